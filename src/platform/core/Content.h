@@ -1,0 +1,66 @@
+#pragma once
+// Level data: levels and templates read from the content folder, checked in full before anything is made.
+
+#include "platform/core/Result.h"
+#include "platform/core/Types.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class Scene;
+class SceneObject;
+
+struct MaterialDesc {
+    std::string name;
+    Color baseColor{1.0f};
+    Vec3 emissive{0.0f};
+    bool unlit = false;
+};
+
+class ContentLibrary {
+public:
+    explicit ContentLibrary(std::string folder);
+    ~ContentLibrary();
+    ContentLibrary(const ContentLibrary&) = delete;
+    ContentLibrary& operator=(const ContentLibrary&) = delete;
+
+    const std::string& Folder() const { return _folder; }
+
+    // Builds level `index` into the scene; on failure nothing of it stays in the scene. The roots are not yet awake:
+    // the engine wakes them.
+    Result<void> BuildLevel(int index, Scene& scene, std::vector<SceneObject*>& roots);
+    // Checks a level file in full (templates included) without leaving anything in the scene.
+    Result<void> CheckLevel(int index, Scene& scene);
+    bool HasLevel(int index) const;
+
+    // A template by its path under templates/ (without .json); loaded once, kept as a prototype tree.
+    Result<SceneObject*> Template(std::string_view path, Scene& scene);
+
+    // Materials from materials.json, by name and by index.
+    Result<MaterialRef> Material(std::string_view name);
+    const MaterialDesc* MaterialAt(MaterialRef ref) const;
+    const std::vector<MaterialDesc>& Materials() const { return _materials; }
+    MaterialRef AddMaterial(MaterialDesc desc);
+
+    // A level or template text given directly (tests, the fuzz target); `file` names it in messages.
+    Result<void> BuildLevelFromText(std::string_view file, std::string_view text, Scene& scene,
+                                    std::vector<SceneObject*>& roots);
+
+    // Forgets loaded templates (they belong to the scene they were made in).
+    void ForgetTemplates();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+    std::string _folder;
+    std::vector<MaterialDesc> _materials;
+    bool _materialsLoaded = false;
+    friend struct LoaderAccess;
+};
+
+} // namespace platform

@@ -1,0 +1,56 @@
+#include "platform/core/Routine.h"
+
+#include <memory>
+#include <vector>
+
+namespace platform::routine_pool {
+namespace {
+
+// Frames are kept by size class (64-byte steps) and reused, so starting a routine in play allocates nothing once
+// the pool is warm.
+constexpr std::size_t kStep = 64;
+constexpr std::size_t kClasses = 32;
+
+struct Pool {
+    std::vector<void*> free[kClasses];
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    std::size_t live = 0;
+};
+
+Pool& Instance() {
+    static Pool pool;
+    return pool;
+}
+
+} // namespace
+
+void* Allocate(std::size_t size) {
+    Pool& pool = Instance();
+    ++pool.live;
+    const std::size_t sizeClass = (size + kStep - 1) / kStep;
+    if (sizeClass >= kClasses) {
+        pool.blocks.push_back(std::make_unique<std::byte[]>(size));
+        return pool.blocks.back().get();
+    }
+    auto& list = pool.free[sizeClass];
+    if (!list.empty()) {
+        void* memory = list.back();
+        list.pop_back();
+        return memory;
+    }
+    pool.blocks.push_back(std::make_unique<std::byte[]>(sizeClass * kStep));
+    return pool.blocks.back().get();
+}
+
+void Free(void* memory, std::size_t size) {
+    Pool& pool = Instance();
+    --pool.live;
+    const std::size_t sizeClass = (size + kStep - 1) / kStep;
+    if (sizeClass >= kClasses)
+        return; // rare giant frames stay with the pool until exit
+    pool.free[sizeClass].push_back(memory);
+}
+
+std::size_t LiveFrames() { return Instance().live; }
+
+} // namespace platform::routine_pool

@@ -1,0 +1,156 @@
+#pragma once
+// The scene: every scene object and component, in slot tables checked by generation; per-class registries for the
+// searches; deferred removal; spawning by deep copy of a template or of a live object.
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/SceneObject.h"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    // The scene that references resolve against (one at a time).
+    static Scene* Current();
+
+    // Makes an empty object in the scene (or a prototype, for templates) at the world origin.
+    SceneObject& CreateObject(std::string_view name, SceneObject* parent = nullptr, bool prototype = false);
+
+    // Deep-copies a tree (template or live object) at a world position and rotation, without a parent. Level-data
+    // fields are copied, run-time state is fresh, references inside the tree point into the copy. Creation set-ups
+    // and enable steps of the copy run inside this call.
+    SceneObject& Spawn(const SceneObject& source, Vec3 position, Quat rotation);
+    SceneObject& Spawn(const SceneObject& source, Vec3 position, Quat rotation, SceneObject* parent);
+    // Copies a tree as a prototype: used by the loader to build templates that place other templates.
+    SceneObject& CopyAsPrototype(const SceneObject& source, SceneObject* parent);
+
+    // Removal takes effect at the end of the frame; after a delay, once that much game time has passed.
+    void Remove(SceneObject& object);
+    void Remove(Component& component);
+    void RemoveAfter(SceneObject& object, float seconds);
+    // Takes every pending removal into effect now (the frame's end), and those whose time has come.
+    void ApplyRemovals();
+    // Game time, for delayed removals; the engine sets it each frame.
+    void SetClock(double gameTime) { _now = gameTime; }
+    // Removes everything now; for a level change, objects kept across loads and the templates stay.
+    void Clear(bool levelChange);
+
+    // Searches over active instances, including derived classes. No allocation once the output vector is warm.
+    template <typename T> T* FindSingle() const { return static_cast<T*>(FindSingle(ClassOf<T>())); }
+    template <typename T> void FindAll(std::vector<T*>& out) const {
+        out.clear();
+        ForEachActive(ClassOf<T>(), [&](Component& c) { out.push_back(static_cast<T*>(&c)); });
+    }
+    template <typename T, typename F> void ForEach(F&& visit) const {
+        ForEachActive(ClassOf<T>(), [&](Component& c) { visit(static_cast<T&>(c)); });
+    }
+    Component* FindSingle(const ClassInfo& info) const;
+    template <typename F> void ForEachActive(const ClassInfo& info, F&& visit) const {
+        for (const ClassInfo* member : info.Family()) {
+            const auto& list = _registries[member->Id()];
+            for (std::size_t i = 0; i < list.size(); ++i)
+                if (list[i]->IsActive())
+                    visit(*list[i]);
+        }
+    }
+    std::size_t CountActive(const ClassInfo& info) const;
+
+    // Root objects in the scene (not prototypes), in creation order.
+    void Roots(std::vector<SceneObject*>& out) const;
+    SceneObject* FindByName(std::string_view name) const;
+    std::size_t ObjectCount() const { return _liveObjects; }
+
+    SceneObject* Resolve(SlotId id) const;
+    Component* ResolveComponent(SlotId id) const;
+
+    // Behaviours in creation order (removed ones read null until the frame ends); the engine walks this list.
+    const std::vector<Behaviour*>& Behaviours() const { return _behaviours; }
+    // Behaviours that started acting without having had their first-frame set-up, oldest first; the engine takes
+    // them (and the list is left empty).
+    void TakeAwaitingFirstFrame(std::vector<SlotId>& out) {
+        out.swap(_awaitingFirstFrame);
+        _awaitingFirstFrame.clear();
+    }
+    bool AnyAwaitingFirstFrame() const { return !_awaitingFirstFrame.empty(); }
+
+    // Brings a tree into the live scene: creation set-ups of every behaviour now active, then their enable steps.
+    void Wake(const std::vector<SceneObject*>& roots);
+    // After an active flag, parent or enabled flag changed: runs due creation set-ups and enable/disable steps.
+    void Activate(SceneObject& object);
+    void Reparent(SceneObject& object, SceneObject* parent);
+    // Called when a component's acting state may have changed.
+    void RefreshActing(Component& component);
+
+    // Hook for the engine: behaviours and routines owned by a removed behaviour end with it.
+    struct Listener {
+        virtual ~Listener() = default;
+        virtual void OnComponentRemoved(Component& component) = 0;
+    };
+    void SetListener(Listener* listener) { _listener = listener; }
+
+private:
+    friend class SceneObject;
+    struct ObjectSlot {
+        std::uint32_t generation = 1;
+        std::unique_ptr<SceneObject> object;
+        bool used = false;
+    };
+    struct ComponentSlot {
+        std::uint32_t generation = 1;
+        Component* component = nullptr;
+    };
+    struct DelayedRemoval {
+        SlotId object;
+        double at;
+    };
+
+    SceneObject& AllocateObject();
+    Component* AddComponent(SceneObject& object, const ClassInfo& info);
+    void RegisterComponent(Component& component);
+    SceneObject& CopyTree(const SceneObject& source, SceneObject* parent, bool prototype,
+                          std::vector<std::pair<SlotId, SlotId>>& objectMap,
+                          std::vector<std::pair<SlotId, SlotId>>& componentMap);
+    void RemapReferences(SceneObject& root, const std::vector<std::pair<SlotId, SlotId>>& objectMap,
+                         const std::vector<std::pair<SlotId, SlotId>>& componentMap);
+    void CollectTree(SceneObject& root, std::vector<Component*>& out);
+    void RunActivation(std::vector<Component*>& components);
+    bool ShouldAct(const Component& component) const;
+    void MarkRemoval(SceneObject& object);
+    void DestroyObject(SceneObject& object);
+    void DestroyComponent(Component& component);
+    void SetActingState(Component& component, bool acting);
+    void CompactBehaviours();
+
+    std::vector<ObjectSlot> _objects;
+    std::vector<std::uint32_t> _freeObjects;
+    std::vector<ComponentSlot> _components;
+    std::vector<std::uint32_t> _freeComponents;
+    std::vector<std::vector<Component*>> _registries;
+    std::vector<Behaviour*> _behaviours;
+    bool _behavioursDirty = false;
+    std::vector<SlotId> _pendingObjects;
+    std::vector<SlotId> _pendingComponents;
+    double _now = 0.0;
+    std::vector<SlotId> _awaitingFirstFrame;
+    std::vector<DelayedRemoval> _delayed;
+    std::vector<SlotId> _roots;
+    std::size_t _liveObjects = 0;
+    Listener* _listener = nullptr;
+    // Reused by Spawn so that copying needs no fresh allocation once warm.
+    std::vector<std::pair<SlotId, SlotId>> _objectMap;
+    std::vector<std::pair<SlotId, SlotId>> _componentMap;
+    // One scratch list per nesting level: a creation set-up may spawn, which wakes again.
+    std::vector<std::vector<Component*>> _wakeLists;
+    int _wakeDepth = 0;
+    std::vector<SceneObject*> _spawnRoots;
+};
+
+} // namespace platform

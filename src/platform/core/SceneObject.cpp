@@ -1,0 +1,184 @@
+#include "platform/core/SceneObject.h"
+
+#include "platform/core/Assert.h"
+#include "platform/core/Scene.h"
+
+#include <cmath>
+
+namespace platform {
+namespace {
+
+std::uint64_t changeCounter = 0;
+
+float SafeInverse(float v) { return std::fabs(v) > 1e-12f ? 1.0f / v : 0.0f; }
+
+} // namespace
+
+// Transform ---------------------------------------------------------------------------------------------------------
+
+void Transform::Touch() { _stamp = ++changeCounter; }
+
+void Transform::SetLocalPosition(Vec3 position) {
+    _localPosition = position;
+    Touch();
+}
+
+void Transform::SetLocalRotation(Quat rotation) {
+    _localRotation = glm::normalize(rotation);
+    Touch();
+}
+
+void Transform::SetLocalScale(Vec3 scale) {
+    _localScale = scale;
+    Touch();
+}
+
+SceneObject* Transform::Parent() const { return _object->Parent(); }
+
+Vec3 Transform::Position() const {
+    const SceneObject* parent = Parent();
+    if (!parent)
+        return _localPosition;
+    return parent->GetTransform().PointToWorld(_localPosition);
+}
+
+Quat Transform::Rotation() const {
+    const SceneObject* parent = Parent();
+    if (!parent)
+        return _localRotation;
+    return parent->GetTransform().Rotation() * _localRotation;
+}
+
+Vec3 Transform::LossyScale() const {
+    const SceneObject* parent = Parent();
+    if (!parent)
+        return _localScale;
+    return parent->GetTransform().LossyScale() * _localScale;
+}
+
+Vec3 Transform::PointToWorld(Vec3 local) const { return Position() + Rotation() * (LossyScale() * local); }
+
+Mat4 Transform::WorldMatrix() const {
+    Mat4 m = glm::mat4_cast(Rotation());
+    const Vec3 s = LossyScale();
+    m[0] *= s.x;
+    m[1] *= s.y;
+    m[2] *= s.z;
+    m[3] = Vec4(Position(), 1.0f);
+    return m;
+}
+
+void Transform::SetPosition(Vec3 position) {
+    const SceneObject* parent = Parent();
+    if (!parent) {
+        SetLocalPosition(position);
+        return;
+    }
+    const Transform& p = parent->GetTransform();
+    const Vec3 s = p.LossyScale();
+    const Vec3 unrotated = glm::inverse(p.Rotation()) * (position - p.Position());
+    SetLocalPosition(unrotated * Vec3(SafeInverse(s.x), SafeInverse(s.y), SafeInverse(s.z)));
+}
+
+void Transform::SetRotation(Quat rotation) {
+    const SceneObject* parent = Parent();
+    if (!parent) {
+        SetLocalRotation(rotation);
+        return;
+    }
+    SetLocalRotation(glm::inverse(parent->GetTransform().Rotation()) * rotation);
+}
+
+void Transform::SetPositionAndRotation(Vec3 position, Quat rotation) {
+    SetPosition(position);
+    SetRotation(rotation);
+}
+
+std::uint64_t Transform::ChangeStamp() const {
+    std::uint64_t stamp = _stamp;
+    for (const SceneObject* p = Parent(); p; p = p->Parent())
+        stamp = std::max(stamp, p->GetTransform()._stamp);
+    return stamp;
+}
+
+// SceneObject -------------------------------------------------------------------------------------------------------
+
+SceneObject* SceneObject::Parent() const { return _parent.index ? _scene->Resolve(_parent) : nullptr; }
+
+SceneObject* SceneObject::Child(std::size_t index) const {
+    GAME_ASSERT(index < _children.size(), "child index out of range");
+    return _scene->Resolve(_children[index]);
+}
+
+SceneObject* SceneObject::FindChild(std::string_view path) const {
+    const SceneObject* current = this;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        const std::string_view name = path.substr(0, slash);
+        const SceneObject* next = nullptr;
+        for (SlotId id : current->_children) {
+            const SceneObject* child = _scene->Resolve(id);
+            if (child && child->_name == name) {
+                next = child;
+                break;
+            }
+        }
+        if (!next)
+            return nullptr;
+        current = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<SceneObject*>(current);
+}
+
+Component* SceneObject::Get(const ClassInfo& info) const {
+    for (Component* c : _components)
+        if (c->Reflected().IsA(info))
+            return c;
+    return nullptr;
+}
+
+Component* SceneObject::Add(const ClassInfo& info) { return _scene->AddComponent(*this, info); }
+
+void SceneObject::SetOwnActive(bool active) {
+    if (_ownActive == active)
+        return;
+    _ownActive = active;
+    const SceneObject* parent = Parent();
+    RefreshActive(parent ? parent->_activeInHierarchy : true);
+    _scene->Activate(*this);
+}
+
+void SceneObject::RefreshActive(bool parentActive) {
+    _activeInHierarchy = parentActive && _ownActive;
+    for (SlotId id : _children)
+        if (SceneObject* child = _scene->Resolve(id))
+            child->RefreshActive(_activeInHierarchy);
+}
+
+void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
+    const Vec3 position = _transform.Position();
+    const Quat rotation = _transform.Rotation();
+    _scene->Reparent(*this, parent);
+    if (keepWorld)
+        _transform.SetPositionAndRotation(position, rotation);
+    else
+        _transform.Touch();
+    RefreshActive(parent ? parent->_activeInHierarchy : true);
+    _scene->Activate(*this);
+}
+
+// Component ---------------------------------------------------------------------------------------------------------
+
+Transform& Component::GetTransform() const { return _object->GetTransform(); }
+
+bool Component::IsActive() const { return _acting; }
+
+void Component::SetEnabled(bool enabled) {
+    if (_enabled == enabled)
+        return;
+    _enabled = enabled;
+    _object->_scene->RefreshActing(*this);
+}
+
+} // namespace platform

@@ -1,0 +1,139 @@
+#pragma once
+// Scene objects: name, tag, own and hierarchy active flags, a transform, ordered components and ordered children.
+
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Types.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class Scene;
+
+class Transform {
+public:
+    Vec3 LocalPosition() const { return _localPosition; }
+    Quat LocalRotation() const { return _localRotation; }
+    Vec3 LocalScale() const { return _localScale; }
+    void SetLocalPosition(Vec3 position);
+    void SetLocalRotation(Quat rotation);
+    void SetLocalScale(Vec3 scale);
+
+    Vec3 Position() const;
+    Quat Rotation() const;
+    // The product of the scales down the hierarchy (exact for unrotated or uniformly scaled parents).
+    Vec3 LossyScale() const;
+    // Setting world values keeps the parent: the local values are solved for.
+    void SetPosition(Vec3 position);
+    void SetRotation(Quat rotation);
+    void SetPositionAndRotation(Vec3 position, Quat rotation);
+
+    Vec3 Forward() const { return Rotation() * Vec3(0, 0, 1); }
+    Vec3 Right() const { return Rotation() * Vec3(1, 0, 0); }
+    Vec3 Up() const { return Rotation() * Vec3(0, 1, 0); }
+    Mat4 WorldMatrix() const;
+    Vec3 PointToWorld(Vec3 local) const;
+
+    // Raised on every change of this transform; the physics bridge compares it to teleport bodies.
+    std::uint64_t ChangeStamp() const;
+
+    SceneObject& Object() const { return *_object; }
+    SceneObject* Parent() const;
+
+private:
+    friend class SceneObject;
+    friend class Scene;
+    void Touch();
+    SceneObject* _object = nullptr;
+    Vec3 _localPosition{0.0f};
+    Quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 _localScale{1.0f};
+    std::uint64_t _stamp = 0;
+};
+
+class SceneObject {
+public:
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    SlotId Id() const { return _id; }
+    const std::string& Name() const { return _name; }
+    void SetName(std::string_view name) { _name.assign(name); }
+    const std::string& Tag() const { return _tag; }
+    void SetTag(std::string_view tag) { _tag.assign(tag); }
+    bool CompareTag(std::string_view tag) const { return _tag == tag; }
+
+    bool OwnActive() const { return _ownActive; }
+    bool ActiveInHierarchy() const { return _activeInHierarchy && !_prototype; }
+    void SetOwnActive(bool active);
+
+    bool KeepAcrossLoads() const { return _keepAcrossLoads; }
+    void SetKeepAcrossLoads(bool keep) { _keepAcrossLoads = keep; }
+    // Part of a template: kept out of the scene, never called, never found.
+    bool IsPrototype() const { return _prototype; }
+    bool RemovalPending() const { return _removalPending; }
+
+    Transform& GetTransform() { return _transform; }
+    const Transform& GetTransform() const { return _transform; }
+
+    SceneObject* Parent() const;
+    // Re-parents; keepWorld keeps the world pose, otherwise the local values stay.
+    void SetParent(SceneObject* parent, bool keepWorld = true);
+    std::size_t ChildCount() const { return _children.size(); }
+    SceneObject* Child(std::size_t index) const;
+    // A descendant by a path of child names ("hud/UpgradePanel/Slot2"), or null.
+    SceneObject* FindChild(std::string_view path) const;
+
+    const std::vector<Component*>& Components() const { return _components; }
+    template <typename T> T* Get() const {
+        for (Component* c : _components)
+            if (c->Reflected().IsA(ClassOf<T>()))
+                return static_cast<T*>(c);
+        return nullptr;
+    }
+    template <typename T> T* GetInChildren() const;
+    Component* Get(const ClassInfo& info) const;
+    // Adds a component of the class; it gets its creation set-up now if the object is in the scene and active.
+    template <typename T> T* Add() { return static_cast<T*>(Add(ClassOf<T>())); }
+    Component* Add(const ClassInfo& info);
+
+private:
+    friend class Scene;
+    friend class Transform;
+    friend class Component;
+    SceneObject() = default;
+    void RefreshActive(bool parentActive);
+
+    Scene* _scene = nullptr;
+    SlotId _id;
+    std::string _name;
+    std::string _tag;
+    bool _ownActive = true;
+    bool _activeInHierarchy = true;
+    bool _keepAcrossLoads = false;
+    bool _prototype = false;
+    bool _removalPending = false;
+    // Set once the object joined the live scene (a loaded level waits until its references are resolved).
+    bool _awake = false;
+    SlotId _parent;
+    std::vector<SlotId> _children;
+    std::vector<Component*> _components;
+    Transform _transform;
+};
+
+template <typename T> T* Component::Sibling() const { return _object->Get<T>(); }
+
+template <typename T> T* SceneObject::GetInChildren() const {
+    if (T* own = Get<T>())
+        return own;
+    for (std::size_t i = 0; i < ChildCount(); ++i)
+        if (T* found = Child(i)->GetInChildren<T>())
+            return found;
+    return nullptr;
+}
+
+} // namespace platform

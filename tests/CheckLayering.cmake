@@ -1,0 +1,12 @@
+# Fails when a file under src/platform includes a header of a game folder.
+file(GLOB_RECURSE files ${ROOT}/src/platform/*.h ${ROOT}/src/platform/*.cpp)
+set(bad "")
+foreach(f ${files})
+    file(STRINGS ${f} lines REGEX "#include +\"(player|enemies|progression|meta|world|services)/")
+    if(lines)
+        list(APPEND bad "${f}: ${lines}")
+    endif()
+endforeach()
+if(bad)
+    message(FATAL_ERROR "platform/ includes game code:\n${bad}")
+endif()
