@@ -51,6 +51,9 @@ public:
     Result<void> BuildLevelFromText(std::string_view file, std::string_view text, Scene& scene,
                                     std::vector<SceneObject*>& roots);
 
+    // The text of a file under the content folder. Paths are relative, with no "..": content never reaches outside.
+    Result<std::string> ReadFile(std::string_view relativePath) const;
+
     // Forgets loaded templates (they belong to the scene they were made in).
     void ForgetTemplates();
 

@@ -136,8 +136,12 @@ template <typename C> struct FieldTraits<Ref<C>> {
     using Referenced = C;
 };
 
-template <typename T> struct IsVector : std::false_type {};
-template <typename E> struct IsVector<std::vector<E>> : std::true_type { using Element = E; };
+template <typename T> struct IsVector : std::false_type {
+    using Element = T;
+};
+template <typename E> struct IsVector<std::vector<E>> : std::true_type {
+    using Element = E;
+};
 
 template <typename T> const ClassInfo& ClassOf();
 
@@ -148,8 +152,7 @@ public:
     template <typename M> ClassBuilder& Field(const char* name, M T::*member) {
         FieldInfo field;
         field.name = name;
-        using Element = typename std::conditional_t<IsVector<M>::value, IsVector<M>, std::type_identity<M>>;
-        using E = std::conditional_t<IsVector<M>::value, typename Element::Element, M>;
+        using E = typename IsVector<M>::Element;
         static_assert(FieldTraits<E>::supported, "this field type cannot be level data");
         field.type = FieldTraits<E>::type;
         field.isArray = IsVector<M>::value;

@@ -1,0 +1,48 @@
+#pragma once
+// Probe behaviours that record what the engine calls, in order, into one shared list.
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/Engine.h"
+
+#include <string>
+#include <vector>
+
+namespace probes {
+
+std::vector<std::string>& Calls();
+
+class Probe : public platform::Behaviour {
+    GAME_CLASS(Probe, platform::Behaviour)
+public:
+    std::string label = "p";
+    float speed = 0.0f;
+    platform::ObjectRef other;
+    platform::Ref<Probe> peer;
+    platform::TemplateRef spawnTemplate;
+    std::vector<int> numbers;
+    // Run-time state: must start fresh in a copy.
+    int _counter = 0;
+
+    // Scripted reactions, set by tests.
+    std::function<void(Probe&)> onFrame;
+    std::function<void(Probe&)> onFirstFrame;
+    std::function<void(Probe&)> onCreate;
+    std::function<void(Probe&)> onPhysics;
+
+    void OnCreate() override;
+    void OnEnable() override { Calls().push_back(label + ".enable"); }
+    void OnDisable() override { Calls().push_back(label + ".disable"); }
+    void OnFirstFrame() override;
+    void OnPhysicsStep() override;
+    void OnFrame() override;
+    void OnLateFrame() override { Calls().push_back(label + ".late"); }
+
+    void Poke() { ++_counter; }
+    platform::Routine Blink();
+};
+
+class DerivedProbe : public Probe {
+    GAME_CLASS(DerivedProbe, Probe)
+};
+
+} // namespace probes

@@ -1,0 +1,340 @@
+#include "Probes.h"
+
+#include "platform/core/Engine.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+using probes::Calls;
+using probes::Probe;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct SceneFixture : ::testing::Test {
+    Engine engine;
+    Scene& scene = engine.GetScene();
+    void SetUp() override { Calls().clear(); }
+
+    Probe& MakeProbe(const char* label, SceneObject* parent = nullptr) {
+        SceneObject& o = scene.CreateObject(label, parent);
+        Probe* p = o.Add<Probe>();
+        p->label = label;
+        return *p;
+    }
+    void Wake(SceneObject& o) { scene.Wake({&o}); }
+};
+
+std::vector<std::string> Take() {
+    std::vector<std::string> out;
+    out.swap(Calls());
+    return out;
+}
+
+using Strings = std::vector<std::string>;
+
+TEST_F(SceneFixture, LevelWakeRunsEveryCreationSetUpBeforeEnableAndFirstFrame) {
+    Probe& a = MakeProbe("a");
+    Probe& b = MakeProbe("b", &a.Object());
+    scene.Wake({&a.Object()});
+    EXPECT_EQ(Take(), (Strings{"a.create", "b.create", "a.enable", "b.enable"}));
+    (void)b;
+    engine.RunFrame(kFrame);
+    EXPECT_EQ(Take(), (Strings{"a.first", "b.first", "a.frame", "b.frame", "a.late", "b.late"}));
+}
+
+TEST_F(SceneFixture, PhysicsStepsFollowTheAccumulatorAndStopAtTimeScaleZero) {
+    Probe& a = MakeProbe("a");
+    Wake(a.Object());
+    Take();
+    int steps = 0;
+    a.onPhysics = [&](Probe&) { ++steps; };
+    for (int i = 0; i < 60; ++i)
+        engine.RunFrame(kFrame);
+    EXPECT_EQ(steps, 50); // one second of 0.02 s steps
+    engine.SetTimeScale(0.0f);
+    steps = 0;
+    for (int i = 0; i < 60; ++i)
+        engine.RunFrame(kFrame);
+    EXPECT_EQ(steps, 0);
+    EXPECT_EQ(engine.GetTime().frameTime, 0.0f);
+}
+
+TEST_F(SceneFixture, FrameTimeIsClampedAndScaled) {
+    engine.SetTimeScale(0.5f);
+    engine.RunFrame(2.0f);
+    EXPECT_FLOAT_EQ(engine.GetTime().frameTime, (1.0f / 3.0f) * 0.5f);
+    EXPECT_FLOAT_EQ(engine.GetTime().unscaledFrameTime, 2.0f);
+}
+
+struct SpawnCase {
+    const char* name;
+    const char* when; // which callback of the spawner spawns
+    Strings frameOne;
+    Strings frameTwo;
+};
+
+// A frame of exactly one physics step, so each case shows every step of the frame.
+TEST(SpawnTiming, SpawnedBehaviourGetsItsFirstFrameSetUpAtTheStatedStep) {
+    const SpawnCase cases[] = {
+        {"in a frame step",
+         "frame",
+         {"s.first", "s.physics", "s.frame", "n.create", "n.enable", "s.late"},
+         {"n.first", "s.physics", "n.physics", "s.frame", "n.frame", "s.late", "n.late"}},
+        {"in a physics step",
+         "physics",
+         {"s.first", "s.physics", "n.create", "n.enable", "n.first", "s.frame", "n.frame", "s.late", "n.late"},
+         {"s.physics", "n.physics", "s.frame", "n.frame", "s.late", "n.late"}},
+        {"in a first-frame set-up",
+         "first",
+         {"s.first", "n.create", "n.enable", "n.first", "s.physics", "n.physics", "s.frame", "n.frame", "s.late",
+          "n.late"},
+         {"s.physics", "n.physics", "s.frame", "n.frame", "s.late", "n.late"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        Scene& s = engine.GetScene();
+        SceneObject& templ = s.CreateObject("t", nullptr, true);
+        templ.Add<Probe>()->label = "n";
+        SceneObject& so = s.CreateObject("s");
+        Probe* spawner = so.Add<Probe>();
+        spawner->label = "s";
+        bool done = false;
+        auto spawn = [&](Probe&) {
+            if (!done)
+                s.Spawn(templ, {}, Quat(1, 0, 0, 0));
+            done = true;
+        };
+        const std::string when = c.when;
+        (when == "frame" ? spawner->onFrame : when == "physics" ? spawner->onPhysics : spawner->onFirstFrame) = spawn;
+        s.Wake({&so});
+        Calls().clear();
+        engine.RunFrame(0.02f);
+        EXPECT_EQ(Take(), c.frameOne);
+        engine.RunFrame(0.02f);
+        EXPECT_EQ(Take(), c.frameTwo);
+    }
+}
+
+TEST_F(SceneFixture, DisableAndEnableCallTheEnableStepsAndStopFrames) {
+    Probe& a = MakeProbe("a");
+    Wake(a.Object());
+    engine.RunFrame(0.02f);
+    Take();
+    a.Object().SetOwnActive(false);
+    engine.RunFrame(0.02f);
+    EXPECT_EQ(Take(), (Strings{"a.disable"}));
+    a.Object().SetOwnActive(true);
+    engine.RunFrame(0.02f);
+    EXPECT_EQ(Take(), (Strings{"a.enable", "a.physics", "a.frame", "a.late"}));
+    a.SetEnabled(false);
+    engine.RunFrame(0.02f);
+    EXPECT_EQ(Take(), (Strings{"a.disable"}));
+}
+
+TEST_F(SceneFixture, InactiveObjectGetsCreationSetUpWhenFirstActivated) {
+    Probe& a = MakeProbe("a");
+    a.Object().SetOwnActive(false);
+    Wake(a.Object());
+    engine.RunFrame(kFrame);
+    EXPECT_TRUE(Take().empty());
+    a.Object().SetOwnActive(true);
+    EXPECT_EQ(Take(), (Strings{"a.create", "a.enable"}));
+}
+
+TEST_F(SceneFixture, RemovalTakesEffectAtFrameEndAndReferencesReadNone) {
+    Probe& a = MakeProbe("a");
+    Wake(a.Object());
+    ObjectRef ref(&a.Object());
+    Ref<Probe> probeRef(&a);
+    scene.Remove(a.Object());
+    EXPECT_EQ(scene.FindSingle<Probe>(), &a) << "still found until the frame ends";
+    EXPECT_TRUE(ref);
+    engine.RunFrame(kFrame);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(probeRef);
+    EXPECT_EQ(scene.FindSingle<Probe>(), nullptr);
+}
+
+TEST_F(SceneFixture, ReusedSlotDoesNotReviveAStaleReference) {
+    Probe& a = MakeProbe("a");
+    Wake(a.Object());
+    ObjectRef stale(&a.Object());
+    scene.Remove(a.Object());
+    engine.RunFrame(kFrame);
+    Probe& b = MakeProbe("b");
+    Wake(b.Object());
+    EXPECT_EQ(b.Object().Id().index, stale.Id().index) << "the slot is reused";
+    EXPECT_FALSE(stale);
+}
+
+TEST_F(SceneFixture, DelayedRemovalCountsGameTime) {
+    Probe& a = MakeProbe("a");
+    Wake(a.Object());
+    ObjectRef ref(&a.Object());
+    scene.RemoveAfter(a.Object(), 0.5f);
+    engine.SetTimeScale(0.0f);
+    for (int i = 0; i < 100; ++i)
+        engine.RunFrame(kFrame);
+    EXPECT_TRUE(ref) << "no game time passed";
+    engine.SetTimeScale(1.0f);
+    for (int i = 0; i < 29; ++i)
+        engine.RunFrame(kFrame);
+    EXPECT_TRUE(ref);
+    engine.RunFrame(kFrame);
+    engine.RunFrame(kFrame);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(SceneFixture, RemovingOneComponentKeepsTheObject) {
+    Probe& a = MakeProbe("a");
+    Wake(a.Object());
+    ObjectRef object(&a.Object());
+    Ref<Probe> probe(&a);
+    scene.Remove(a);
+    engine.RunFrame(kFrame);
+    EXPECT_TRUE(object);
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(object->Get<Probe>(), nullptr);
+}
+
+TEST_F(SceneFixture, SearchesIncludeDerivedClassesAndOnlyActiveOnes) {
+    Probe& a = MakeProbe("a");
+    SceneObject& d = scene.CreateObject("d");
+    d.Add<probes::DerivedProbe>();
+    SceneObject& off = scene.CreateObject("off");
+    off.Add<probes::DerivedProbe>();
+    off.SetOwnActive(false);
+    scene.Wake({&a.Object(), &d, &off});
+    std::vector<Probe*> all;
+    scene.FindAll(all);
+    EXPECT_EQ(all.size(), 2u);
+    std::vector<probes::DerivedProbe*> derived;
+    scene.FindAll(derived);
+    ASSERT_EQ(derived.size(), 1u);
+    EXPECT_EQ(&derived[0]->Object(), &d);
+}
+
+TEST_F(SceneFixture, SpawnCopiesFieldsFreshStateAndRemapsInnerReferences) {
+    SceneObject& root = scene.CreateObject("root", nullptr, true);
+    SceneObject& muzzle = scene.CreateObject("muzzle", &root);
+    SceneObject& outside = scene.CreateObject("outside");
+    Probe* rootProbe = root.Add<Probe>();
+    Probe* muzzleProbe = muzzle.Add<Probe>();
+    rootProbe->label = "r";
+    rootProbe->speed = 3.5f;
+    rootProbe->numbers = {1, 2, 3};
+    rootProbe->other = ObjectRef(&muzzle);
+    rootProbe->peer = Ref<Probe>(muzzleProbe);
+    rootProbe->_counter = 7;
+    muzzleProbe->label = "m";
+    muzzleProbe->other = ObjectRef(&outside);
+    scene.Wake({&outside});
+
+    SceneObject& copy = scene.Spawn(root, {1, 2, 3}, Quat(1, 0, 0, 0));
+    auto* copied = copy.Get<Probe>();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->speed, 3.5f);
+    EXPECT_EQ(copied->numbers, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(copied->_counter, 0) << "run-time state starts fresh";
+    SceneObject* copiedMuzzle = copy.FindChild("muzzle");
+    ASSERT_NE(copiedMuzzle, nullptr);
+    EXPECT_EQ(copied->other.Get(), copiedMuzzle) << "inner object reference points into the copy";
+    EXPECT_EQ(copied->peer.Get(), copiedMuzzle->Get<Probe>()) << "inner component reference points into the copy";
+    EXPECT_EQ(copiedMuzzle->Get<Probe>()->other.Get(), &outside) << "outer references stay";
+    EXPECT_EQ(copy.GetTransform().Position(), Vec3(1, 2, 3));
+    EXPECT_FALSE(root.ActiveInHierarchy()) << "the template stays out of the scene";
+    std::vector<Probe*> found;
+    scene.FindAll(found);
+    EXPECT_EQ(found.size(), 2u) << "only the copy's two probes are found";
+}
+
+TEST_F(SceneFixture, LiveObjectCanBeTheTemplateOfItsOwnCopy) {
+    Probe& a = MakeProbe("a");
+    a.speed = 2.0f;
+    Wake(a.Object());
+    a.onFrame = [&](Probe& self) {
+        if (scene.CountActive(ClassOf<Probe>()) < 2)
+            scene.Spawn(self.Object(), {5, 0, 0}, Quat(1, 0, 0, 0));
+    };
+    engine.RunFrame(kFrame);
+    std::vector<Probe*> found;
+    scene.FindAll(found);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[1]->speed, 2.0f);
+    EXPECT_EQ(found[1]->GetTransform().Position(), Vec3(5, 0, 0));
+}
+
+TEST_F(SceneFixture, RoutineRunsFirstPartAtOnceWaitsGameTimeAndEndsWithOwner) {
+    Probe& a = MakeProbe("a");
+    Wake(a.Object());
+    engine.RunFrame(kFrame);
+    Take();
+    EXPECT_TRUE(a.StartRoutine("Blink"));
+    EXPECT_EQ(Take(), (Strings{"a.blink-start"}));
+    engine.SetTimeScale(0.0f);
+    for (int i = 0; i < 60; ++i)
+        engine.RunFrame(kFrame);
+    EXPECT_EQ(engine.RoutineCount(), 1u) << "paused game time holds the wait";
+    engine.SetTimeScale(1.0f);
+    int frames = 0;
+    while (engine.RoutineCount() > 0 && frames < 100) {
+        engine.RunFrame(kFrame);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 30);
+    EXPECT_NE(std::find(Calls().begin(), Calls().end(), "a.blink-end"), Calls().end());
+
+    Take();
+    a.StartRoutine("Blink");
+    scene.Remove(a.Object());
+    for (int i = 0; i < 60; ++i)
+        engine.RunFrame(kFrame);
+    EXPECT_EQ(engine.RoutineCount(), 0u);
+    EXPECT_EQ(std::count(Calls().begin(), Calls().end(), "a.blink-end"), 0) << "no resume after removal";
+    EXPECT_EQ(routine_pool::LiveFrames(), 0u);
+}
+
+TEST_F(SceneFixture, UnknownRoutineNameIsRefused) {
+    Probe& a = MakeProbe("a");
+    Wake(a.Object());
+    EXPECT_FALSE(a.StartRoutine("Nope"));
+}
+
+TEST_F(SceneFixture, SettingWorldPositionKeepsTheParent) {
+    SceneObject& parent = scene.CreateObject("parent");
+    SceneObject& child = scene.CreateObject("child", &parent);
+    parent.GetTransform().SetPosition({10, 0, 0});
+    parent.GetTransform().SetLocalScale({2, 2, 2});
+    parent.GetTransform().SetRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
+    child.GetTransform().SetPosition({10, 0, 4});
+    EXPECT_EQ(child.Parent(), &parent);
+    const Vec3 world = child.GetTransform().Position();
+    EXPECT_NEAR(world.x, 10.0f, 1e-5f);
+    EXPECT_NEAR(world.z, 4.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(child.GetTransform().LocalPosition()), 2.0f, 1e-5f);
+}
+
+TEST_F(SceneFixture, KeptObjectsSurviveALevelChangeClear) {
+    SceneObject& kept = scene.CreateObject("kept");
+    kept.SetKeepAcrossLoads(true);
+    SceneObject& gone = scene.CreateObject("gone");
+    ObjectRef keptRef(&kept), goneRef(&gone);
+    scene.Clear(true);
+    EXPECT_TRUE(keptRef);
+    EXPECT_FALSE(goneRef);
+}
+
+TEST(CheckedReference, UsingAReferenceThatReadsNoneIsCaught) {
+    EXPECT_DEATH(
+        {
+            Engine engine;
+            ObjectRef none;
+            none->Name();
+        },
+        "reference to a removed scene object");
+}
+
+} // namespace
