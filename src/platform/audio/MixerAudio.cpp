@@ -1,0 +1,191 @@
+#include "platform/audio/MixerAudio.h"
+
+#include "platform/audio/Synthesize.h"
+#include "platform/core/Log.h"
+#include "platform/core/Math.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <cmath>
+
+namespace platform {
+namespace {
+
+constexpr int kRequestedRate = 48000;
+constexpr int kRequestedChannels = 2;
+constexpr int kBufferFrames = 1024;
+constexpr int kEffectsGroup = 1;
+
+// SDL_mixer's device is process-wide: a second owner would fight the first over channels.
+bool deviceHeld = false;
+
+int MixerVolume(float volume) {
+    return static_cast<int>(std::lround(Clamp01(volume) * MIX_MAX_VOLUME));
+}
+
+Error MixerError(const char *what) {
+    return Error{std::string(what) + ": " + Mix_GetError()};
+}
+
+} // namespace
+
+void MixerAudio::ChunkDeleter::operator()(Mix_Chunk *chunk) const {
+    // Also stops any channel still playing it, so the samples may be freed right after.
+    Mix_FreeChunk(chunk);
+}
+
+MixerAudio::Device::~Device() {
+    if (mixerOpen) {
+        Mix_CloseAudio();
+        deviceHeld = false;
+    }
+    if (subsystemStarted)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+MixerAudio::Device::Device(Device &&other) noexcept
+    : subsystemStarted(other.subsystemStarted), mixerOpen(other.mixerOpen) {
+    other.subsystemStarted = false;
+    other.mixerOpen = false;
+}
+
+Result<std::unique_ptr<MixerAudio>> MixerAudio::Open() {
+    if (deviceHeld)
+        return Error{"the sound device is already open; keep one Audio for the whole program"};
+    Device device;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        return Error{std::string("SDL could not start its audio subsystem: ") + SDL_GetError()};
+    device.subsystemStarted = true;
+    if (Mix_OpenAudio(kRequestedRate, AUDIO_S16SYS, kRequestedChannels, kBufferFrames) != 0)
+        return MixerError("could not open the sound device");
+    device.mixerOpen = true;
+    deviceHeld = true;
+
+    // The device may run at another rate or channel count than asked; clips are made to match it.
+    int rate = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) == 0)
+        return MixerError("could not read the device's format");
+    if (format != AUDIO_S16SYS || rate <= 0 || channels <= 0)
+        return Error{"the device opened in an unexpected format (" + std::to_string(format) + ", " +
+                     std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels)"};
+    if (Mix_AllocateChannels(kEffectChannels + 1) != kEffectChannels + 1)
+        return MixerError("could not allocate mixing channels");
+    Mix_ReserveChannels(1);
+    Mix_GroupChannels(kMusicChannel + 1, kEffectChannels, kEffectsGroup);
+    return std::make_unique<MixerAudio>(Passkey{}, std::move(device), rate, channels);
+}
+
+MixerAudio::MixerAudio(Passkey, Device device, int sampleRate, int deviceChannels)
+    : _device(std::move(device)), _sampleRate(sampleRate), _deviceChannels(deviceChannels) {}
+
+MixerAudio::~MixerAudio() = default;
+
+void MixerAudio::AddClip(std::string name, const SoundDesc &desc) {
+    if (auto valid = Validate(desc); !valid) {
+        Log::Error("audio", "clip \"" + name + "\": " + valid.Fault().message);
+        return;
+    }
+    const std::vector<int16_t> mono = Synthesize(desc, _sampleRate);
+    Clip fresh;
+    fresh.samples.resize(mono.size() * static_cast<size_t>(_deviceChannels));
+    for (size_t frame = 0; frame < mono.size(); ++frame)
+        for (int channel = 0; channel < _deviceChannels; ++channel)
+            fresh.samples[frame * static_cast<size_t>(_deviceChannels) + static_cast<size_t>(channel)] = mono[frame];
+    if (!fresh.samples.empty()) {
+        const auto bytes = static_cast<Uint32>(fresh.samples.size() * sizeof(int16_t));
+        Mix_Chunk *chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8 *>(fresh.samples.data()), bytes);
+        if (chunk == nullptr) {
+            Log::Error("audio", "clip \"" + name + "\": " + MixerError("could not make a chunk").message);
+            return;
+        }
+        fresh.chunk.reset(chunk);
+    }
+
+    auto found = _clips.find(name);
+    if (found == _clips.end()) {
+        _clips.emplace(std::move(name), std::move(fresh));
+        return;
+    }
+    const bool wasMusic = !_music.empty() && _music == found->first;
+    // Free the old chunk before its samples: freeing halts the channels reading them.
+    found->second.chunk.reset();
+    found->second = std::move(fresh);
+    if (wasMusic)
+        StartMusic(found->second);
+}
+
+bool MixerAudio::HasClip(std::string_view name) const {
+    return _clips.find(name) != _clips.end();
+}
+
+void MixerAudio::Play(std::string_view clip, float volume) {
+    const auto found = _clips.find(clip);
+    if (found == _clips.end()) {
+        _unknownClips.Report(clip);
+        return;
+    }
+    if (_muted || !found->second.chunk)
+        return;
+    const int channel = Mix_GroupAvailable(kEffectsGroup);
+    if (channel < 0) {
+        ++_droppedPlays;
+        return;
+    }
+    Mix_Volume(channel, MixerVolume(volume));
+    if (Mix_PlayChannel(channel, found->second.chunk.get(), 0) < 0)
+        ++_droppedPlays;
+}
+
+void MixerAudio::PlayMusic(std::string_view clip, float volume) {
+    const auto found = _clips.find(clip);
+    if (found == _clips.end()) {
+        _unknownClips.Report(clip);
+        return;
+    }
+    _musicVolume = Clamp01(volume);
+    if (_music == found->first && MusicPlaying()) {
+        Mix_Volume(kMusicChannel, _muted ? 0 : MixerVolume(_musicVolume));
+        return;
+    }
+    _music = found->first;
+    StartMusic(found->second);
+}
+
+void MixerAudio::StopMusic() {
+    Mix_HaltChannel(kMusicChannel);
+    _music = {};
+}
+
+void MixerAudio::SetMuted(bool muted) {
+    _muted = muted;
+    if (muted)
+        Mix_Volume(-1, 0);
+    else
+        Mix_Volume(kMusicChannel, MixerVolume(_musicVolume));
+}
+
+int MixerAudio::BusyEffectChannels() const {
+    int busy = 0;
+    for (int channel = kMusicChannel + 1; channel <= kEffectChannels; ++channel)
+        if (Mix_Playing(channel) != 0)
+            ++busy;
+    return busy;
+}
+
+bool MixerAudio::MusicPlaying() const {
+    return Mix_Playing(kMusicChannel) != 0;
+}
+
+void MixerAudio::StartMusic(const Clip &clip) {
+    Mix_HaltChannel(kMusicChannel);
+    if (!clip.chunk)
+        return;
+    // Muted music still runs, silently, so unmuting picks it up where it would be.
+    Mix_Volume(kMusicChannel, _muted ? 0 : MixerVolume(_musicVolume));
+    if (Mix_PlayChannel(kMusicChannel, clip.chunk.get(), -1) < 0)
+        Log::Warning("audio", MixerError("could not start the music").message);
+}
+
+} // namespace platform

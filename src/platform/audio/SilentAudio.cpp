@@ -1,0 +1,59 @@
+#include "platform/audio/SilentAudio.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Math.h"
+
+namespace platform {
+
+SilentAudio::SilentAudio() {
+    _plays.reserve(kMaxRecordedPlays);
+}
+
+void SilentAudio::AddClip(std::string name, const SoundDesc &desc) {
+    if (auto valid = Validate(desc); !valid) {
+        Log::Error("audio", "clip \"" + name + "\": " + valid.Fault().message);
+        return;
+    }
+    // Assigning in place keeps the stored key, so views of it in Plays() and Music() stay valid.
+    auto found = _clips.find(name);
+    if (found != _clips.end())
+        found->second = desc;
+    else
+        _clips.emplace(std::move(name), desc);
+}
+
+bool SilentAudio::HasClip(std::string_view name) const {
+    return _clips.find(name) != _clips.end();
+}
+
+void SilentAudio::Play(std::string_view clip, float volume) {
+    const auto found = _clips.find(clip);
+    if (found == _clips.end()) {
+        _unknownClips.Report(clip);
+        return;
+    }
+    if (_muted || _plays.size() >= kMaxRecordedPlays)
+        return;
+    _plays.push_back({found->first, Clamp01(volume)});
+}
+
+void SilentAudio::PlayMusic(std::string_view clip, float volume) {
+    const auto found = _clips.find(clip);
+    if (found == _clips.end()) {
+        _unknownClips.Report(clip);
+        return;
+    }
+    _music = found->first;
+    _musicVolume = Clamp01(volume);
+}
+
+void SilentAudio::StopMusic() {
+    _music = {};
+    _musicVolume = 0.0f;
+}
+
+void SilentAudio::SetMuted(bool muted) {
+    _muted = muted;
+}
+
+} // namespace platform

@@ -1,0 +1,50 @@
+#pragma once
+// Audio for headless runs and tests: plays nothing, records what would have been heard.
+
+#include "platform/audio/Audio.h"
+#include "platform/audio/UnknownClipLog.h"
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace platform {
+
+struct PlayRecord {
+    // Views the stored clip name: valid as long as the SilentAudio lives (clips are replaced, never removed).
+    std::string_view clip;
+    float volume;
+};
+
+class SilentAudio final : public Audio {
+public:
+    // Plays beyond this many are not recorded, so a long headless run does not grow without bound.
+    static constexpr size_t kMaxRecordedPlays = 4096;
+
+    SilentAudio();
+
+    void AddClip(std::string name, const SoundDesc &desc) override;
+    bool HasClip(std::string_view name) const override;
+    void Play(std::string_view clip, float volume) override;
+    void PlayMusic(std::string_view clip, float volume) override;
+    void StopMusic() override;
+    void SetMuted(bool muted) override;
+    bool Muted() const override { return _muted; }
+
+    // One-shot plays that would have been heard, in order: unknown clips and plays while muted are left out.
+    const std::vector<PlayRecord> &Plays() const { return _plays; }
+    void ClearPlays() { _plays.clear(); }
+    // The clip looping as music (empty when none) and its volume.
+    std::string_view Music() const { return _music; }
+    float MusicVolume() const { return _musicVolume; }
+
+private:
+    std::map<std::string, SoundDesc, std::less<>> _clips;
+    std::vector<PlayRecord> _plays;
+    UnknownClipLog _unknownClips;
+    std::string_view _music;
+    float _musicVolume = 0.0f;
+    bool _muted = false;
+};
+
+} // namespace platform

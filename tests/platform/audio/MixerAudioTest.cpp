@@ -1,0 +1,121 @@
+#include "platform/audio/MixerAudio.h"
+
+#include "platform/audio/SilentAudio.h"
+#include "platform/core/Log.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+// Long enough that a clip is still playing when the test looks (the dummy driver consumes in real time).
+SoundDesc LongTone() {
+    SoundDesc desc;
+    desc.duration = 5.0f;
+    return desc;
+}
+
+class MixerAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The dummy driver runs the whole mixer without a sound card.
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        auto opened = MixerAudio::Open();
+        ASSERT_TRUE(opened.Ok()) << opened.Fault().message;
+        audio = std::move(opened.Value());
+        audio->AddClip("tone", LongTone());
+        audio->AddClip("blip", SoundDesc{});
+    }
+
+    LogCapture log;
+    std::unique_ptr<MixerAudio> audio;
+};
+
+TEST_F(MixerAudioTest, PlaysClipsOnFreeChannels) {
+    EXPECT_TRUE(audio->HasClip("tone"));
+    EXPECT_FALSE(audio->HasClip("missing"));
+    audio->Play("tone", 0.8f);
+    audio->Play("tone", 0.8f);
+    EXPECT_EQ(audio->BusyEffectChannels(), 2);
+    EXPECT_EQ(audio->DroppedPlays(), 0);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(MixerAudioTest, DropsSoundsWhenEveryChannelIsBusy) {
+    for (int i = 0; i < MixerAudio::kEffectChannels + 3; ++i)
+        audio->Play("tone", 1.0f);
+    EXPECT_EQ(audio->BusyEffectChannels(), MixerAudio::kEffectChannels);
+    EXPECT_EQ(audio->DroppedPlays(), 3);
+    // Music has its own channel, so a full mix never silences it.
+    audio->PlayMusic("tone", 0.5f);
+    EXPECT_TRUE(audio->MusicPlaying());
+}
+
+TEST_F(MixerAudioTest, MutedPlaysNothingAndMusicKeepsItsPlace) {
+    audio->PlayMusic("tone", 0.5f);
+    audio->SetMuted(true);
+    audio->Play("tone", 1.0f);
+    EXPECT_EQ(audio->BusyEffectChannels(), 0);
+    EXPECT_TRUE(audio->MusicPlaying());
+    audio->SetMuted(false);
+    audio->Play("tone", 1.0f);
+    EXPECT_EQ(audio->BusyEffectChannels(), 1);
+}
+
+TEST_F(MixerAudioTest, MusicLoopsUntilStoppedAndSurvivesItsClipBeingReplaced) {
+    audio->PlayMusic("blip", 0.5f); // 0.2 s: only looping keeps it going
+    EXPECT_TRUE(audio->MusicPlaying());
+    audio->AddClip("blip", LongTone());
+    EXPECT_TRUE(audio->MusicPlaying());
+    audio->StopMusic();
+    EXPECT_FALSE(audio->MusicPlaying());
+}
+
+TEST_F(MixerAudioTest, UnknownAndInvalidClipsAreLoggedNotPlayed) {
+    audio->Play("missing", 1.0f);
+    audio->Play("missing", 1.0f);
+    SoundDesc bad;
+    bad.startFrequency = 0.0f;
+    audio->AddClip("bad", bad);
+    audio->Play("bad", 1.0f);
+    EXPECT_EQ(audio->BusyEffectChannels(), 0);
+    EXPECT_EQ(log.Count("\"missing\""), 1);
+    EXPECT_TRUE(log.Contains("clip \"bad\": startFrequency: must be between 1 and 20000 Hz, got 0"));
+}
+
+TEST_F(MixerAudioTest, OnlyOneOwnerOfTheDevice) {
+    auto second = MixerAudio::Open();
+    EXPECT_FALSE(second.Ok());
+    audio.reset();
+    auto again = MixerAudio::Open();
+    EXPECT_TRUE(again.Ok()) << again.Fault().message;
+}
+
+TEST(OpenAudioOrSilent, UsesTheDeviceWhenThereIsOne) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    LogCapture log;
+    std::unique_ptr<Audio> audio = OpenAudioOrSilent(true);
+    EXPECT_NE(dynamic_cast<MixerAudio *>(audio.get()), nullptr);
+    EXPECT_TRUE(audio->Muted());
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST(OpenAudioOrSilent, FallsBackToSilenceWithOneWarning) {
+    setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+    LogCapture log;
+    std::unique_ptr<Audio> audio = OpenAudioOrSilent(false);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_NE(dynamic_cast<SilentAudio *>(audio.get()), nullptr);
+    EXPECT_FALSE(audio->Muted());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
+    EXPECT_TRUE(log.Contains("carrying on without sound"));
+    // The fallback is a working Audio, not an inert one.
+    audio->AddClip("coin", SoundDesc{});
+    audio->Play("coin", 1.0f);
+    EXPECT_EQ(dynamic_cast<SilentAudio *>(audio.get())->Plays().size(), 1u);
+}
+
+} // namespace
+} // namespace platform
