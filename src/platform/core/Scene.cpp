@@ -376,10 +376,10 @@ SceneObject& Scene::Spawn(const SceneObject& source, Vec3 position, Quat rotatio
     return copy;
 }
 
-SceneObject& Scene::CopyAsPrototype(const SceneObject& source, SceneObject* parent) {
+SceneObject& Scene::CopyUnawake(const SceneObject& source, SceneObject* parent, bool prototype) {
     std::vector<std::pair<SlotId, SlotId>> objectMap;
     std::vector<std::pair<SlotId, SlotId>> componentMap;
-    SceneObject& copy = CopyTree(source, parent, true, objectMap, componentMap);
+    SceneObject& copy = CopyTree(source, parent, prototype, objectMap, componentMap);
     RemapReferences(copy, objectMap, componentMap);
     return copy;
 }

@@ -29,8 +29,10 @@ public:
     // and enable steps of the copy run inside this call.
     SceneObject& Spawn(const SceneObject& source, Vec3 position, Quat rotation);
     SceneObject& Spawn(const SceneObject& source, Vec3 position, Quat rotation, SceneObject* parent);
-    // Copies a tree as a prototype: used by the loader to build templates that place other templates.
-    SceneObject& CopyAsPrototype(const SceneObject& source, SceneObject* parent);
+    // Copies a tree without waking it: as a prototype (a template placing another) or as part of a level being built.
+    SceneObject& CopyUnawake(const SceneObject& source, SceneObject* parent, bool prototype);
+    // Takes one object out at once (the loader undoing a level that failed; it was never awake).
+    void DestroyNow(SceneObject& object) { DestroyObject(object); CompactBehaviours(); }
 
     // Removal takes effect at the end of the frame; after a delay, once that much game time has passed.
     void Remove(SceneObject& object);
