@@ -32,7 +32,7 @@ public:
     // Own enabled flag; the component acts when it is enabled and its object is active in the hierarchy.
     bool Enabled() const { return _enabled; }
     void SetEnabled(bool enabled);
-    bool IsActive() const;
+    bool IsActive() const { return _acting; }
     // True once its removal was requested (it is still found until the frame ends).
     bool RemovalPending() const { return _removalPending; }
 

@@ -60,6 +60,7 @@ public:
     static bool Exists();
 
     Scene& GetScene() { return _scene; }
+    const Scene& GetScene() const { return _scene; }
     Time& GetTime() { return _time; }
     const Time& GetTime() const { return _time; }
 

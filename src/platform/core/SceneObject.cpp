@@ -172,8 +172,6 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
 
 Transform& Component::GetTransform() const { return _object->GetTransform(); }
 
-bool Component::IsActive() const { return _acting; }
-
 void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled)
         return;

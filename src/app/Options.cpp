@@ -1,0 +1,136 @@
+#include "app/Options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+using platform::Error;
+using platform::Result;
+
+namespace {
+
+bool ParseInt(const char* text, long long min, long long max, long long& out) {
+    if (!text || !*text)
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value < min || value > max)
+        return false;
+    out = value;
+    return true;
+}
+
+bool ParseFloat(const char* text, float& out) {
+    if (!text || !*text)
+        return false;
+    char* end = nullptr;
+    const float value = std::strtof(text, &end);
+    if (*end != '\0' || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
+bool ParseSize(const char* text, int& w, int& h) {
+    if (!text)
+        return false;
+    const std::string_view s(text);
+    const auto x = s.find('x');
+    if (x == std::string_view::npos)
+        return false;
+    long long a = 0, b = 0;
+    const std::string first(s.substr(0, x)), second(s.substr(x + 1));
+    if (!ParseInt(first.c_str(), 1, 16384, a) || !ParseInt(second.c_str(), 1, 16384, b))
+        return false;
+    w = static_cast<int>(a);
+    h = static_cast<int>(b);
+    return true;
+}
+
+} // namespace
+
+const char* UsageText() {
+    return "usage: game [flags]\n"
+           "  --help                 show this list\n"
+           "  --headless             run without a window, at a fixed 1/60 s frame time\n"
+           "  --frames N             headless: stop after N frames\n"
+           "  --seed N               seed of the random source (default 1)\n"
+           "  --store PATH           save file (default $XDG_DATA_HOME/arena-game/save.db)\n"
+           "  --content DIR          content folder (default ./content)\n"
+           "  --level N              start at this level index instead of 0\n"
+           "  --size WxH             window size, or the size of headless frames\n"
+           "  --out DIR              folder for headless screenshots\n"
+           "  --screenshot-every S   headless: write a PNG every S unscaled seconds\n"
+           "  --screenshot-at FRAME  headless: write a PNG of this frame\n"
+           "  --mute                 no sound\n"
+           "  --verbose              debug log lines\n";
+}
+
+Result<Options> ParseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view flag = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto bad = [&](const char* what) {
+            return Error{std::string(flag) + ": expected " + what + (value ? std::string(", got \"") + value + "\"" : "")};
+        };
+        long long number = 0;
+        if (flag == "--help" || flag == "-h") {
+            o.help = true;
+        } else if (flag == "--headless") {
+            o.headless = true;
+        } else if (flag == "--mute") {
+            o.mute = true;
+        } else if (flag == "--verbose") {
+            o.verbose = true;
+        } else if (flag == "--frames") {
+            if (!ParseInt(value, 0, 1000000000, number))
+                return bad("a frame count");
+            o.frames = static_cast<int>(number);
+            ++i;
+        } else if (flag == "--seed") {
+            if (!ParseInt(value, 0, INT64_MAX, number))
+                return bad("a non-negative integer");
+            o.seed = static_cast<std::uint64_t>(number);
+            ++i;
+        } else if (flag == "--level") {
+            if (!ParseInt(value, 0, 1000, number))
+                return bad("a level index");
+            o.level = static_cast<int>(number);
+            ++i;
+        } else if (flag == "--store") {
+            if (!value || !*value)
+                return bad("a path");
+            o.storePath = value;
+            ++i;
+        } else if (flag == "--content") {
+            if (!value || !*value)
+                return bad("a folder");
+            o.contentDir = value;
+            ++i;
+        } else if (flag == "--out") {
+            if (!value || !*value)
+                return bad("a folder");
+            o.outDir = value;
+            ++i;
+        } else if (flag == "--size") {
+            if (!ParseSize(value, o.width, o.height))
+                return bad("WIDTHxHEIGHT");
+            ++i;
+        } else if (flag == "--screenshot-every") {
+            if (!ParseFloat(value, o.screenshotEvery) || o.screenshotEvery <= 0.0f)
+                return bad("seconds above 0");
+            ++i;
+        } else if (flag == "--screenshot-at") {
+            if (!ParseInt(value, 0, 1000000000, number))
+                return bad("a frame number");
+            o.screenshotAt = static_cast<int>(number);
+            ++i;
+        } else {
+            return Error{"unknown flag \"" + std::string(flag) + "\" (see --help)"};
+        }
+    }
+    return o;
+}

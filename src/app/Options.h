@@ -1,0 +1,27 @@
+#pragma once
+// The command line of the game. Scripts rely on these flag names: keep them.
+
+#include "platform/core/Result.h"
+
+#include <cstdint>
+#include <string>
+
+struct Options {
+    bool help = false;
+    bool headless = false;
+    int frames = -1; // headless: stop after this many frames; -1 runs until the game ends
+    std::uint64_t seed = 1;
+    std::string storePath;
+    std::string contentDir = "content";
+    int level = 0;
+    bool verbose = false;
+    int width = 0, height = 0; // 0: the mode's default
+    bool mute = false;
+    std::string outDir;
+    float screenshotEvery = 0.0f;
+    int screenshotAt = -1;
+};
+
+// Fills options from argv; an unknown flag or a bad value is an Error whose message says which.
+platform::Result<Options> ParseOptions(int argc, char** argv);
+const char* UsageText();
