@@ -9,9 +9,8 @@ void SqliteDatabase::Closer::operator()(sqlite3 *db) const {
 }
 
 Result<SqliteDatabase> SqliteDatabase::Open(const std::string &path, SqliteOpenMode mode) {
-    int flags = SQLITE_OPEN_READWRITE;
-    if (mode == SqliteOpenMode::ReadWriteCreate)
-        flags |= SQLITE_OPEN_CREATE;
+    const int flags =
+        mode == SqliteOpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     sqlite3 *raw = nullptr;
     const int code = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     // SQLite hands back a handle even on failure; owning it at once means it is closed on every path.

@@ -13,7 +13,7 @@ struct sqlite3;
 
 namespace platform {
 
-enum class SqliteOpenMode { ReadWrite, ReadWriteCreate };
+enum class SqliteOpenMode { ReadOnly, ReadWriteCreate };
 
 class SqliteDatabase {
 public:

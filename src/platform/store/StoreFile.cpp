@@ -9,6 +9,7 @@
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace platform {
@@ -31,6 +32,11 @@ struct ColumnShape {
     bool primaryKey;
 };
 constexpr ColumnShape kColumns[] = {{"key", "TEXT", true}, {"kind", "TEXT", false}, {"value", "NUMERIC", false}};
+
+// Columns of "SELECT key, kind, value FROM kv".
+constexpr int kKeyColumn = 0;
+constexpr int kKindColumn = 1;
+constexpr int kValueColumn = 2;
 
 enum class FileState { Fresh, Valid, Newer, Damaged };
 
@@ -105,7 +111,8 @@ Result<std::string> ColumnProblem(const SqliteDatabase &db) {
         const std::string type(info->ColumnText(2));
         const bool notNull = info->ColumnInt(3) != 0;
         const bool primaryKey = info->ColumnInt(5) != 0;
-        found += (found.empty() ? "" : ", ") + name + " " + type;
+        found += (found.empty() ? "" : ", ") + name + " " + type + (notNull ? " NOT NULL" : "") +
+                 (primaryKey ? " PRIMARY KEY" : "");
         matches = matches && count < std::size(kColumns) && EqualIgnoringCase(name, kColumns[count].name) &&
                   EqualIgnoringCase(type, kColumns[count].type) && notNull && primaryKey == kColumns[count].primaryKey;
         ++count;
@@ -114,12 +121,11 @@ Result<std::string> ColumnProblem(const SqliteDatabase &db) {
         return std::string("table kv is missing");
     if (!matches || count != std::size(kColumns))
         return "table kv has columns (" + found +
-               "), expected (key TEXT, kind TEXT, value NUMERIC), all NOT NULL, with key the primary key";
+               "), expected (key TEXT NOT NULL PRIMARY KEY, kind TEXT NOT NULL, value NUMERIC NOT NULL)";
     return std::string();
 }
 
 std::optional<StoreValue> ParseValue(std::string_view kind, const SqliteStatement &row) {
-    constexpr int kValueColumn = 2;
     const SqliteColumnType type = row.ColumnType(kValueColumn);
     if (kind == "int" && type == SqliteColumnType::Integer) {
         const std::int64_t value = row.ColumnInt(kValueColumn);
@@ -135,6 +141,17 @@ std::optional<StoreValue> ParseValue(std::string_view kind, const SqliteStatemen
     return std::nullopt;
 }
 
+std::string ValueDescription(const SqliteStatement &row) {
+    switch (row.ColumnType(kValueColumn)) {
+    case SqliteColumnType::Blob:
+        return "(binary data)";
+    case SqliteColumnType::Null:
+        return "(null)";
+    default:
+        return "'" + std::string(row.ColumnText(kValueColumn)) + "'";
+    }
+}
+
 // Empty when every row is a valid int or float, otherwise the first row that is not.
 Result<std::string> ReadRows(const SqliteDatabase &db, std::vector<StoreRow> &rows) {
     Result<SqliteStatement> select = db.Prepare("SELECT key, kind, value FROM kv");
@@ -146,13 +163,13 @@ Result<std::string> ReadRows(const SqliteDatabase &db, std::vector<StoreRow> &ro
             return row.Fault();
         if (!row.Value())
             return std::string();
-        if (select->ColumnType(0) != SqliteColumnType::Text)
-            return "a key is not text: " + std::string(select->ColumnText(0));
-        std::string key(select->ColumnText(0));
-        const std::string kind(select->ColumnText(1));
+        if (select->ColumnType(kKeyColumn) != SqliteColumnType::Text)
+            return "a key is not text: " + std::string(select->ColumnText(kKeyColumn));
+        std::string key(select->ColumnText(kKeyColumn));
+        const std::string kind(select->ColumnText(kKindColumn));
         const std::optional<StoreValue> value = ParseValue(kind, *select);
         if (!value)
-            return "row " + key + " has kind '" + kind + "' but value '" + std::string(select->ColumnText(2)) + "'";
+            return "row " + key + " has kind '" + kind + "' but value " + ValueDescription(*select);
         rows.push_back({std::move(key), *value});
     }
 }
@@ -198,6 +215,28 @@ std::string NewerMessage(const std::string &path, const std::string &version) {
            "); it was left untouched. Update the game or pass another store path.";
 }
 
+bool PathTaken(const std::string &path) {
+    std::error_code ec;
+    return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+// Every way of failing to write the save ends the same way for the player, so the message says what to do.
+Error Unwritable(const std::string &path, const std::string &detail) {
+    return Error{"cannot write save file " + path + " (" + detail +
+                 "), so progress could not be saved; make the file and its folder writable or pass another store "
+                 "path"};
+}
+
+std::string ReadOnlyMessage(const std::string &path) {
+    return "save file " + path +
+           " is read-only, so progress could not be saved; make it writable or pass another store path";
+}
+
+void WarnSetAside(const std::string &path, const std::string &damage, const std::string &aside) {
+    Log::Warning("store", "save file " + path + " was damaged (" + damage + "); moved it to " + aside +
+                              " and started a fresh save at " + path);
+}
+
 Result<void> PreparePath(const std::string &path) {
     if (path.empty())
         return Error{"the save file path is empty"};
@@ -212,11 +251,6 @@ Result<void> PreparePath(const std::string &path) {
                          ec.message()};
     }
     return Success();
-}
-
-bool PathTaken(const std::string &path) {
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
 }
 
 // Keeps the damaged file (for a bug report or a rescue) under the first free name, never overwriting one.
@@ -247,18 +281,36 @@ Result<std::string> SetAside(const std::string &path) {
     return Error{"save file " + path + " is damaged and every name for setting it aside is taken"};
 }
 
-Result<SqliteDatabase> Connect(const std::string &path, SqliteOpenMode mode, bool requireWritable) {
-    Result<SqliteDatabase> db = SqliteDatabase::Open(path, mode);
+Result<SqliteDatabase> ConnectForWriting(const std::string &path) {
+    Result<SqliteDatabase> db = SqliteDatabase::Open(path, SqliteOpenMode::ReadWriteCreate);
     if (!db)
-        return Error{"cannot open save file " + path + ": " + db.Fault().message};
-    if (requireWritable && db->ReadOnly())
-        return Error{"save file " + path +
-                     " is read-only, so progress could not be saved; make it writable or pass another store path"};
+        return Unwritable(path, db.Fault().message);
+    if (db->ReadOnly())
+        return Error{ReadOnlyMessage(path)};
     // Set before the first read: SQLite then keeps the write-ahead log's index in our memory rather than in a
     // shared-memory file (the web build has none), and a second copy of the game cannot write the same save.
     if (Result<void> locked = db->Execute("PRAGMA locking_mode=EXCLUSIVE"); !locked)
-        return Error{"cannot lock save file " + path + ": " + locked.Fault().message};
+        return Unwritable(path, "locking it: " + locked.Fault().message);
     return db;
+}
+
+// Looks at a file through a read-only connection, so a file we then refuse or set aside keeps every byte: a writable
+// connection would fold a leftover write-ahead log into it on close.
+Result<Inspection> InspectWithoutWriting(const std::string &path) {
+    const std::string sharedMemory = path + "-shm";
+    const bool hadSharedMemory = PathTaken(sharedMemory);
+    Result<Inspection> seen = [&]() -> Result<Inspection> {
+        Result<SqliteDatabase> db = SqliteDatabase::Open(path, SqliteOpenMode::ReadOnly);
+        if (!db)
+            return db.Fault();
+        return Inspect(db.Value());
+    }();
+    // A read-only reader of a WAL file leaves a shared-memory index behind; it was ours, so tidy it away.
+    if (!hadSharedMemory) {
+        std::error_code ec;
+        fs::remove(sharedMemory, ec);
+    }
+    return seen;
 }
 
 struct StatKey {
@@ -283,26 +335,42 @@ StoreFile::StoreFile(std::string path, SqliteDatabase db, Statements statements,
 Result<StoreFile> StoreFile::Open(const std::string &path) {
     if (Result<void> ready = PreparePath(path); !ready)
         return ready.Fault();
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        // Checked first so a read-only file is refused, never set aside.
+        if (::access(path.c_str(), W_OK) != 0)
+            return Error{ReadOnlyMessage(path)};
+        Result<Inspection> seen = InspectWithoutWriting(path);
+        // When the file cannot be read without writing (a journal only a writer may roll back), the writable open
+        // below decides instead.
+        if (seen && seen->state == FileState::Newer)
+            return Error{NewerMessage(path, seen->detail)};
+        if (seen && seen->state == FileState::Damaged) {
+            Result<std::string> aside = SetAside(path);
+            if (!aside)
+                return aside.Fault();
+            WarnSetAside(path, seen->detail, aside.Value());
+        }
+    }
     std::string damage;
-    Result<StoreFile> file = OpenUndamaged(path, damage);
+    Result<StoreFile> file = OpenForWriting(path, damage);
     if (file || damage.empty())
         return file;
     Result<std::string> aside = SetAside(path);
     if (!aside)
         return aside.Fault();
-    Log::Warning("store", "save file " + path + " was damaged (" + damage + "); moved it to " + aside.Value() +
-                              " and started a fresh save at " + path);
+    WarnSetAside(path, damage, aside.Value());
     damage.clear();
-    return OpenUndamaged(path, damage);
+    return OpenForWriting(path, damage);
 }
 
-Result<StoreFile> StoreFile::OpenUndamaged(const std::string &path, std::string &damage) {
-    Result<SqliteDatabase> db = Connect(path, SqliteOpenMode::ReadWriteCreate, true);
+Result<StoreFile> StoreFile::OpenForWriting(const std::string &path, std::string &damage) {
+    Result<SqliteDatabase> db = ConnectForWriting(path);
     if (!db)
         return db.Fault();
     Result<Inspection> seen = Inspect(db.Value());
     if (!seen)
-        return Error{"cannot read save file " + path + ": " + seen.Fault().message};
+        return Unwritable(path, seen.Fault().message);
     switch (seen->state) {
     case FileState::Newer:
         return Error{NewerMessage(path, seen->detail)};
@@ -322,8 +390,7 @@ Result<StoreFile> StoreFile::MakeWritable(const std::string &path, SqliteDatabas
     const auto refuse = [&](const Error &fault) {
         if (db.InTransaction() && !db.Execute("ROLLBACK"))
             Log::Warning("store", "rolling back the open of " + path + " failed too");
-        return Error{"cannot write save file " + path + ": " + fault.message +
-                     ". Progress could not be saved; make the file and its folder writable or pass another store path"};
+        return Unwritable(path, fault.message);
     };
     // Durability: a write-ahead log with synchronous=NORMAL. A commit has appended its frames with write() before it
     // returns, so a killed process loses nothing committed, and recovery drops a half-appended transaction by its
@@ -371,10 +438,7 @@ Result<void> StoreFile::Check(const std::string &path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         return Error{"no save file at " + path};
-    Result<SqliteDatabase> db = Connect(path, SqliteOpenMode::ReadWrite, false);
-    if (!db)
-        return db.Fault();
-    Result<Inspection> seen = Inspect(db.Value());
+    Result<Inspection> seen = InspectWithoutWriting(path);
     if (!seen)
         return Error{"cannot read save file " + path + ": " + seen.Fault().message};
     switch (seen->state) {

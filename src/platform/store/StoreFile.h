@@ -20,7 +20,7 @@ public:
     static constexpr int kSchemaVersion = 1;
 
     [[nodiscard]] static Result<StoreFile> Open(const std::string &path);
-    // Reads the file as Open would and reports the first problem, changing no saved data.
+    // Reads the file as Open would and reports the first problem; reads only, so the file keeps every byte.
     [[nodiscard]] static Result<void> Check(const std::string &path);
 
     // The rows found at open; the caller takes them once.
@@ -46,7 +46,8 @@ private:
     StoreFile(std::string path, SqliteDatabase db, Statements statements, std::vector<StoreRow> rows,
               std::uint64_t device, std::uint64_t inode);
 
-    static Result<StoreFile> OpenUndamaged(const std::string &path, std::string &damage);
+    // Sets damage (and fails) when the file reads as damaged, so the caller can set it aside once it is closed.
+    static Result<StoreFile> OpenForWriting(const std::string &path, std::string &damage);
     static Result<StoreFile> MakeWritable(const std::string &path, SqliteDatabase db, bool fresh,
                                           std::vector<StoreRow> rows);
 

@@ -255,6 +255,26 @@ void MakeRealStoreThenTruncate(const std::string &path) {
     fs::resize_file(path, fs::file_size(path) / 2);
 }
 
+// A damaged file with its own write-ahead log beside it (the game was killed): the log must go aside with it, or the
+// fresh save would replay it.
+void MakeTruncatedStoreWithItsLog(const std::string &path) {
+    const std::string live = path + ".live";
+    {
+        Result<std::unique_ptr<Store>> store = Store::Open(live);
+        ASSERT_TRUE(store.Ok()) << store.Fault().message;
+        for (int i = 0; i < 300; ++i)
+            store.Value()->SetInt("Upgrade" + std::to_string(i), i);
+        ASSERT_TRUE(store.Value()->Commit().Ok());
+    }
+    Result<std::unique_ptr<Store>> store = Store::Open(live);
+    ASSERT_TRUE(store.Ok()) << store.Fault().message;
+    store.Value()->SetInt("Money", 1);
+    ASSERT_TRUE(store.Value()->Commit().Ok());
+    fs::copy_file(live, path);
+    fs::copy_file(live + "-wal", path + "-wal");
+    fs::resize_file(path, fs::file_size(path) / 2);
+}
+
 constexpr const char *kOurTable = "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL "
                                   "CHECK(kind IN ('int','float')), value NUMERIC NOT NULL);";
 constexpr const char *kTableWithoutCheck = "CREATE TABLE kv(key TEXT PRIMARY KEY NOT NULL, kind TEXT NOT NULL, "
@@ -270,6 +290,7 @@ const DamageCase kDamageCases[] = {
     {"garbage after a database header",
      [](const std::string &p) { WriteBytes(p, std::string("SQLite format 3", 16) + RandomBytes(8192, 2)); }},
     {"truncated to half", MakeRealStoreThenTruncate},
+    {"truncated, with its write-ahead log", MakeTruncatedStoreWithItsLog},
     {"table missing", [](const std::string &p) { RunSql(p, "PRAGMA user_version=1; CREATE TABLE other(x);"); }},
     {"wrong columns",
      [](const std::string &p) {
@@ -325,9 +346,12 @@ TEST_F(StoreTest, DamagedFileIsSetAsideAndAFreshSaveStarted) {
         const std::string path = PathOf(std::string(c.name) + ".db");
         c.make(path);
         const std::string damagedBytes = ReadBytes(path);
+        const std::string logBytes = ReadBytes(path + "-wal");
+        EXPECT_EQ(c.make == MakeTruncatedStoreWithItsLog, !logBytes.empty());
         ASSERT_FALSE(damagedBytes.empty());
         EXPECT_FALSE(Store::CheckIntegrity(path).Ok());
-        ASSERT_EQ(ReadBytes(path), damagedBytes) << "checking must not change the file";
+        ASSERT_TRUE(ReadBytes(path) == damagedBytes && ReadBytes(path + "-wal") == logBytes)
+            << "checking must not change the file";
 
         LogCapture log;
         {
@@ -339,7 +363,10 @@ TEST_F(StoreTest, DamagedFileIsSetAsideAndAFreshSaveStarted) {
             ASSERT_TRUE(store->Commit().Ok());
         }
         const std::string aside = path + ".damaged-1";
-        EXPECT_EQ(ReadBytes(aside), damagedBytes);
+        EXPECT_TRUE(ReadBytes(aside) == damagedBytes) << "the damaged file is kept as it was";
+        EXPECT_TRUE(ReadBytes(aside + "-wal") == logBytes) << "the file's log moves with it";
+        for (const char *companion : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(fs::exists(path + companion)) << companion << " left beside the closed fresh save";
         bool warned = false;
         for (const LogLine &line : log.Lines())
             warned = warned || (line.level == LogLevel::Warning && line.text.find(path + " ") != std::string::npos &&
@@ -368,21 +395,47 @@ TEST_F(StoreTest, SettingAsideNeverOverwritesAnEarlierDamagedFile) {
     EXPECT_EQ(ReadBytes(path + ".damaged-3"), garbage);
 }
 
+// A newer version's save, as it is left when that version was killed mid-session: its log still beside it.
+void MakeNewerSaveWithLog(const std::string &path) {
+    const std::string live = path + ".live";
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(live.c_str(), &raw), SQLITE_OK);
+    std::unique_ptr<sqlite3, SqliteCloser> db(raw);
+    const std::string sql = std::string("PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL; "
+                                        "PRAGMA user_version=2;") +
+                            kOurTable + "INSERT INTO kv VALUES('Money','int',9);";
+    ASSERT_EQ(sqlite3_exec(db.get(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    fs::copy_file(live, path);
+    fs::copy_file(live + "-wal", path + "-wal");
+}
+
 TEST_F(StoreTest, NewerSchemaIsRefusedAndLeftByteIdentical) {
-    const std::string path = PathOf("save.db");
-    RunSql(path,
-           (std::string("PRAGMA user_version=2;") + kOurTable + "INSERT INTO kv VALUES('Money','int',9);").c_str());
-    const std::string before = ReadBytes(path);
+    const DamageCase cases[] = {
+        {"closed cleanly",
+         [](const std::string &p) {
+             RunSql(p, (std::string("PRAGMA user_version=2;") + kOurTable + "INSERT INTO kv VALUES('Money','int',9);")
+                           .c_str());
+         }},
+        {"with its write-ahead log", MakeNewerSaveWithLog},
+    };
+    for (const DamageCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = PathOf(std::string(c.name) + ".db");
+        c.make(path);
+        const std::string before = ReadBytes(path);
+        const std::string logBefore = ReadBytes(path + "-wal");
 
-    Result<std::unique_ptr<Store>> store = Store::Open(path);
-    ASSERT_FALSE(store.Ok());
-    EXPECT_NE(store.Fault().message.find(path), std::string::npos) << store.Fault().message;
-    EXPECT_NE(store.Fault().message.find("newer"), std::string::npos) << store.Fault().message;
-    EXPECT_FALSE(Store::CheckIntegrity(path).Ok());
+        Result<std::unique_ptr<Store>> store = Store::Open(path);
+        ASSERT_FALSE(store.Ok());
+        EXPECT_NE(store.Fault().message.find(path), std::string::npos) << store.Fault().message;
+        EXPECT_NE(store.Fault().message.find("newer"), std::string::npos) << store.Fault().message;
+        EXPECT_FALSE(Store::CheckIntegrity(path).Ok());
 
-    EXPECT_EQ(ReadBytes(path), before);
-    for (const char *left : {".damaged-1", "-wal", "-journal", "-shm"})
-        EXPECT_FALSE(fs::exists(path + left)) << left;
+        EXPECT_TRUE(ReadBytes(path) == before);
+        EXPECT_TRUE(ReadBytes(path + "-wal") == logBefore);
+        for (const char *left : {".damaged-1", "-journal", "-shm"})
+            EXPECT_FALSE(fs::exists(path + left)) << left;
+    }
 }
 
 TEST_F(StoreTest, UnusablePathIsRefusedNamingIt) {
@@ -524,6 +577,17 @@ TEST_F(StoreTest, VanishedFileIsReportedThenRecreatedWithAllProgress) {
     EXPECT_EQ(store->GetFloat("Volume"), 0.25f);
 }
 
+// Long keys written together every frame, so one commit spans several file pages and a kill can fall between them.
+const std::vector<std::string> &LedgerKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> made;
+        for (int i = 0; i < 120; ++i)
+            made.push_back("Ledger" + std::to_string(i) + std::string(150, 'x'));
+        return made;
+    }();
+    return keys;
+}
+
 TEST_F(StoreTest, KillingTheGameMidCommitNeverCorruptsOrLosesCommittedFrames) {
     const std::string path = PathOf("save.db");
     // The child publishes each Money value after its commit returned; shared memory, so a kill cannot tear it.
@@ -534,9 +598,9 @@ TEST_F(StoreTest, KillingTheGameMidCommitNeverCorruptsOrLosesCommittedFrames) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> microseconds(0, 60000);
+    std::uniform_int_distribution<int> microseconds(0, 40000);
     int previousMoney = 0;
-    constexpr int kKills = 8;
+    constexpr int kKills = 16;
     for (int kill = 0; kill < kKills; ++kill) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -547,7 +611,8 @@ TEST_F(StoreTest, KillingTheGameMidCommitNeverCorruptsOrLosesCommittedFrames) {
             int money = store.Value()->GetInt("Money");
             while (true) {
                 store.Value()->SetInt("Money", ++money);
-                store.Value()->SetInt("Frame" + std::to_string(money % 50), money);
+                for (const std::string &key : LedgerKeys())
+                    store.Value()->SetInt(key, money);
                 if (!store.Value()->Commit())
                     std::_Exit(3);
                 lastCommitted->store(money);
@@ -569,6 +634,8 @@ TEST_F(StoreTest, KillingTheGameMidCommitNeverCorruptsOrLosesCommittedFrames) {
         std::unique_ptr<Store> store = OpenOk(path);
         ASSERT_TRUE(store);
         const int money = store->GetInt("Money");
+        for (const std::string &key : LedgerKeys())
+            ASSERT_EQ(store->GetInt(key), money) << key << ": a frame's writes landed only in part";
         const int published = lastCommitted->load();
         EXPECT_GE(money, published) << "a commit that returned was lost";
         EXPECT_LE(money, published + 1) << "at most the commit in flight may land unpublished";
