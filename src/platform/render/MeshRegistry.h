@@ -1,0 +1,38 @@
+#pragma once
+// The meshes on the GPU, each behind a MeshId. The standard shapes are made first, so their ids are fixed.
+
+#include "platform/render/GlObjects.h"
+#include "platform/render/InstanceBatcher.h"
+#include "platform/render/MeshId.h"
+#include "platform/render/MeshShapes.h"
+
+#include <span>
+#include <vector>
+
+namespace platform {
+
+struct GpuMesh {
+    GlVertexArray vertexArray; // mesh attributes and indices; the instance attributes are pointed per draw
+    GlBuffer vertices;
+    GlBuffer indices;
+    GLsizei indexCount = 0;
+};
+
+class MeshRegistry {
+public:
+    explicit MeshRegistry(const GlFunctions &gl);
+    MeshRegistry(MeshRegistry &&) noexcept = default;
+    MeshRegistry &operator=(MeshRegistry &&) noexcept = default;
+
+    // An empty mesh is refused: none comes back, with a log line.
+    MeshId Add(const MeshData &mesh);
+    const GpuMesh *Find(MeshId id) const;
+    std::span<const MeshBounds> Bounds() const { return _bounds; }
+
+private:
+    const GlFunctions *_gl;
+    std::vector<GpuMesh> _meshes;
+    std::vector<MeshBounds> _bounds;
+};
+
+} // namespace platform
