@@ -147,8 +147,13 @@ std::string ValueDescription(const SqliteStatement &row) {
         return "(binary data)";
     case SqliteColumnType::Null:
         return "(null)";
-    default:
-        return "'" + std::string(row.ColumnText(kValueColumn)) + "'";
+    default: {
+        // Appended rather than joined with +: GCC 12 at -O2 reports a false -Wrestrict on the + chain.
+        std::string quoted = "'";
+        quoted += row.ColumnText(kValueColumn);
+        quoted += "'";
+        return quoted;
+    }
     }
 }
 
