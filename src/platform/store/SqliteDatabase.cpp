@@ -50,4 +50,9 @@ bool SqliteDatabase::LastFailureWasDamage() const {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+bool SqliteDatabase::LastFailureWasBusy() const {
+    const int primary = sqlite3_extended_errcode(_db.get()) & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
 } // namespace platform

@@ -28,6 +28,8 @@ public:
     bool InTransaction() const;
     // The last failure came from the file's contents (not a database, corrupt), not from access to it.
     bool LastFailureWasDamage() const;
+    // The last failure was another connection holding the file locked.
+    bool LastFailureWasBusy() const;
 
 private:
     struct Closer {

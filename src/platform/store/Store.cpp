@@ -124,14 +124,12 @@ bool Store::HasChanges() const {
     return false;
 }
 
+// Takes in keys the mirror does not hold yet; for keys it holds, the mirror is the newer truth.
 void Store::AdoptRows(std::vector<StoreRow> rows) {
     for (StoreRow &row : rows) {
-        Slot &slot = _slots[std::move(row.key)];
-        if (slot.queued)
-            continue;
-        slot.current = row.value;
-        slot.saved = row.value;
-        slot.inFile = true;
+        const auto [slot, added] = _slots.try_emplace(std::move(row.key));
+        if (added)
+            slot->second = Slot{row.value, row.value, true, false};
     }
 }
 
@@ -148,6 +146,8 @@ Result<void> Store::Commit() {
             return reopened;
     }
     if (!_file->StillAtPath()) {
+        // Closed now, before a new file exists at the path: closing removes the log by name, which must not be
+        // the new file's.
         _file.reset();
         return Error{"save file " + _path +
                      " was deleted or replaced while the game was running; progress is kept in memory and the next "

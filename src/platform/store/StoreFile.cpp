@@ -374,6 +374,9 @@ Result<StoreFile> StoreFile::OpenForWriting(const std::string &path, std::string
     if (!db)
         return db.Fault();
     Result<Inspection> seen = Inspect(db.Value());
+    if (!seen && db->LastFailureWasBusy())
+        return Error{"save file " + path +
+                     " is in use by another running copy of the game; close that one or pass another store path"};
     if (!seen)
         return Unwritable(path, seen.Fault().message);
     switch (seen->state) {

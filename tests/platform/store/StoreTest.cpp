@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sqlite3.h>
 #include <sys/mman.h>
@@ -465,6 +467,27 @@ TEST_F(StoreTest, UnusablePathIsRefusedNamingIt) {
         EXPECT_FALSE(fs::exists(path + ".damaged-1"));
     }
     EXPECT_TRUE(fs::is_directory(_dir / "save.db"));
+}
+
+TEST_F(StoreTest, ASaveInUseIsRefusedAndKeepsItsProgress) {
+    const std::string path = PathOf("save.db");
+    std::unique_ptr<Store> first = OpenOk(path);
+    ASSERT_TRUE(first);
+    first->SetInt("Money", 5);
+    ASSERT_TRUE(first->Commit().Ok());
+
+    Result<std::unique_ptr<Store>> second = Store::Open(path);
+    ASSERT_FALSE(second.Ok()) << "two writers of one save would overwrite each other's progress";
+    EXPECT_NE(second.Fault().message.find(path), std::string::npos) << second.Fault().message;
+    EXPECT_NE(second.Fault().message.find("in use"), std::string::npos) << second.Fault().message;
+    EXPECT_FALSE(fs::exists(path + ".damaged-1"));
+
+    first->SetInt("Money", 6);
+    EXPECT_TRUE(first->Commit().Ok());
+    first.reset();
+    std::unique_ptr<Store> reopened = OpenOk(path);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->GetInt("Money"), 6);
 }
 
 TEST_F(StoreTest, ReadOnlyFileOrFolderIsRefusedNotSetAside) {
