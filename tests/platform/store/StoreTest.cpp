@@ -93,9 +93,12 @@ protected:
     fs::path _dir;
 };
 
+// Keys come from outside: one that would break a query built by pasting text is just a key.
+constexpr const char *kHostileKey = "it's'); DROP TABLE kv; --";
+
 TEST_F(StoreTest, ValuesRoundTripExactlyAcrossRestart) {
     const int ints[] = {0, 1, -1, 12, INT_MAX, INT_MIN};
-    // 3.0f and FLT_MAX-sized integral values come back from the NUMERIC column as integers; the rest as reals.
+    // 3.0f and 16777216.0f come back from the NUMERIC column as integers, the rest as reals.
     const float floats[] = {0.1f,        -1.5f, 3.0f,        1e-45f,   FLT_MIN,   FLT_MAX,    -FLT_MAX,
                             16777216.0f, 1e30f, 0.33333334f, INFINITY, -INFINITY, 123456.789f};
     const std::string path = PathOf("nested/folders/save.db");
@@ -106,6 +109,7 @@ TEST_F(StoreTest, ValuesRoundTripExactlyAcrossRestart) {
             store->SetInt("int" + std::to_string(i), ints[i]);
         for (std::size_t i = 0; i < std::size(floats); ++i)
             store->SetFloat("float" + std::to_string(i), floats[i]);
+        store->SetInt(kHostileKey, 9);
         store->SetFloat("negativeZero", -0.0f);
         EXPECT_FALSE(std::signbit(store->GetFloat("negativeZero"))) << "-0 must read as it will after a restart";
         ASSERT_TRUE(store->Commit().Ok());
@@ -119,6 +123,7 @@ TEST_F(StoreTest, ValuesRoundTripExactlyAcrossRestart) {
         const float read = store->GetFloat("float" + std::to_string(i));
         EXPECT_TRUE(SameBits(read, floats[i])) << "wrote " << floats[i] << ", read " << read;
     }
+    EXPECT_EQ(store->GetInt(kHostileKey), 9);
     EXPECT_TRUE(store->HasKey("negativeZero"));
     EXPECT_FALSE(std::signbit(store->GetFloat("negativeZero")));
 }
