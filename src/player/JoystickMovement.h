@@ -1,0 +1,29 @@
+#pragma once
+// The on-screen joystick: turns a finger's drag on its touch area into a direction for the player.
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/Types.h"
+
+class JoystickMovement : public platform::Behaviour {
+    GAME_CLASS(JoystickMovement, platform::Behaviour)
+public:
+    // The knob that follows the finger and the base ring whose rect height sets the radius.
+    platform::ObjectRef joystick;
+    platform::ObjectRef joystickBackground;
+
+    // A unit vector, or exactly (0, 0) when there is no direction. Read by the player's movement and free look.
+    platform::Vec2 _joystickVector{0.0f, 0.0f};
+
+    // Bound to the touch area's pointer events; nothing in the code calls them.
+    void PointerDown();
+    void Drag(const platform::PointerEvent &eventData);
+    void PointerUp();
+
+    void OnFirstFrame() override;
+    platform::Result<void> CheckContent() const;
+
+private:
+    platform::Vec2 _joystickTouchPosition{0.0f, 0.0f};
+    platform::Vec2 _joystickOriginalPosition{0.0f, 0.0f};
+    float _joystickRadius = 0.0f;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// A trail kept just above the ground under the player or under a dashing enemy (shown only while it dashes).
+
+#include "platform/core/Behaviour.h"
+
+class PlayerMovement;
+class DashEnemy;
+
+class RunTrail : public platform::Behaviour {
+    GAME_CLASS(RunTrail, platform::Behaviour)
+public:
+    bool followPlayer = false;
+    // Follows the dashing enemy the trail is placed under in that enemy's template.
+    bool followEnemy = false;
+
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    platform::Result<void> CheckContent() const;
+
+private:
+    platform::Ref<PlayerMovement> _playerMovement;
+    platform::Ref<DashEnemy> _dashEnemy;
+};
