@@ -128,7 +128,31 @@ bool SafeRelativePath(std::string_view path) {
     return true;
 }
 
+std::vector<LevelCheck>& LevelChecks() {
+    static std::vector<LevelCheck> checks;
+    return checks;
+}
+
+std::size_t CountInTree(const SceneObject& object, const ClassInfo& info) {
+    std::size_t count = 0;
+    for (const Component* c : object.Components())
+        if (c->Reflected().IsA(info))
+            ++count;
+    for (std::size_t i = 0; i < object.ChildCount(); ++i)
+        count += CountInTree(*object.Child(i), info);
+    return count;
+}
+
 } // namespace
+
+void AddLevelCheck(LevelCheck check) { LevelChecks().push_back(check); }
+
+std::size_t CountInTrees(const std::vector<SceneObject*>& roots, const ClassInfo& info) {
+    std::size_t count = 0;
+    for (const SceneObject* root : roots)
+        count += CountInTree(*root, info);
+    return count;
+}
 
 // One file being built: its ids, the fields waiting for every object to exist, and what to undo on failure.
 struct FileBuild {
@@ -294,6 +318,11 @@ Result<void> ContentLibrary::BuildLevelFromText(std::string_view file, std::stri
     Result<void> result = _impl->BuildObjects(build, doc["objects"], nullptr, "", &tops, 0);
     if (result)
         result = _impl->FinishFile(build, tops);
+    for (std::size_t i = 0; result && i < LevelChecks().size(); ++i) {
+        Result<void> checked = LevelChecks()[i](tops);
+        if (!checked)
+            result = Error{build.file + ": " + checked.Fault().message};
+    }
     _impl->documents.clear();
     if (!result) {
         _impl->Undo(build);

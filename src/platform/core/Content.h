@@ -14,6 +14,7 @@ namespace platform {
 
 class Scene;
 class SceneObject;
+class ClassInfo;
 
 struct MaterialDesc {
     std::string name;
@@ -21,6 +22,14 @@ struct MaterialDesc {
     Vec3 emissive{0.0f};
     bool unlit = false;
 };
+
+// A check over a whole level once it is built (before it wakes): what the level as a whole is expected to hold,
+// such as exactly one player. Registered by game code at start-up.
+using LevelCheck = Result<void> (*)(const std::vector<SceneObject*>& roots);
+void AddLevelCheck(LevelCheck check);
+
+// Counts the components of a class (or derived) in the trees, active or not.
+std::size_t CountInTrees(const std::vector<SceneObject*>& roots, const ClassInfo& info);
 
 class ContentLibrary {
 public:
