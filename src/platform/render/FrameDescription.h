@@ -18,7 +18,7 @@
 
 namespace platform {
 
-struct Camera {
+struct ViewCamera {
     glm::vec3 position{0.0f, 10.0f, -10.0f};
     glm::vec3 target{0.0f};
     glm::vec3 up{0.0f, 1.0f, 0.0f};
@@ -128,7 +128,7 @@ struct UiItem {
 };
 
 struct FrameDescription {
-    Camera camera;
+    ViewCamera camera;
     Lighting lighting;
     Sky sky;
     std::vector<MeshItem> meshes;

@@ -74,7 +74,7 @@ struct View {
     float worldPerPixelAtUnitDepth = 0.0f;
 };
 
-View ViewOf(const Camera &camera, glm::ivec2 size) {
+View ViewOf(const ViewCamera &camera, glm::ivec2 size) {
     View view;
     const float aspect = static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1));
     const float fov = glm::radians(std::clamp(camera.verticalFovDegrees, 1.0f, 179.0f));
