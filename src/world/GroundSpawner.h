@@ -5,7 +5,9 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/Types.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 class GroundSpawner : public platform::Behaviour {
     GAME_CLASS(GroundSpawner, platform::Behaviour)
@@ -17,6 +19,15 @@ public:
     void SpawnNewGround(platform::Vec3 spawnPosition, const std::string &pivotName);
 
     platform::Result<void> CheckContent() const;
+
+    // Where a pivot of this name grows a tile (from the pivot's position) and which child of the new tile faces
+    // back to where it grew from; null for a name that grows nothing.
+    struct GrowthDirection {
+        const char *pivotName;
+        platform::Vec3 offset;
+        std::size_t backChild;
+    };
+    static const GrowthDirection *DirectionOf(std::string_view pivotName);
 
 private:
     platform::ObjectRef _newGround;

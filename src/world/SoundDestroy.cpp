@@ -1,0 +1,13 @@
+#include "world/SoundDestroy.h"
+
+#include "platform/core/Engine.h"
+
+namespace {
+constexpr float kSoundLifetime = 5.0f;
+}
+
+GAME_REGISTER(SoundDestroy) {}
+
+void SoundDestroy::OnFirstFrame() {
+    platform::Engine::Current().GetScene().RemoveAfter(Object(), kSoundLifetime);
+}
