@@ -97,7 +97,7 @@ struct Window::State {
 
     glm::vec2 ToPixels(float windowX, float windowY) const;
     int FingerSlot(SDL_FingerID finger, bool claim);
-    void Pointer(PointerPhase phase, glm::vec2 at, int finger) {
+    void Pointer(WindowPointerPhase phase, glm::vec2 at, int finger) {
         events.push_back({WindowEventType::Pointer, {phase, at.x, at.y, finger}, {0, 0}});
     }
     void LiftEverything();
@@ -130,12 +130,12 @@ int Window::State::FingerSlot(SDL_FingerID finger, bool claim) {
 
 void Window::State::LiftEverything() {
     if (mouseHeld)
-        Pointer(PointerPhase::Up, mouseAt, -1);
+        Pointer(WindowPointerPhase::Up, mouseAt, -1);
     mouseHeld = false;
     for (int slot = 0; slot < kMaxFingers; ++slot)
         if (fingerHeld[static_cast<std::size_t>(slot)]) {
             fingerHeld[static_cast<std::size_t>(slot)] = false;
-            Pointer(PointerPhase::Up, fingerAt[static_cast<std::size_t>(slot)], slot);
+            Pointer(WindowPointerPhase::Up, fingerAt[static_cast<std::size_t>(slot)], slot);
         }
 }
 
@@ -174,20 +174,20 @@ void Window::State::Translate(const SDL_Event &event) {
         if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && !mouseHeld) {
             mouseHeld = true;
             mouseAt = ToPixels(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
-            Pointer(PointerPhase::Down, mouseAt, -1);
+            Pointer(WindowPointerPhase::Down, mouseAt, -1);
         }
         break;
     case SDL_MOUSEMOTION:
         if (event.motion.which != SDL_TOUCH_MOUSEID && mouseHeld) {
             mouseAt = ToPixels(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
-            Pointer(PointerPhase::Move, mouseAt, -1);
+            Pointer(WindowPointerPhase::Move, mouseAt, -1);
         }
         break;
     case SDL_MOUSEBUTTONUP:
         if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT && mouseHeld) {
             mouseHeld = false;
             mouseAt = ToPixels(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
-            Pointer(PointerPhase::Up, mouseAt, -1);
+            Pointer(WindowPointerPhase::Up, mouseAt, -1);
         }
         break;
     case SDL_FINGERDOWN:
@@ -198,11 +198,11 @@ void Window::State::Translate(const SDL_Event &event) {
         const int slot = FingerSlot(event.tfinger.fingerId, event.type == SDL_FINGERDOWN);
         if (slot < 0)
             break; // more fingers than we track, or one we never saw go down
-        const PointerPhase phase = event.type == SDL_FINGERDOWN ? PointerPhase::Down
-                                   : event.type == SDL_FINGERUP ? PointerPhase::Up
-                                                                : PointerPhase::Move;
+        const WindowPointerPhase phase = event.type == SDL_FINGERDOWN ? WindowPointerPhase::Down
+                                   : event.type == SDL_FINGERUP ? WindowPointerPhase::Up
+                                                                : WindowPointerPhase::Move;
         fingerAt[static_cast<std::size_t>(slot)] = at;
-        if (phase == PointerPhase::Up)
+        if (phase == WindowPointerPhase::Up)
             fingerHeld[static_cast<std::size_t>(slot)] = false;
         Pointer(phase, at, slot);
         break;

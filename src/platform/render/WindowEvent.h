@@ -7,10 +7,10 @@
 
 namespace platform {
 
-enum class PointerPhase : std::uint8_t { Down, Move, Up };
+enum class WindowPointerPhase : std::uint8_t { Down, Move, Up };
 
-struct PointerEvent {
-    PointerPhase phase = PointerPhase::Down;
+struct WindowPointer {
+    WindowPointerPhase phase = WindowPointerPhase::Down;
     float x = 0.0f; // pixels of the drawable, origin bottom-left, y up
     float y = 0.0f;
     int finger = -1; // 0.. for touches (small numbers, reused once lifted); -1 for the mouse
@@ -20,7 +20,7 @@ enum class WindowEventType : std::uint8_t { Pointer, Resized, FocusLost, FocusGa
 
 struct WindowEvent {
     WindowEventType type = WindowEventType::Pointer;
-    PointerEvent pointer;  // Pointer
+    WindowPointer pointer;  // Pointer
     glm::ivec2 size{0, 0}; // Resized: the new drawable size in pixels
 };
 
