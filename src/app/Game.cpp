@@ -2,19 +2,62 @@
 
 #include "platform/audio/SilentAudio.h"
 #include "platform/core/Log.h"
+#include "platform/physics/BulletPhysicsWorld.h"
+#include "platform/physics/PhysicsLayers.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/ui/SoundLibrary.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/view/SceneView.h"
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 
 using namespace platform;
 
-Game::Game(const Options& options)
-    : _options(options), _content(options.contentDir), _random(options.seed) {}
+namespace {
 
-Game::~Game() { _engine.RemoveHooks(*this); }
+constexpr float kHeadlessFrame = 1.0f / 60.0f;
+constexpr int kHeadlessWidth = 720;
+constexpr int kHeadlessHeight = 1280;
+constexpr int kWindowWidth = 540;
+constexpr int kWindowHeight = 960;
+
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+} // namespace
+
+Game::Game(const Options& options) : _options(options), _content(options.contentDir), _random(options.seed) {}
+
+Game::~Game() {
+    _view.reset();
+    _ui.reset();
+    _engine.reset();
+    _renderer.reset();
+    _window.reset();
+}
+
+bool Game::WantsWindow() const { return !_options.headless && HasDisplay(); }
 
 int Game::Start() {
     if (_options.verbose)
         Log::SetMinimumLevel(LogLevel::Debug);
+    if (!std::filesystem::is_directory(_options.contentDir)) {
+        Log::Error("content", _options.contentDir + ": no such content folder");
+        return 2;
+    }
+    if (!_content.HasLevel(_options.level)) {
+        Log::Error("content", "levels/" + std::to_string(_options.level) + ".json: no such level in " +
+                                  _options.contentDir);
+        return 2;
+    }
     const std::string storePath = _options.storePath.empty() ? Store::DefaultPath() : _options.storePath;
     Result<std::unique_ptr<Store>> store = Store::Open(storePath);
     if (!store) {
@@ -22,46 +65,175 @@ int Game::Start() {
         return 1;
     }
     _store = std::move(*store);
-    if (!_content.HasLevel(_options.level)) {
-        Log::Error("content", "levels/" + std::to_string(_options.level) + ".json: no such level in " +
-                                  _options.contentDir);
-        return 2;
+
+    _engine = std::make_unique<Engine>();
+    auto physics = std::make_unique<BulletPhysicsWorld>();
+    if (Result<std::string> text = _content.ReadFile("physics.json")) {
+        Result<PhysicsLayers> layers = ParsePhysicsLayers(*text);
+        if (!layers) {
+            Log::Error("content", "physics.json: " + layers.Fault().message);
+            return 2;
+        }
+        physics->SetLayers(std::move(*layers));
     }
-    _audio = std::make_unique<SilentAudio>();
-    _engine.SetRandom(_random);
-    _engine.SetStore(_store.get());
-    _engine.SetAudio(_audio.get());
-    _engine.SetContent(&_content);
-    _engine.AddHooks(*this);
-    _engine.RequestLevel(_options.level);
+    _engine->SetPhysics(std::move(physics));
+
+    const bool window = WantsWindow();
+    _audio = window ? OpenAudioOrSilent(_options.mute) : std::make_unique<SilentAudio>();
+    if (_content.ReadFile("sounds.json")) {
+        Result<void> sounds = LoadSoundLibrary(_content, *_audio);
+        if (!sounds) {
+            Log::Error("content", sounds.Fault().message);
+            return 2;
+        }
+    }
+    _engine->SetRandom(_random);
+    _engine->SetStore(_store.get());
+    _engine->SetAudio(_audio.get());
+    _engine->SetContent(&_content);
+    _commit = std::make_unique<StoreCommitHook>(*_store);
+    _engine->AddHooks(*_commit);
+    _ui = std::make_unique<UiSystem>(*_engine);
+    _view = std::make_unique<SceneView>(*_engine, *_ui, _content);
+    SetUpRendering();
+    _engine->RequestLevel(_options.level);
     return 0;
 }
 
-void Game::EndOfFrame() {
-    Result<void> committed = _store->Commit();
-    if (!committed && !_storeFailing)
-        Log::Error("store", committed.Fault().message + " (will retry every frame)");
-    _storeFailing = !committed;
+void Game::SetUpRendering() {
+    if (WantsWindow()) {
+        WindowOptions options;
+        options.width = _options.width > 0 ? _options.width : kWindowWidth;
+        options.height = _options.height > 0 ? _options.height : kWindowHeight;
+        Result<Window> window = Window::Create(options);
+        if (window) {
+            _window = std::make_unique<Window>(std::move(*window));
+            Result<Renderer> renderer = Renderer::CreateForWindow(*_window);
+            if (renderer) {
+                _renderer = std::make_unique<Renderer>(std::move(*renderer));
+                const glm::ivec2 size = _window->DrawableSize();
+                _ui->SetScreenSize(size.x, size.y);
+                _view->SetRenderer(_renderer.get());
+                return;
+            }
+            Log::Error("render", "the window has no usable GL context: " + renderer.Fault().message);
+            _window.reset();
+        } else {
+            Log::Error("render", "no window could be opened: " + window.Fault().message);
+        }
+        Log::Warning("render", "running headless without frames instead");
+        _options.headless = true;
+        return;
+    }
+    const int width = _options.width > 0 ? _options.width : kHeadlessWidth;
+    const int height = _options.height > 0 ? _options.height : kHeadlessHeight;
+    _ui->SetScreenSize(width, height);
+    const bool wantsFrames = _options.screenshotEvery > 0.0f || _options.screenshotAt >= 0;
+    if (!wantsFrames)
+        return;
+    Result<Renderer> renderer = Renderer::CreateHeadless(width, height);
+    if (!renderer) {
+        Log::Warning("render", "no GL context for headless frames (" + renderer.Fault().message +
+                                   "); running without frames");
+        return;
+    }
+    _renderer = std::make_unique<Renderer>(std::move(*renderer));
+    _view->SetRenderer(_renderer.get());
+    if (_options.outDir.empty())
+        _options.outDir = "screenshots";
+    std::error_code error;
+    std::filesystem::create_directories(_options.outDir, error);
+    if (error)
+        Log::Error("render", _options.outDir + ": cannot create the screenshot folder: " + error.message());
 }
 
-int Game::Run() { return RunHeadless(); }
+int Game::Run() {
+    const int status = _window ? RunWindow() : RunHeadless();
+    if (_engine->LoadFault())
+        return 2;
+    return status;
+}
+
+int Game::RunWindow() {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    bool focused = true;
+    while (!_window->QuitRequested() && !_engine->QuitRequested()) {
+        for (const WindowEvent& event : _window->PollEvents()) {
+            switch (event.type) {
+            case WindowEventType::Pointer: {
+                const PointerInput::Source source = event.pointer.finger >= 0 ? event.pointer.finger : PointerInput::kMouse;
+                const Vec2 at(event.pointer.x, event.pointer.y);
+                if (event.pointer.phase == WindowPointerPhase::Down)
+                    _ui->Input().Down(source, at);
+                else if (event.pointer.phase == WindowPointerPhase::Move)
+                    _ui->Input().Move(source, at);
+                else
+                    _ui->Input().Up(source, at);
+                break;
+            }
+            case WindowEventType::Resized: _ui->SetScreenSize(event.size.x, event.size.y); break;
+            // A phone app is suspended in the background: no frames run, the game's own time scale is untouched.
+            case WindowEventType::FocusLost: focused = false; break;
+            case WindowEventType::FocusGained:
+                focused = true;
+                last = Clock::now();
+                break;
+            case WindowEventType::Quit: break;
+            }
+        }
+        if (!focused) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        const auto now = Clock::now();
+        const float delta = std::chrono::duration<float>(now - last).count();
+        last = now;
+        _engine->RunFrame(delta);
+        _window->Present();
+    }
+    return 0;
+}
 
 int Game::RunHeadless() {
-    constexpr float kFrame = 1.0f / 60.0f;
     int frames = 0;
-    while (!_engine.QuitRequested() && (_options.frames < 0 || frames < _options.frames)) {
-        _engine.RunFrame(kFrame);
+    while (!_engine->QuitRequested() && (_options.frames < 0 || frames < _options.frames)) {
+        const double before = _engine->GetTime().unscaledTime;
+        _engine->RunFrame(kHeadlessFrame);
         ++frames;
+        TakeScreenshots(before);
     }
-    if (_engine.LoadFault())
+    if (_engine->LoadFault())
         return 2;
     PrintSummary();
     return 0;
 }
 
+void Game::TakeScreenshots(double unscaledBefore) {
+    if (!_renderer)
+        return;
+    const double now = _engine->GetTime().unscaledTime;
+    const auto frame = _engine->GetTime().frameCount;
+    bool shoot = _options.screenshotAt >= 0 && frame == _options.screenshotAt;
+    if (_options.screenshotEvery > 0.0f && unscaledBefore <= _nextScreenshot && now >= _nextScreenshot) {
+        shoot = true;
+        _nextScreenshot += _options.screenshotEvery;
+    }
+    if (!shoot)
+        return;
+    char name[64];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(frame));
+    const std::string path = _options.outDir + "/" + name;
+    if (Result<void> written = _renderer->WritePng(path); !written)
+        Log::Error("render", written.Fault().message);
+    else
+        ++_screenshots;
+}
+
 void Game::PrintSummary() const {
-    const Time& time = _engine.GetTime();
-    std::printf("level %d: %lld frames, %.2f s of game time, %zu objects, %zu routines\n", _engine.LevelIndex(),
-                static_cast<long long>(time.frameCount), time.gameTime, _engine.GetScene().ObjectCount(),
-                _engine.RoutineCount());
+    const Time& time = _engine->GetTime();
+    std::printf("level %d: %lld frames, %.2f s of game time, %zu objects\n", _engine->LevelIndex(),
+                static_cast<long long>(time.frameCount), time.gameTime, _engine->GetScene().ObjectCount());
+    if (_screenshots > 0)
+        std::printf("%d screenshots in %s\n", _screenshots, _options.outDir.c_str());
 }

@@ -1,37 +1,57 @@
 #pragma once
 // Puts the engine together for one run of the program: content, store, random source, sound, physics, UI and
-// drawing, then drives frames until the game ends.
+// drawing, then drives frames until the game ends, in a window or headless.
 
 #include "app/Options.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Content.h"
 #include "platform/core/Engine.h"
 #include "platform/store/Store.h"
+#include "platform/store/StoreCommitHook.h"
 
 #include <memory>
+#include <optional>
 
-class Game : private platform::FrameHooks {
+namespace platform {
+class Renderer;
+class SceneView;
+class UiSystem;
+class Window;
+} // namespace platform
+
+class Game {
 public:
     explicit Game(const Options& options);
-    ~Game() override;
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
 
-    // Opens the store and checks the content. The exit status when it fails: 1 for the store, 2 for content.
+    // Opens the store, the content and the devices. The exit status when it fails: 1 for the store, 2 for content.
     int Start();
     // Runs until the end; returns the exit status.
     int Run();
 
-    platform::Engine& GetEngine() { return _engine; }
+    platform::Engine& GetEngine() { return *_engine; }
 
 private:
-    void EndOfFrame() override;
+    bool WantsWindow() const;
+    void SetUpRendering();
+    int RunWindow();
     int RunHeadless();
+    void TakeScreenshots(double unscaledBefore);
     void PrintSummary() const;
 
     Options _options;
-    platform::Engine _engine;
     platform::ContentLibrary _content;
     platform::SeededRandom _random;
     std::unique_ptr<platform::Store> _store;
     std::unique_ptr<platform::Audio> _audio;
-    bool _storeFailing = false;
+    std::unique_ptr<platform::Engine> _engine;
+    std::unique_ptr<platform::StoreCommitHook> _commit;
+    std::unique_ptr<platform::UiSystem> _ui;
+    std::unique_ptr<platform::SceneView> _view;
+    std::unique_ptr<platform::Window> _window;
+    std::unique_ptr<platform::Renderer> _renderer;
+    double _nextScreenshot = 0.0;
+    int _screenshots = 0;
 };
