@@ -1,0 +1,37 @@
+#include "progression/Experience.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
+#include "platform/physics/Collider.h"
+#include "player/PlayerMovement.h"
+#include "progression/PlayerProgress.h"
+
+GAME_REGISTER(Experience) {
+    c.Field("experience", &Experience::experience);
+    c.Field("moveSpeed", &Experience::moveSpeed);
+}
+
+void Experience::OnFirstFrame() {
+    _playerMovement = platform::Engine::Current().GetScene().FindSingle<PlayerMovement>();
+}
+
+void Experience::OnFrame() {
+    // Once the run is over the player has no PlayerMovement and the pickup stays where it is.
+    const PlayerMovement *player = _playerMovement.Get();
+    if (!player)
+        return;
+    platform::Transform &transform = GetTransform();
+    const float step = moveSpeed * platform::Engine::Current().GetTime().frameTime;
+    transform.SetPosition(platform::MoveTowards(transform.Position(), player->GetTransform().Position(), step));
+}
+
+void Experience::OnTriggerContact(platform::Collider &other) {
+    // A pickup touching two of the player's colliders in one step is still collected once.
+    if (Object().RemovalPending())
+        return;
+    PlayerProgress *progress = other.Object().Get<PlayerProgress>();
+    if (!progress)
+        return;
+    progress->AddExperience(experience);
+    platform::Engine::Current().GetScene().Remove(Object());
+}

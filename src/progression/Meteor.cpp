@@ -1,0 +1,87 @@
+#include "progression/Meteor.h"
+
+#include "enemies/DashEnemy.h"
+#include "enemies/FastEnemy.h"
+#include "enemies/SpikyEnemy.h"
+#include "enemies/SplitEnemy.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
+#include "platform/physics/Collider.h"
+
+namespace {
+// The decal and the explosion lie at this world height, whatever the height of the ground met.
+constexpr float kImpactHeight = 0.5f;
+// Flat on the ground: -90 degrees about x.
+const platform::Vec3 kImpactEuler{-90.0f, 0.0f, 0.0f};
+} // namespace
+
+GAME_REGISTER(Meteor) {
+    c.Field("damage", &Meteor::damage);
+    c.Field("fallDecal", &Meteor::fallDecal);
+    c.Field("meteorExplosionVFX", &Meteor::meteorExplosionVFX);
+    c.Field("meteorDestroySFX", &Meteor::meteorDestroySFX);
+    c.Field("meteorFallingSFX", &Meteor::meteorFallingSFX);
+    c.Check(&Meteor::CheckContent);
+}
+
+void Meteor::OnCreate() {
+    _spawnHeight = GetTransform().Position().y;
+}
+
+void Meteor::OnFirstFrame() {
+    const platform::Transform &transform = GetTransform();
+    platform::Engine::Current().GetScene().Spawn(*meteorFallingSFX.root, transform.Position(), transform.Rotation());
+}
+
+void Meteor::OnFrame() {
+    // A meteor that met no ground would fall for ever; it goes quietly, without the impact.
+    _fallTime += platform::Engine::Current().GetTime().frameTime;
+    const bool fellTooFar = GetTransform().Position().y < _spawnHeight - kMaxFallDistance;
+    if ((fellTooFar || _fallTime >= kMaxFallSeconds) && !Object().RemovalPending())
+        platform::Engine::Current().GetScene().Remove(Object());
+}
+
+template <typename EnemyKind> void Meteor::HitIfPresent(platform::SceneObject &struck) const {
+    if (EnemyKind *enemy = struck.Get<EnemyKind>())
+        enemy->TakeDamage(damage);
+}
+
+void Meteor::OnTriggerContact(platform::Collider &other) {
+    // The boss carries none of these kinds and is never hurt by a meteor.
+    platform::SceneObject &struck = other.Object();
+    HitIfPresent<FastEnemy>(struck);
+    HitIfPresent<SplitEnemy>(struck);
+    HitIfPresent<DashEnemy>(struck);
+    HitIfPresent<SpikyEnemy>(struck);
+    // Touching two ground tiles at once still makes one impact.
+    if (struck.CompareTag("Ground") && !Object().RemovalPending())
+        Explode();
+}
+
+void Meteor::Explode() {
+    platform::Scene &scene = platform::Engine::Current().GetScene();
+    const platform::Transform &transform = GetTransform();
+    const platform::Vec3 position = transform.Position();
+    const platform::Vec3 impact(position.x, kImpactHeight, position.z);
+    const platform::Quat flat = platform::EulerToQuat(kImpactEuler);
+    scene.Spawn(*fallDecal.root, impact, flat);
+    scene.Spawn(*meteorExplosionVFX.root, impact, flat);
+    scene.Spawn(*meteorDestroySFX.root, position, transform.Rotation());
+    scene.Remove(Object());
+}
+
+platform::Result<void> Meteor::CheckContent() const {
+    if (!fallDecal)
+        return platform::Error{"fallDecal: not set"};
+    if (!meteorExplosionVFX)
+        return platform::Error{"meteorExplosionVFX: not set"};
+    if (!meteorDestroySFX)
+        return platform::Error{"meteorDestroySFX: not set"};
+    if (!meteorFallingSFX)
+        return platform::Error{"meteorFallingSFX: not set"};
+    const platform::Collider *volume = Sibling<platform::Collider>();
+    if (!volume || !volume->isTrigger)
+        return platform::Error{"damage: the meteor needs a trigger collider on its own object to meet enemies and "
+                               "the ground"};
+    return platform::Success();
+}
