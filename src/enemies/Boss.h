@@ -1,0 +1,29 @@
+#pragma once
+// The enemy that ends a level: health by level index, a longer reach, hurt only by the player's bullets, and its
+// death wins the level.
+
+#include "enemies/Enemy.h"
+
+class Boss : public Enemy {
+    GAME_CLASS(Boss, Enemy)
+public:
+    // Attack cooldown in seconds.
+    float damageTimeToWait = 0.0f;
+    float pushbackForce = 0.0f;
+    // Run money on top of the one unit every kill brings.
+    int receivedMoney = 0;
+
+    void TakeDamage(float damage);
+
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    platform::Result<void> CheckContent() const;
+
+private:
+    void Attack();
+    void LookAtPlayer();
+    void Death();
+    platform::Routine DamageMaterial();
+
+    bool _runOnce = false;
+};

@@ -1,0 +1,86 @@
+#pragma once
+// The base of every enemy kind: the tuning every kind shares, the end-of-run removal, and the lifecycle steps the
+// kinds have in common (chase, turn, melee hit, pushback, cooldowns, damage flash, kill tally). The steps are written
+// once here; each kind keeps its own TakeDamage, Attack, LookAtPlayer, Death and DamageMaterial and calls them.
+// The auto-aim and the results screen find every kind by searching for Enemy.
+
+#include "platform/core/Behaviour.h"
+#include "platform/core/Routine.h"
+#include "platform/core/Types.h"
+
+#include <vector>
+
+namespace platform {
+class BodyRenderer;
+} // namespace platform
+
+class PlayerMovement;
+
+class Enemy : public platform::Behaviour {
+    GAME_CLASS(Enemy, platform::Behaviour)
+public:
+    // Health at wave 1; the base of the wave formula.
+    float maxHealth = 0.0f;
+    // Chase speed in world units per second.
+    float moveSpeed = 0.0f;
+    // Per-second factor of the turn towards the player.
+    float rotationSpeed = 0.0f;
+    // Health one attack takes from the player.
+    float damage = 0.0f;
+    platform::TemplateRef damageVFX;
+    platform::TemplateRef deathVFX;
+    // Sound objects of the enemy; no enemy code reads them.
+    std::vector<platform::TemplateRef> enemySFX;
+    // Replaced at set-up by the material the body renderer carries.
+    platform::MaterialRef defaultMaterial;
+    platform::MaterialRef damageMaterial;
+    // Seconds of game time a damage flash lasts.
+    float damageMaterialDelay = 0.0f;
+
+    // Clears the enemy off the field when a run is won: death effect and removal, nothing counted.
+    void GameOverDeath();
+
+    platform::Result<void> CheckContent() const;
+
+protected:
+    // Run-time state every kind keeps.
+    platform::Ref<PlayerMovement> _playerMovement;
+    float _health = 0.0f;
+    float _damageWaitTime = 0.0f;
+    float _pushbackTimeToWait = 0.1f;
+    float _pushbackWaitTime = 0.0f;
+    bool _isPushbackCooldown = false;
+    bool _isDamageCooldown = false;
+
+    // Set-up shared by every kind: the body's material as the default, the player, the cooldown counts.
+    void SetUpLifecycle(int bodyDepth, float damageTimeToWait);
+    // Health of an enemy born in the current wave.
+    float HealthForWave(float increaseHealthValue) const;
+
+    // The chase's move: towards the player while farther than reach; true when within reach (and not moved).
+    bool ChaseStep(platform::Vec3 playerPosition, float reach);
+    // Turns on the ground plane towards the player, by the frame's share of rotationSpeed.
+    void TurnTowards(platform::Vec3 playerPosition);
+    // The melee hit: the "Attack" trigger, the player's health, the attack cooldown.
+    void HitPlayer();
+    // Shoves the enemy away from the player unless a push ran within the pushback cooldown.
+    void PushbackIfReady(float pushbackForce);
+    // The attack countdown then the pushback countdown, as every kind ends its frame step.
+    void CountDownCooldowns(float damageTimeToWait);
+    // The one cooldown pattern: count down while running; at zero or less clear the flag and reset the count.
+    static void CountDown(bool &isCooldown, float &waitTime, float timeToWait);
+
+    // The damage flash on the body renderer `bodyDepth` levels down the first children.
+    platform::Routine FlashBody(int bodyDepth);
+    platform::BodyRenderer *Body(int bodyDepth) const;
+    // A copy of an effect or pickup at the enemy's position and rotation, left to end itself.
+    void SpawnHere(const platform::TemplateRef &source) const;
+    // The death of an ordinary kind: one kill and one unit of run money, a pickup, removal.
+    void CountKillAndDrop(const platform::TemplateRef &experienceTemplate);
+    // Dead and waiting for its removal at the frame's end (or cleared off the field): further hits are ignored.
+    bool IsGone() const;
+
+    // Content checks shared by the kinds.
+    platform::Result<void> CheckBody(int bodyDepth) const;
+    static platform::Result<void> CheckTemplate(const platform::TemplateRef &templ, const char *field);
+};

@@ -1,0 +1,27 @@
+#pragma once
+// The plain melee enemy: runs straight at the player and hits it when close.
+
+#include "enemies/Enemy.h"
+
+class FastEnemy : public Enemy {
+    GAME_CLASS(FastEnemy, Enemy)
+public:
+    // Attack cooldown in seconds.
+    float damageTimeToWait = 0.0f;
+    // Health added per wave above wave 1.
+    float increaseHealthValue = 0.0f;
+    float pushbackForce = 0.0f;
+    platform::TemplateRef experienceTemplate;
+
+    void TakeDamage(float damage);
+
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    platform::Result<void> CheckContent() const;
+
+private:
+    void Attack();
+    void LookAtPlayer();
+    void Death();
+    platform::Routine DamageMaterial();
+};

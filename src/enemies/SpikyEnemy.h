@@ -1,0 +1,38 @@
+#pragma once
+// The ranged enemy: chases and hits like the melee enemy, and fires an EnemyBullet on its own cooldown while the
+// player is within shootDistance but out of melee reach.
+
+#include "enemies/Enemy.h"
+
+class SpikyEnemy : public Enemy {
+    GAME_CLASS(SpikyEnemy, Enemy)
+public:
+    // Melee attack cooldown in seconds.
+    float damageTimeToWait = 0.0f;
+    // The EnemyBullet template a shot fires.
+    platform::TemplateRef bullet;
+    // Where a shot starts and which way it flies.
+    platform::ObjectRef shotPosition;
+    float shootDistance = 0.0f;
+    // Shot cooldown in seconds.
+    float timeToShoot = 1.0f;
+    float increaseHealthValue = 0.0f;
+    float pushbackForce = 0.0f;
+    platform::TemplateRef experienceTemplate;
+
+    void TakeDamage(float damage);
+
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    platform::Result<void> CheckContent() const;
+
+private:
+    void Attack();
+    void LookAtPlayer();
+    void Shot();
+    void Death();
+    platform::Routine DamageMaterial();
+
+    float _shootTime = 0.0f;
+    bool _isCooldown = false;
+};
