@@ -1,5 +1,11 @@
 #include "app/Game.h"
 
+#include "app/Bot.h"
+#include "app/RunRecorder.h"
+#include "platform/services/LocalSocial.h"
+#include "platform/services/OutboxAnalytics.h"
+#include "platform/services/Services.h"
+
 #include "platform/audio/SilentAudio.h"
 #include "platform/core/Log.h"
 #include "platform/physics/BulletPhysicsWorld.h"
@@ -14,7 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
+#include <unistd.h>
 
 using namespace platform;
 
@@ -37,6 +45,10 @@ bool HasDisplay() {
 Game::Game(const Options& options) : _options(options), _content(options.contentDir), _random(options.seed) {}
 
 Game::~Game() {
+    Services::SetAnalytics(nullptr);
+    Services::SetSocial(nullptr);
+    _bot.reset();
+    _recorder.reset();
     _view.reset();
     _ui.reset();
     _engine.reset();
@@ -87,6 +99,12 @@ int Game::Start() {
             return 2;
         }
     }
+    _analytics = std::make_unique<OutboxAnalytics>(OutboxAnalytics::PathNextTo(storePath));
+    Services::SetAnalytics(_analytics.get());
+    Result<SocialMode> socialMode = LocalSocial::ParseMode(_options.social);
+    _social = std::make_unique<LocalSocial>(socialMode ? *socialMode : SocialMode::Ok);
+    Services::SetSocial(_social.get());
+    _engine->AddHooks(*_social);
     _engine->SetRandom(_random);
     _engine->SetStore(_store.get());
     _engine->SetAudio(_audio.get());
@@ -96,6 +114,11 @@ int Game::Start() {
     _ui = std::make_unique<UiSystem>(*_engine);
     _view = std::make_unique<SceneView>(*_engine, *_ui, _content);
     SetUpRendering();
+    if (_options.bot) {
+        _bot = std::make_unique<Bot>(*_engine, *_ui);
+        _recorder = std::make_unique<RunRecorder>(*_engine, _options.maxRunSeconds);
+    }
+    _progressOnTerminal = isatty(STDOUT_FILENO) != 0;
     _engine->RequestLevel(_options.level);
     return 0;
 }
@@ -189,24 +212,87 @@ int Game::RunWindow() {
         const auto now = Clock::now();
         const float delta = std::chrono::duration<float>(now - last).count();
         last = now;
-        _engine->RunFrame(delta);
+        RunOneFrame(delta);
         _window->Present();
+        if (RunsDone())
+            break;
     }
+    return FinishRuns();
+}
+
+bool Game::RunsDone() const { return _recorder && static_cast<int>(_recorder->Runs().size()) >= _options.runs; }
+
+void Game::RunOneFrame(float delta) {
+    if (_bot)
+        _bot->Act();
+    const auto start = std::chrono::steady_clock::now();
+    _engine->RunFrame(delta);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (_recorder)
+        _recorder->AfterFrame(ms);
+}
+
+int Game::FinishRuns() {
+    if (!_recorder)
+        return 0;
+    _recorder->Finish();
+    PrintProgress(true);
+    if (!_options.reportPath.empty()) {
+        std::ofstream out(_options.reportPath, std::ios::binary | std::ios::trunc);
+        out << _recorder->ReportJson(_options.seed);
+        if (!out) {
+            Log::Error("report", _options.reportPath + ": cannot be written");
+            return 1;
+        }
+    }
+    if (!_options.timelinePath.empty())
+        if (Result<void> written = _recorder->WriteTimeline(_options.timelinePath); !written) {
+            Log::Error("report", written.Fault().message);
+            return 1;
+        }
     return 0;
+}
+
+void Game::PrintProgress(bool final) const {
+    if (!_recorder)
+        return;
+    const RunRecord* run = _recorder->Current();
+    const int done = static_cast<int>(_recorder->Runs().size());
+    if (final) {
+        for (std::size_t i = 0; i < _recorder->Runs().size(); ++i) {
+            const RunRecord& r = _recorder->Runs()[i];
+            std::printf("%srun %zu: level %d %s in %.0f s of game time, %d kills, %d money, player level %d\n",
+                        i == 0 && _progressOnTerminal ? "\r\033[K" : "", i + 1, r.level, r.result.c_str(),
+                        r.gameSeconds, r.kills, r.runMoney, r.playerLevel);
+        }
+        return;
+    }
+    if (!_progressOnTerminal || !run)
+        return;
+    std::printf("\r\033[Krun %d/%d: level %d, %.0f s, %d kills", done + 1, _options.runs, run->level,
+                run->gameSeconds, run->kills);
+    std::fflush(stdout);
 }
 
 int Game::RunHeadless() {
     int frames = 0;
-    while (!_engine->QuitRequested() && (_options.frames < 0 || frames < _options.frames)) {
+    // Without a bot or a frame count the game would never end headless; one second then shows it runs.
+    const int frameLimit = _options.frames >= 0 ? _options.frames : (_bot ? -1 : 60);
+    while (!_engine->QuitRequested() && (frameLimit < 0 || frames < frameLimit) && !RunsDone()) {
         const double before = _engine->GetTime().unscaledTime;
-        _engine->RunFrame(kHeadlessFrame);
+        RunOneFrame(kHeadlessFrame);
         ++frames;
         TakeScreenshots(before);
+        if (_engine->GetTime().unscaledTime >= _nextProgress) {
+            _nextProgress = _engine->GetTime().unscaledTime + 1.0;
+            PrintProgress(false);
+        }
     }
     if (_engine->LoadFault())
         return 2;
+    const int status = FinishRuns();
     PrintSummary();
-    return 0;
+    return status;
 }
 
 void Game::TakeScreenshots(double unscaledBefore) {
@@ -234,6 +320,9 @@ void Game::PrintSummary() const {
     const Time& time = _engine->GetTime();
     std::printf("level %d: %lld frames, %.2f s of game time, %zu objects\n", _engine->LevelIndex(),
                 static_cast<long long>(time.frameCount), time.gameTime, _engine->GetScene().ObjectCount());
-    if (_screenshots > 0)
-        std::printf("%d screenshots in %s\n", _screenshots, _options.outDir.c_str());
+    if (_screenshots > 0) {
+        std::error_code error;
+        const auto folder = std::filesystem::absolute(_options.outDir, error);
+        std::printf("%d screenshots in %s\n", _screenshots, (error ? _options.outDir : folder.string()).c_str());
+    }
 }

@@ -12,7 +12,12 @@
 #include <memory>
 #include <optional>
 
+class Bot;
+class RunRecorder;
+
 namespace platform {
+class LocalSocial;
+class OutboxAnalytics;
 class Renderer;
 class SceneView;
 class UiSystem;
@@ -40,6 +45,10 @@ private:
     int RunHeadless();
     void TakeScreenshots(double unscaledBefore);
     void PrintSummary() const;
+    void PrintProgress(bool final) const;
+    bool RunsDone() const;
+    void RunOneFrame(float delta);
+    int FinishRuns();
 
     Options _options;
     platform::ContentLibrary _content;
@@ -52,6 +61,12 @@ private:
     std::unique_ptr<platform::SceneView> _view;
     std::unique_ptr<platform::Window> _window;
     std::unique_ptr<platform::Renderer> _renderer;
+    std::unique_ptr<platform::OutboxAnalytics> _analytics;
+    std::unique_ptr<platform::LocalSocial> _social;
+    std::unique_ptr<Bot> _bot;
+    std::unique_ptr<RunRecorder> _recorder;
+    bool _progressOnTerminal = false;
+    double _nextProgress = 0.0;
     double _nextScreenshot = 0.0;
     int _screenshots = 0;
 };

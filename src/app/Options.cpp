@@ -64,6 +64,12 @@ const char* UsageText() {
            "  --out DIR              folder for headless screenshots\n"
            "  --screenshot-every S   headless: write a PNG every S unscaled seconds\n"
            "  --screenshot-at FRAME  headless: write a PNG of this frame\n"
+           "  --bot                  a bot plays, through the same pointer events a person makes\n"
+           "  --runs N               the bot plays N runs in a row through the results buttons (default 1)\n"
+           "  --max-run-seconds S    a run still going after S unscaled seconds ends as unfinished\n"
+           "  --report PATH          write the runs as JSON when the program ends\n"
+           "  --timeline PATH.png    plot health, enemies and player level over game time for each run\n"
+           "  --social ok|fail|slow  how the social service's start-up goes (default ok)\n"
            "  --mute                 no sound\n"
            "  --verbose              debug log lines\n";
 }
@@ -83,6 +89,28 @@ Result<Options> ParseOptions(int argc, char** argv) {
             o.headless = true;
         } else if (flag == "--mute") {
             o.mute = true;
+        } else if (flag == "--bot") {
+            o.bot = true;
+        } else if (flag == "--runs") {
+            if (!ParseInt(value, 1, 100000, number))
+                return bad("a number of runs");
+            o.runs = static_cast<int>(number);
+            ++i;
+        } else if (flag == "--max-run-seconds") {
+            if (!ParseFloat(value, o.maxRunSeconds) || o.maxRunSeconds <= 0.0f)
+                return bad("seconds above 0");
+            ++i;
+        } else if (flag == "--report" || flag == "--timeline") {
+            if (!value || !*value)
+                return bad("a path");
+            (flag == "--report" ? o.reportPath : o.timelinePath) = value;
+            ++i;
+        } else if (flag == "--social") {
+            if (!value || (std::string_view(value) != "ok" && std::string_view(value) != "fail" &&
+                           std::string_view(value) != "slow"))
+                return bad("ok, fail or slow");
+            o.social = value;
+            ++i;
         } else if (flag == "--verbose") {
             o.verbose = true;
         } else if (flag == "--frames") {

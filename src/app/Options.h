@@ -20,6 +20,14 @@ struct Options {
     std::string outDir;
     float screenshotEvery = 0.0f;
     int screenshotAt = -1;
+    bool bot = false;
+    int runs = 1;
+    float maxRunSeconds = 0.0f; // 0: no limit
+    std::string reportPath;
+    std::string timelinePath;
+    std::string social = "ok";
+    // No display and no --headless: the default of ./play there is one bot run with screenshots.
+    bool defaultHeadlessBot = false;
 };
 
 // Fills options from argv; an unknown flag or a bad value is an Error whose message says which.

@@ -2,6 +2,7 @@
 #include "app/Options.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     platform::Result<Options> options = ParseOptions(argc, argv);
@@ -12,6 +13,22 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::fputs(UsageText(), stdout);
         return 0;
+    }
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool hasDisplay = (display && *display) || (wayland && *wayland);
+    if (!hasDisplay && !options->headless) {
+        // No screen to play on: a bot plays one run headless and leaves screenshots of it.
+        options->headless = true;
+        options->bot = true;
+        options->defaultHeadlessBot = true;
+        if (options->screenshotEvery <= 0.0f && options->screenshotAt < 0)
+            options->screenshotEvery = 4.0f;
+        if (options->outDir.empty())
+            options->outDir = "screenshots";
+        if (options->maxRunSeconds <= 0.0f)
+            options->maxRunSeconds = 900.0f;
+        std::printf("no display: a bot plays %d run%s headless\n", options->runs, options->runs == 1 ? "" : "s");
     }
     Game game(*options);
     if (const int status = game.Start(); status != 0)

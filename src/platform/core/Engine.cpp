@@ -79,6 +79,7 @@ void Engine::LoadRequestedLevel() {
         return;
     }
     _levelIndex = index;
+    ++_levelLoads;
     _physicsAccumulator = 0.0f;
     _scene.Wake(roots);
     for (FrameHooks* hooks : _hooks)

@@ -83,6 +83,8 @@ public:
     void RequestLevel(int index) { _requestedLevel = index; }
     bool LevelRequested() const { return _requestedLevel >= 0; }
     int LevelIndex() const { return _levelIndex; }
+    // Rises with every level load that took place, so a reload of the same level can be told apart.
+    int LevelLoadCount() const { return _levelLoads; }
     // A level that failed to load: the fault, and the engine stops asking for frames.
     const Error* LoadFault() const { return _loadFault ? &*_loadFault : nullptr; }
 
@@ -132,6 +134,7 @@ private:
     ContentLibrary* _content = nullptr;
     int _requestedLevel = -1;
     int _levelIndex = -1;
+    int _levelLoads = 0;
     std::unique_ptr<Error> _loadFault;
     float _physicsAccumulator = 0.0f;
     std::vector<RoutineEntry> _routines;

@@ -1,0 +1,191 @@
+#include "app/Bot.h"
+
+#include "platform/core/Math.h"
+#include "platform/ui/UiButton.h"
+#include "platform/ui/UiPointerArea.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiSystem.h"
+
+#include <cmath>
+
+using namespace platform;
+
+namespace {
+
+// Seconds of unscaled time between two button presses, as a person's taps would be spaced.
+constexpr double kPressInterval = 0.35;
+// How far the finger drags from where it went down, in pixels.
+constexpr float kDragPixels = 90.0f;
+// The upgrade the bot takes first, when offered.
+const char* const kUpgradePreference[] = {"AddBulletProgress", "DamageProgress", "AttackSpeedProgress",
+                                          "HealthProgress",    "MeteorProgress", "HelperProgress",
+                                          "MoveSpeedProgress"};
+const char* const kShopPurchases[] = {"DamageProgress", "HealthProgress", "AttackSpeedProgress"};
+const char* const kPlay[] = {"PlayButton"};
+const char* const kResults[] = {"NextButton", "RestartButton"};
+
+const ClassInfo* ClassNamed(const char* name) { return ClassRegistry::Instance().Find(name); }
+
+bool Targets(const UiButton& button, const char* targetClass) {
+    const Behaviour* target = button.target.Get();
+    return target && target->Reflected().Name() == targetClass;
+}
+
+} // namespace
+
+Bot::Bot(Engine& engine, UiSystem& ui) : _engine(engine), _ui(ui) {}
+
+Bot::Screen Bot::Look() {
+    _engine.GetScene().FindAll(_buttons);
+    bool shop = false, upgrade = false, results = false;
+    for (UiButton* b : _buttons) {
+        if (!b->interactable)
+            continue;
+        shop |= Targets(*b, "StartProgress");
+        upgrade |= Targets(*b, "PlayerProgress");
+        results |= Targets(*b, "GameOverMenu");
+    }
+    if (results)
+        return Screen::Results;
+    if (upgrade)
+        return Screen::Upgrade;
+    if (shop)
+        return Screen::Shop;
+    return Screen::Play;
+}
+
+bool Bot::PressButton(const char* targetClass, const char* const* operations, int count) {
+    for (int i = 0; i < count; ++i) {
+        for (UiButton* b : _buttons) {
+            if (!b->interactable || !Targets(*b, targetClass) || b->operation != operations[i])
+                continue;
+            const UiRect* rect = b->Object().Get<UiRect>();
+            if (!rect)
+                continue;
+            const Vec2 at = rect->ScreenRect().Center();
+            // Tap only what a finger there would really hit.
+            if (_ui.ElementAt(at) != &b->Object())
+                continue;
+            _ui.Input().Down(PointerInput::kMouse, at);
+            _ui.Input().Up(PointerInput::kMouse, at);
+            _lastPressed = operations[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+void Bot::LiftFinger() {
+    if (!_fingerDown)
+        return;
+    _ui.Input().Up(PointerInput::kMouse, _anchor);
+    _fingerDown = false;
+}
+
+void Bot::Act() {
+    if (_engine.LevelIndex() != _levelSeen) {
+        _levelSeen = _engine.LevelIndex();
+        _shopPresses = 0;
+        _fingerDown = false;
+    }
+    const Screen screen = Look();
+    const double now = _engine.GetTime().unscaledTime;
+    if (screen != Screen::Play)
+        LiftFinger();
+    if (screen != Screen::Play && now < _nextPressAt)
+        return;
+    switch (screen) {
+    case Screen::Results:
+        if (PressButton("GameOverMenu", kResults, 2))
+            _nextPressAt = now + kPressInterval;
+        return;
+    case Screen::Upgrade:
+        if (PressButton("PlayerProgress", kUpgradePreference, 7))
+            _nextPressAt = now + kPressInterval;
+        return;
+    case Screen::Shop:
+        // Each purchase button a few times (the shop refuses what the money does not cover), then play.
+        if (_shopPresses < 12 && PressButton("StartProgress", &kShopPurchases[_shopPresses % 3], 1)) {
+            ++_shopPresses;
+        } else {
+            PressButton("StartProgress", kPlay, 1);
+        }
+        _nextPressAt = now + kPressInterval;
+        return;
+    case Screen::Play: Steer(); return;
+    case Screen::Other: return;
+    }
+}
+
+Vec3 Bot::ChooseDirection(Vec3 player) const {
+    Scene& scene = _engine.GetScene();
+    Vec3 flee(0.0f), toward(0.0f);
+    float nearest = 1e9f;
+    Vec3 nearestAt(0.0f);
+    if (const ClassInfo* enemy = ClassNamed("Enemy")) {
+        scene.ForEachActive(*enemy, [&](Component& c) {
+            const Vec3 at = c.GetTransform().Position();
+            Vec3 away = player - at;
+            away.y = 0.0f;
+            const float d = std::max(glm::length(away), 0.1f);
+            if (d < nearest) {
+                nearest = d;
+                nearestAt = at;
+            }
+            if (d < 9.0f)
+                flee += away / (d * d);
+        });
+    }
+    float nearestPickup = 1e9f;
+    if (const ClassInfo* pickup = ClassNamed("Experience")) {
+        scene.ForEachActive(*pickup, [&](Component& c) {
+            Vec3 to = c.GetTransform().Position() - player;
+            to.y = 0.0f;
+            const float d = glm::length(to);
+            if (d < nearestPickup && d > 0.01f) {
+                nearestPickup = d;
+                toward = to / d;
+            }
+        });
+    }
+    Vec3 dir = flee * 6.0f;
+    // Circle around the crowd rather than backing into a corner of it.
+    if (glm::length(flee) > 1e-4f)
+        dir += Vec3(-flee.z, 0.0f, flee.x) * 3.0f;
+    if (nearestPickup < 12.0f)
+        dir += toward * 0.6f;
+    // Stay close enough that the auto-aim keeps firing.
+    if (nearest < 1e8f && nearest > 8.0f) {
+        Vec3 to = nearestAt - player;
+        to.y = 0.0f;
+        dir += Normalized(to) * 0.5f;
+    }
+    if (glm::length(dir) < 0.05f)
+        dir = _wander * 0.3f;
+    dir.y = 0.0f;
+    return Normalized(dir);
+}
+
+void Bot::Steer() {
+    const ClassInfo* movement = ClassNamed("PlayerMovement");
+    Component* player = movement ? _engine.GetScene().FindSingle(*movement) : nullptr;
+    if (!player) {
+        LiftFinger();
+        return;
+    }
+    const Vec3 dir = ChooseDirection(player->GetTransform().Position());
+    if (!_fingerDown) {
+        // Put the finger down in the lower middle of the joystick's touch area.
+        const ClassInfo* areaClass = &ClassOf<UiPointerArea>();
+        UiPointerArea* area = static_cast<UiPointerArea*>(_engine.GetScene().FindSingle(*areaClass));
+        const UiRect* rect = area ? area->Object().Get<UiRect>() : nullptr;
+        if (!rect)
+            return;
+        const Rect r = rect->ScreenRect();
+        _anchor = Vec2(r.Center().x, r.min.y + r.size.y * 0.3f);
+        _ui.Input().Down(PointerInput::kMouse, _anchor);
+        _fingerDown = true;
+        return;
+    }
+    _ui.Input().Move(PointerInput::kMouse, _anchor + Vec2(dir.x, dir.z) * kDragPixels);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A player made of code. It looks at the scene as a player looks at the screen (where enemies, pickups and buttons
+// are) and acts only through the pointer events a finger would make: the joystick, the shop, the upgrade buttons,
+// the play button and the results buttons. It never calls game code.
+
+#include "platform/core/Engine.h"
+#include "platform/core/Types.h"
+
+#include <string>
+#include <vector>
+
+namespace platform {
+class UiSystem;
+class UiButton;
+} // namespace platform
+
+class Bot {
+public:
+    Bot(platform::Engine& engine, platform::UiSystem& ui);
+
+    // Decides this frame's pointer events; call before each frame.
+    void Act();
+    // A press the bot made on a button, for the run record ("PlayButton", "NextButton", ...).
+    const std::string& LastPressed() const { return _lastPressed; }
+
+private:
+    enum class Screen { Play, Shop, Upgrade, Results, Other };
+    Screen Look();
+    bool PressButton(const char* targetClass, const char* const* operations, int count);
+    void Steer();
+    void LiftFinger();
+    platform::Vec3 ChooseDirection(platform::Vec3 player) const;
+
+    platform::Engine& _engine;
+    platform::UiSystem& _ui;
+    std::vector<platform::UiButton*> _buttons;
+    bool _fingerDown = false;
+    platform::Vec2 _anchor{0.0f, 0.0f};
+    double _nextPressAt = 0.0;
+    int _shopPresses = 0;
+    std::string _lastPressed;
+    int _levelSeen = -1;
+    platform::Vec3 _wander{1.0f, 0.0f, 0.0f};
+};

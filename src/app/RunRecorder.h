@@ -1,0 +1,71 @@
+#pragma once
+// Watches bot runs from the outside: where each run starts and ends, its result, tally and money, and samples of
+// health, enemies and level for the timeline. Writes the run report as JSON.
+
+#include "platform/core/Engine.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RunSample {
+    float gameSeconds;
+    float health;
+    int enemies;
+    int playerLevel;
+};
+
+struct RunRecord {
+    int level = 0;
+    std::string result = "unfinished";
+    int kills = 0;
+    int runMoney = 0;
+    int moneySpentInShop = 0;
+    int storedMoneyAfter = 0;
+    int levelToLoadAfter = 0;
+    int playerLevel = 0;
+    bool bossSpawned = false;
+    double gameSeconds = 0.0;
+    // In-run choices of each upgrade, in upgrade order.
+    int upgrades[7] = {0, 0, 0, 0, 0, 0, 0};
+    std::vector<RunSample> samples;
+};
+
+class RunRecorder {
+public:
+    RunRecorder(platform::Engine& engine, float maxRunSeconds);
+
+    // After each frame, with the frame's simulation time in milliseconds.
+    void AfterFrame(double frameMilliseconds);
+    // Closes the run under way (the program is ending).
+    void Finish();
+
+    const std::vector<RunRecord>& Runs() const { return _runs; }
+    bool InRun() const { return _inRun; }
+    int PeakEnemies() const { return _peakEnemies; }
+    std::int64_t Frames() const { return _frames; }
+    const RunRecord* Current() const { return _inRun ? &_current : nullptr; }
+
+    std::string ReportJson(std::uint64_t seed) const;
+    // A plot of each run's health, enemies and player level over game time.
+    platform::Result<void> WriteTimeline(const std::string& path) const;
+
+private:
+    void StartRun();
+    void EndRun();
+    void Observe();
+
+    platform::Engine& _engine;
+    float _maxRunSeconds;
+    bool _inRun = false;
+    RunRecord _current;
+    std::vector<RunRecord> _runs;
+    int _loadsSeen = 0;
+    double _runStartGame = 0.0;
+    double _runStartUnscaled = 0.0;
+    int _lastMoney = 0;
+    float _nextSample = 0.0f;
+    int _peakEnemies = 0;
+    std::int64_t _frames = 0;
+    std::vector<double> _frameMilliseconds;
+};
