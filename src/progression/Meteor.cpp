@@ -7,12 +7,24 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
 #include "platform/physics/Collider.h"
+#include "world/SoundDestroy.h"
+
+#include <string>
 
 namespace {
 // The decal and the explosion lie at this world height, whatever the height of the ground met.
 constexpr float kImpactHeight = 0.5f;
 // Flat on the ground: -90 degrees about x.
 const platform::Vec3 kImpactEuler{-90.0f, 0.0f, 0.0f};
+
+platform::Result<void> CheckSound(const platform::TemplateRef &sound, const char *field) {
+    if (!sound)
+        return platform::Error{std::string(field) + ": not set"};
+    if (!sound.root->Get<SoundDestroy>())
+        return platform::Error{std::string(field) + ": the sound template has no SoundDestroy, so its copies would "
+                                                    "pile up"};
+    return platform::Success();
+}
 } // namespace
 
 GAME_REGISTER(Meteor) {
@@ -75,10 +87,10 @@ platform::Result<void> Meteor::CheckContent() const {
         return platform::Error{"fallDecal: not set"};
     if (!meteorExplosionVFX)
         return platform::Error{"meteorExplosionVFX: not set"};
-    if (!meteorDestroySFX)
-        return platform::Error{"meteorDestroySFX: not set"};
-    if (!meteorFallingSFX)
-        return platform::Error{"meteorFallingSFX: not set"};
+    if (auto sound = CheckSound(meteorDestroySFX, "meteorDestroySFX"); !sound)
+        return sound;
+    if (auto sound = CheckSound(meteorFallingSFX, "meteorFallingSFX"); !sound)
+        return sound;
     const platform::Collider *volume = Sibling<platform::Collider>();
     if (!volume || !volume->isTrigger)
         return platform::Error{"damage: the meteor needs a trigger collider on its own object to meet enemies and "

@@ -14,6 +14,7 @@
 #include "player/PlayerShooting.h"
 #include "progression/Helper.h"
 #include "progression/UiPlacement.h"
+#include "world/SoundDestroy.h"
 
 #include <string>
 
@@ -355,6 +356,8 @@ platform::Result<void> PlayerProgress::CheckContent() const {
         return Error{"levelUpVFX: not set"};
     if (!levelUpSFX)
         return Error{"levelUpSFX: not set"};
+    if (!levelUpSFX.root->Get<SoundDestroy>())
+        return Error{"levelUpSFX: the sound template has no SoundDestroy, so its copies would pile up"};
     if (tempProgressIcons.size() != count)
         return Error{"tempProgressIcons: expected " + std::to_string(count) + " upgrade icons, got " +
                      std::to_string(tempProgressIcons.size())};
