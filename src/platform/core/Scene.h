@@ -57,6 +57,8 @@ public:
     Component* FindSingle(const ClassInfo& info) const;
     template <typename F> void ForEachActive(const ClassInfo& info, F&& visit) const {
         for (const ClassInfo* member : info.Family()) {
+            if (static_cast<std::size_t>(member->Id()) >= _registries.size())
+                continue; // nothing of this class was ever added to this scene
             const auto& list = _registries[member->Id()];
             for (std::size_t i = 0; i < list.size(); ++i)
                 if (list[i]->IsActive())
