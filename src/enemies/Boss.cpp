@@ -1,0 +1,91 @@
+#include "enemies/Boss.h"
+
+#include "meta/GameOverMenu.h"
+#include "platform/core/Engine.h"
+#include "player/PlayerMovement.h"
+
+namespace {
+// The body renderer sits on child 0, one level down.
+constexpr int kBodyDepth = 1;
+// The boss hits from farther away than the ordinary kinds.
+constexpr float kAttackReach = 2.0f;
+// Health of the boss in the playable levels 1, 2 and 3.
+constexpr float kLevel1Health = 5000.0f;
+constexpr float kLevel2Health = 7500.0f;
+constexpr float kLevel3Health = 10000.0f;
+} // namespace
+
+GAME_REGISTER(Boss) {
+    c.Field("damageTimeToWait", &Boss::damageTimeToWait);
+    c.Field("pushbackForce", &Boss::pushbackForce);
+    c.Field("receivedMoney", &Boss::receivedMoney);
+    c.RoutineNamed("DamageMaterial", &Boss::DamageMaterial);
+    c.Check(&Boss::CheckContent);
+}
+
+void Boss::OnFirstFrame() {
+    SetUpLifecycle(kBodyDepth, damageTimeToWait);
+    switch (platform::Engine::Current().LevelIndex()) {
+    case 1:
+        maxHealth = kLevel1Health;
+        break;
+    case 2:
+        maxHealth = kLevel2Health;
+        break;
+    case 3:
+        maxHealth = kLevel3Health;
+        break;
+    default:
+        break;
+    }
+    _health = maxHealth;
+}
+
+void Boss::OnFrame() {
+    if (const PlayerMovement *player = _playerMovement.Get()) {
+        if (ChaseStep(player->GetTransform().Position(), kAttackReach) && !_isDamageCooldown)
+            Attack();
+        LookAtPlayer();
+    }
+    CountDownCooldowns(damageTimeToWait);
+}
+
+void Boss::TakeDamage(float damage) {
+    _health -= damage;
+    PushbackIfReady(pushbackForce);
+    if (_health <= 0.0f) {
+        SpawnHere(deathVFX);
+        Death();
+    } else {
+        StartRoutine(DamageMaterial());
+        SpawnHere(damageVFX);
+    }
+}
+
+void Boss::Attack() {
+    HitPlayer();
+}
+
+void Boss::LookAtPlayer() {
+    TurnTowards(_playerMovement->GetTransform().Position());
+}
+
+void Boss::Death() {
+    if (_runOnce)
+        return;
+    GameOverMenu::_kills += 1;
+    GameOverMenu::_money += receivedMoney + 1;
+    _runOnce = true;
+    platform::Scene &scene = platform::Engine::Current().GetScene();
+    if (GameOverMenu *menu = scene.FindSingle<GameOverMenu>())
+        menu->StartRoutine("EnableWinMenu");
+    scene.Remove(Object());
+}
+
+platform::Routine Boss::DamageMaterial() {
+    return FlashBody(kBodyDepth);
+}
+
+platform::Result<void> Boss::CheckContent() const {
+    return CheckBody(kBodyDepth);
+}

@@ -1,0 +1,139 @@
+#include "enemies/DashEnemy.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
+#include "platform/ui/AnimationController.h"
+#include "platform/visual/Renderers.h"
+#include "player/PlayerMovement.h"
+
+namespace {
+// The body renderer sits on child 0 of child 0.
+constexpr int kBodyDepth = 2;
+// Within this distance the enemy hits instead of moving.
+constexpr float kAttackReach = 1.0f;
+// The telegraph line floats just above the ground under both ends.
+constexpr float kLineLift = 0.1f;
+// The dash has arrived once the squared distance to its target is below this (the float nearest to 1e-10).
+constexpr float kArrivedSquared = 9.9999994e-11f;
+} // namespace
+
+GAME_REGISTER(DashEnemy) {
+    c.Field("damageTimeToWait", &DashEnemy::damageTimeToWait);
+    c.Field("prepareToDashTimeToWait", &DashEnemy::prepareToDashTimeToWait);
+    c.Field("distanceToPlayerForDash", &DashEnemy::distanceToPlayerForDash);
+    c.Field("dashSpeed", &DashEnemy::dashSpeed);
+    c.Field("dashCooldownTimeToWait", &DashEnemy::dashCooldownTimeToWait);
+    c.Field("increaseHealthValue", &DashEnemy::increaseHealthValue);
+    c.Field("pushbackForce", &DashEnemy::pushbackForce);
+    c.Field("experienceTemplate", &DashEnemy::experienceTemplate);
+    c.RoutineNamed("DamageMaterial", &DashEnemy::DamageMaterial);
+    c.Check(&DashEnemy::CheckContent);
+}
+
+void DashEnemy::OnFirstFrame() {
+    SetUpLifecycle(kBodyDepth, damageTimeToWait);
+    _lineRenderer = Sibling<platform::LineRenderer>();
+    _defaultSpeed = moveSpeed;
+    _health = HealthForWave(increaseHealthValue);
+    _prepareToDashWaitTime = prepareToDashTimeToWait;
+    _dashCooldownWaitTime = dashCooldownTimeToWait;
+    _lineRenderer->SetPositionCount(2);
+}
+
+void DashEnemy::OnFrame() {
+    if (const PlayerMovement *player = _playerMovement.Get()) {
+        const platform::Vec3 playerPosition = player->GetTransform().Position();
+        const platform::Vec3 lift(0.0f, kLineLift, 0.0f);
+        _lineRenderer->SetPosition(0, GetTransform().Position() + lift);
+        _lineRenderer->SetPosition(1, playerPosition + lift);
+        if (!_isDash) {
+            if (ChaseStep(playerPosition, kAttackReach) && !_isDamageCooldown)
+                Attack();
+            LookAtPlayer();
+        }
+        if (!_isDashCooldown &&
+            platform::Distance(GetTransform().Position(), playerPosition) <= distanceToPlayerForDash)
+            _startDash = true;
+        if (_startDash)
+            Dash();
+    }
+    CountDown(_isDamageCooldown, _damageWaitTime, damageTimeToWait);
+    CountDown(_isDashCooldown, _dashCooldownWaitTime, dashCooldownTimeToWait);
+    CountDown(_isPushbackCooldown, _pushbackWaitTime, _pushbackTimeToWait);
+}
+
+void DashEnemy::Dash() {
+    _isDash = true;
+    platform::AnimationController *animator = Sibling<platform::AnimationController>();
+    if (!_isDashTargetPointGenerated) {
+        LookAtPlayer();
+        _lineRenderer->SetShown(true);
+        animator->SetTrigger("Idle");
+        animator->SetBool("isRunning", false);
+        _prepareToDash = true;
+        _prepareToDashWaitTime -= platform::Engine::Current().GetTime().frameTime;
+        if (_prepareToDashWaitTime > 0.0f)
+            return;
+        dashTargetPoint = _playerMovement->GetTransform().Position();
+        _prepareToDashWaitTime = prepareToDashTimeToWait;
+        _prepareToDash = false;
+        _isDashTargetPointGenerated = true;
+    }
+    moveSpeed = dashSpeed;
+    _lineRenderer->SetShown(false);
+    animator->SetBool("isRunning", true);
+    platform::Transform &transform = GetTransform();
+    const float frameTime = platform::Engine::Current().GetTime().frameTime;
+    transform.SetPosition(platform::MoveTowards(transform.Position(), dashTargetPoint, moveSpeed * frameTime));
+    _inDash = true;
+
+    const platform::Vec3 left = transform.Position() - dashTargetPoint;
+    if (glm::dot(left, left) < kArrivedSquared) {
+        _inDash = false;
+        _isDashTargetPointGenerated = false;
+        _isDash = false;
+        moveSpeed = _defaultSpeed;
+        _isDashCooldown = true;
+        _startDash = false;
+    }
+}
+
+void DashEnemy::TakeDamage(float damage) {
+    if (IsGone())
+        return;
+    _health -= damage;
+    PushbackIfReady(pushbackForce);
+    if (_health <= 0.0f) {
+        Death();
+        SpawnHere(deathVFX);
+    } else {
+        StartRoutine(DamageMaterial());
+        SpawnHere(damageVFX);
+    }
+}
+
+void DashEnemy::Attack() {
+    HitPlayer();
+}
+
+void DashEnemy::LookAtPlayer() {
+    TurnTowards(_playerMovement->GetTransform().Position());
+}
+
+void DashEnemy::Death() {
+    CountKillAndDrop(experienceTemplate);
+}
+
+platform::Routine DashEnemy::DamageMaterial() {
+    return FlashBody(kBodyDepth);
+}
+
+platform::Result<void> DashEnemy::CheckContent() const {
+    if (auto checked = CheckBody(kBodyDepth); !checked)
+        return checked;
+    if (!Sibling<platform::LineRenderer>())
+        return platform::Error{"_lineRenderer: the enemy's object needs a LineRenderer for the dash telegraph"};
+    if (!(dashSpeed > 0.0f))
+        return platform::Error{"dashSpeed: must be greater than 0, or the dash never reaches its target"};
+    return CheckTemplate(experienceTemplate, "experienceTemplate");
+}

@@ -1,0 +1,163 @@
+#include "enemies/Enemy.h"
+
+#include "enemies/EnemySpawner.h"
+#include "meta/GameOverMenu.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/ui/AnimationController.h"
+#include "platform/visual/Renderers.h"
+#include "player/PlayerHealth.h"
+#include "player/PlayerMovement.h"
+
+namespace {
+// Scales the pushback so that level data can give it in small numbers.
+constexpr float kPushbackForceScale = 500000.0f;
+// Below this length the enemy stands on the player and there is no direction to push in.
+constexpr float kPushbackMinDistance = 1e-5f;
+} // namespace
+
+GAME_REGISTER(Enemy) {
+    c.Field("maxHealth", &Enemy::maxHealth);
+    c.Field("moveSpeed", &Enemy::moveSpeed);
+    c.Field("rotationSpeed", &Enemy::rotationSpeed);
+    c.Field("damage", &Enemy::damage);
+    c.Field("damageVFX", &Enemy::damageVFX);
+    c.Field("deathVFX", &Enemy::deathVFX);
+    c.Field("enemySFX", &Enemy::enemySFX);
+    c.Field("defaultMaterial", &Enemy::defaultMaterial);
+    c.Field("damageMaterial", &Enemy::damageMaterial);
+    c.Field("damageMaterialDelay", &Enemy::damageMaterialDelay);
+    c.Check(&Enemy::CheckContent);
+}
+
+void Enemy::GameOverDeath() {
+    SpawnHere(deathVFX);
+    platform::Engine::Current().GetScene().Remove(Object());
+}
+
+void Enemy::SetUpLifecycle(int bodyDepth, float damageTimeToWait) {
+    defaultMaterial = Body(bodyDepth)->Material();
+    _playerMovement = platform::Engine::Current().GetScene().FindSingle<PlayerMovement>();
+    _damageWaitTime = damageTimeToWait;
+    _pushbackWaitTime = _pushbackTimeToWait;
+}
+
+float Enemy::HealthForWave(float increaseHealthValue) const {
+    const int wave = EnemySpawner::_waveNumber;
+    if (wave == 1)
+        return maxHealth;
+    return maxHealth + increaseHealthValue * static_cast<float>(wave - 1);
+}
+
+bool Enemy::ChaseStep(platform::Vec3 playerPosition, float reach) {
+    platform::Transform &transform = GetTransform();
+    const platform::Vec3 position = transform.Position();
+    if (platform::Distance(position, playerPosition) <= reach)
+        return true;
+    const float frameTime = platform::Engine::Current().GetTime().frameTime;
+    transform.SetPosition(platform::MoveTowards(position, playerPosition, moveSpeed * frameTime));
+    return false;
+}
+
+void Enemy::TurnTowards(platform::Vec3 playerPosition) {
+    platform::Transform &transform = GetTransform();
+    const platform::Vec3 position = transform.Position();
+    const platform::Vec3 direction(playerPosition.x - position.x, 0.0f, playerPosition.z - position.z);
+    const platform::Quat target = platform::LookRotation(direction);
+    const float factor = platform::Engine::Current().GetTime().frameTime * rotationSpeed;
+    transform.SetRotation(platform::Slerp(transform.Rotation(), target, factor));
+}
+
+void Enemy::HitPlayer() {
+    if (platform::AnimationController *animator = Sibling<platform::AnimationController>())
+        animator->SetTrigger("Attack");
+    if (PlayerHealth *health = platform::Engine::Current().GetScene().FindSingle<PlayerHealth>())
+        health->TakeDamage(damage);
+    _isDamageCooldown = true;
+}
+
+void Enemy::PushbackIfReady(float pushbackForce) {
+    if (_isPushbackCooldown)
+        return;
+    // After a lost run the player is gone: there is nothing to be pushed away from.
+    const PlayerMovement *player = _playerMovement.Get();
+    if (!player)
+        return;
+    const platform::Vec3 away = GetTransform().Position() - player->GetTransform().Position();
+    const float length = glm::length(away);
+    const platform::Vec3 direction = length > kPushbackMinDistance ? away / length : platform::Vec3(0.0f);
+    if (platform::RigidBody *body = Sibling<platform::RigidBody>())
+        body->AddForce(direction * kPushbackForceScale * pushbackForce);
+    _isPushbackCooldown = true;
+}
+
+void Enemy::CountDownCooldowns(float damageTimeToWait) {
+    CountDown(_isDamageCooldown, _damageWaitTime, damageTimeToWait);
+    CountDown(_isPushbackCooldown, _pushbackWaitTime, _pushbackTimeToWait);
+}
+
+void Enemy::CountDown(bool &isCooldown, float &waitTime, float timeToWait) {
+    if (!isCooldown)
+        return;
+    waitTime -= platform::Engine::Current().GetTime().frameTime;
+    if (waitTime <= 0.0f) {
+        isCooldown = false;
+        waitTime = timeToWait;
+    }
+}
+
+platform::Routine Enemy::FlashBody(int bodyDepth) {
+    Body(bodyDepth)->SetMaterial(damageMaterial);
+    co_await platform::Wait{damageMaterialDelay};
+    Body(bodyDepth)->SetMaterial(defaultMaterial);
+}
+
+platform::BodyRenderer *Enemy::Body(int bodyDepth) const {
+    const platform::SceneObject *object = &Object();
+    for (int level = 0; level < bodyDepth && object; ++level)
+        object = object->ChildCount() > 0 ? object->Child(0) : nullptr;
+    return object ? object->Get<platform::BodyRenderer>() : nullptr;
+}
+
+void Enemy::SpawnHere(const platform::TemplateRef &source) const {
+    const platform::Transform &transform = GetTransform();
+    platform::Engine::Current().GetScene().Spawn(*source.root, transform.Position(), transform.Rotation());
+}
+
+void Enemy::CountKillAndDrop(const platform::TemplateRef &experienceTemplate) {
+    GameOverMenu::_kills += 1;
+    GameOverMenu::_money += 1;
+    SpawnHere(experienceTemplate);
+    platform::Engine::Current().GetScene().Remove(Object());
+}
+
+bool Enemy::IsGone() const {
+    return Object().RemovalPending();
+}
+
+platform::Result<void> Enemy::CheckContent() const {
+    if (auto checked = CheckTemplate(damageVFX, "damageVFX"); !checked)
+        return checked;
+    if (auto checked = CheckTemplate(deathVFX, "deathVFX"); !checked)
+        return checked;
+    if (!Sibling<platform::RigidBody>())
+        return platform::Error{"the enemy's object needs a RigidBody to be pushed back"};
+    if (!Sibling<platform::AnimationController>())
+        return platform::Error{"the enemy's object needs an AnimationController for its \"Attack\" trigger"};
+    return platform::Success();
+}
+
+platform::Result<void> Enemy::CheckBody(int bodyDepth) const {
+    if (!Body(bodyDepth)) {
+        return platform::Error{bodyDepth == 1 ? "defaultMaterial: no BodyRenderer on child 0 to flash"
+                                              : "defaultMaterial: no BodyRenderer on child 0 of child 0 to flash"};
+    }
+    return platform::Success();
+}
+
+platform::Result<void> Enemy::CheckTemplate(const platform::TemplateRef &templ, const char *field) {
+    if (!templ)
+        return platform::Error{std::string(field) + ": not set"};
+    return platform::Success();
+}

@@ -1,0 +1,70 @@
+#include "enemies/FastEnemy.h"
+
+#include "platform/core/SceneObject.h"
+#include "player/PlayerMovement.h"
+
+namespace {
+// The body renderer sits on child 0 of child 0.
+constexpr int kBodyDepth = 2;
+// Within this distance the enemy hits instead of moving.
+constexpr float kAttackReach = 1.0f;
+} // namespace
+
+GAME_REGISTER(FastEnemy) {
+    c.Field("damageTimeToWait", &FastEnemy::damageTimeToWait);
+    c.Field("increaseHealthValue", &FastEnemy::increaseHealthValue);
+    c.Field("pushbackForce", &FastEnemy::pushbackForce);
+    c.Field("experienceTemplate", &FastEnemy::experienceTemplate);
+    c.RoutineNamed("DamageMaterial", &FastEnemy::DamageMaterial);
+    c.Check(&FastEnemy::CheckContent);
+}
+
+void FastEnemy::OnFirstFrame() {
+    SetUpLifecycle(kBodyDepth, damageTimeToWait);
+    _health = HealthForWave(increaseHealthValue);
+}
+
+void FastEnemy::OnFrame() {
+    if (const PlayerMovement *player = _playerMovement.Get()) {
+        if (ChaseStep(player->GetTransform().Position(), kAttackReach) && !_isDamageCooldown)
+            Attack();
+        LookAtPlayer();
+    }
+    CountDownCooldowns(damageTimeToWait);
+}
+
+void FastEnemy::TakeDamage(float damage) {
+    if (IsGone())
+        return;
+    _health -= damage;
+    PushbackIfReady(pushbackForce);
+    if (_health <= 0.0f) {
+        Death();
+        SpawnHere(deathVFX);
+    } else {
+        StartRoutine(DamageMaterial());
+        SpawnHere(damageVFX);
+    }
+}
+
+void FastEnemy::Attack() {
+    HitPlayer();
+}
+
+void FastEnemy::LookAtPlayer() {
+    TurnTowards(_playerMovement->GetTransform().Position());
+}
+
+void FastEnemy::Death() {
+    CountKillAndDrop(experienceTemplate);
+}
+
+platform::Routine FastEnemy::DamageMaterial() {
+    return FlashBody(kBodyDepth);
+}
+
+platform::Result<void> FastEnemy::CheckContent() const {
+    if (auto checked = CheckBody(kBodyDepth); !checked)
+        return checked;
+    return CheckTemplate(experienceTemplate, "experienceTemplate");
+}

@@ -1,0 +1,96 @@
+#include "enemies/SpikyEnemy.h"
+
+#include "enemies/EnemyBullet.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Math.h"
+#include "player/PlayerMovement.h"
+
+namespace {
+// The body renderer sits on child 0, one level down.
+constexpr int kBodyDepth = 1;
+// Within this distance the enemy hits instead of moving, and never shoots.
+constexpr float kAttackReach = 1.0f;
+} // namespace
+
+GAME_REGISTER(SpikyEnemy) {
+    c.Field("damageTimeToWait", &SpikyEnemy::damageTimeToWait);
+    c.Field("bullet", &SpikyEnemy::bullet);
+    c.Field("shotPosition", &SpikyEnemy::shotPosition);
+    c.Field("shootDistance", &SpikyEnemy::shootDistance);
+    c.Field("timeToShoot", &SpikyEnemy::timeToShoot);
+    c.Field("increaseHealthValue", &SpikyEnemy::increaseHealthValue);
+    c.Field("pushbackForce", &SpikyEnemy::pushbackForce);
+    c.Field("experienceTemplate", &SpikyEnemy::experienceTemplate);
+    c.RoutineNamed("DamageMaterial", &SpikyEnemy::DamageMaterial);
+    c.Check(&SpikyEnemy::CheckContent);
+}
+
+void SpikyEnemy::OnFirstFrame() {
+    SetUpLifecycle(kBodyDepth, damageTimeToWait);
+    _health = HealthForWave(increaseHealthValue);
+    _shootTime = timeToShoot;
+}
+
+void SpikyEnemy::OnFrame() {
+    if (const PlayerMovement *player = _playerMovement.Get()) {
+        const platform::Vec3 playerPosition = player->GetTransform().Position();
+        if (ChaseStep(playerPosition, kAttackReach) && !_isDamageCooldown)
+            Attack();
+        LookAtPlayer();
+        // Measured again: this frame's move has brought the enemy closer.
+        const float distance = platform::Distance(GetTransform().Position(), playerPosition);
+        if (distance <= shootDistance && distance > kAttackReach && !_isCooldown) {
+            Shot();
+            _isCooldown = true;
+        }
+    }
+    CountDown(_isCooldown, _shootTime, timeToShoot);
+    CountDownCooldowns(damageTimeToWait);
+}
+
+void SpikyEnemy::TakeDamage(float damage) {
+    if (IsGone())
+        return;
+    _health -= damage;
+    PushbackIfReady(pushbackForce);
+    if (_health <= 0.0f) {
+        Death();
+        SpawnHere(deathVFX);
+    } else {
+        StartRoutine(DamageMaterial());
+        SpawnHere(damageVFX);
+    }
+}
+
+void SpikyEnemy::Attack() {
+    HitPlayer();
+}
+
+void SpikyEnemy::LookAtPlayer() {
+    TurnTowards(_playerMovement->GetTransform().Position());
+}
+
+void SpikyEnemy::Shot() {
+    const platform::Transform &muzzle = shotPosition->GetTransform();
+    platform::Engine::Current().GetScene().Spawn(*bullet.root, muzzle.Position(), muzzle.Rotation());
+}
+
+void SpikyEnemy::Death() {
+    CountKillAndDrop(experienceTemplate);
+}
+
+platform::Routine SpikyEnemy::DamageMaterial() {
+    return FlashBody(kBodyDepth);
+}
+
+platform::Result<void> SpikyEnemy::CheckContent() const {
+    if (auto checked = CheckBody(kBodyDepth); !checked)
+        return checked;
+    if (auto checked = CheckTemplate(bullet, "bullet"); !checked)
+        return checked;
+    if (!bullet.root->Get<EnemyBullet>())
+        return platform::Error{"bullet: the template has no EnemyBullet to fly"};
+    if (!shotPosition)
+        return platform::Error{"shotPosition: not set"};
+    return CheckTemplate(experienceTemplate, "experienceTemplate");
+}

@@ -1,0 +1,107 @@
+#include "enemies/SplitEnemy.h"
+
+#include "platform/core/Engine.h"
+#include "platform/visual/Renderers.h"
+#include "player/PlayerMovement.h"
+
+namespace {
+// The body renderer sits on child 0 of child 0.
+constexpr int kBodyDepth = 2;
+// Within this distance the enemy hits instead of moving.
+constexpr float kAttackReach = 1.0f;
+// Each half is this much smaller than the whole enemy on every axis.
+constexpr float kHalfScaleDivisor = 1.5f;
+} // namespace
+
+GAME_REGISTER(SplitEnemy) {
+    c.Field("damageTimeToWait", &SplitEnemy::damageTimeToWait);
+    c.Field("splitHealth", &SplitEnemy::splitHealth);
+    c.Field("splitDamage", &SplitEnemy::splitDamage);
+    c.Field("increaseHealthValue", &SplitEnemy::increaseHealthValue);
+    c.Field("pushbackForce", &SplitEnemy::pushbackForce);
+    c.Field("experienceTemplate", &SplitEnemy::experienceTemplate);
+    c.RoutineNamed("DamageMaterial", &SplitEnemy::DamageMaterial);
+    c.Check(&SplitEnemy::CheckContent);
+}
+
+namespace {
+void Shrink(platform::Transform &transform) {
+    transform.SetLocalScale(transform.LocalScale() / kHalfScaleDivisor);
+}
+} // namespace
+
+void SplitEnemy::OnFirstFrame() {
+    SetUpLifecycle(kBodyDepth, damageTimeToWait);
+    if (_isDuplicate) {
+        _health = splitHealth;
+        damage = splitDamage;
+        Shrink(GetTransform());
+    } else {
+        _health = HealthForWave(increaseHealthValue);
+    }
+}
+
+void SplitEnemy::OnFrame() {
+    if (const PlayerMovement *player = _playerMovement.Get()) {
+        if (ChaseStep(player->GetTransform().Position(), kAttackReach) && !_isDamageCooldown)
+            Attack();
+        LookAtPlayer();
+    }
+    CountDownCooldowns(damageTimeToWait);
+}
+
+void SplitEnemy::TakeDamage(float takenDamage) {
+    if (IsGone())
+        return;
+    _health -= takenDamage;
+    PushbackIfReady(pushbackForce);
+    const platform::TemplateRef *effect = &deathVFX;
+    if (_health > 0.0f) {
+        if (!_isDuplicate)
+            StartRoutine(DamageMaterial());
+        effect = &damageVFX;
+    } else if (_isDuplicate) {
+        Death();
+    } else {
+        Split();
+        _isDuplicate = true;
+    }
+    SpawnHere(*effect);
+}
+
+void SplitEnemy::Split() {
+    platform::Transform &transform = GetTransform();
+    platform::SceneObject &copy =
+        platform::Engine::Current().GetScene().Spawn(Object(), transform.Position(), transform.Rotation());
+    SplitEnemy *half = copy.Get<SplitEnemy>();
+    // A split during a damage flash must not hand the flash colour on to the copy.
+    half->Body(kBodyDepth)->SetMaterial(defaultMaterial);
+    _health = splitHealth;
+    damage = splitDamage;
+    Shrink(transform);
+    half->_isDuplicate = true;
+}
+
+void SplitEnemy::Attack() {
+    HitPlayer();
+}
+
+void SplitEnemy::LookAtPlayer() {
+    TurnTowards(_playerMovement->GetTransform().Position());
+}
+
+void SplitEnemy::Death() {
+    CountKillAndDrop(experienceTemplate);
+}
+
+platform::Routine SplitEnemy::DamageMaterial() {
+    return FlashBody(kBodyDepth);
+}
+
+platform::Result<void> SplitEnemy::CheckContent() const {
+    if (auto checked = CheckBody(kBodyDepth); !checked)
+        return checked;
+    if (!(splitHealth > 0.0f))
+        return platform::Error{"splitHealth: must be greater than 0, or a half dies at its first hit"};
+    return CheckTemplate(experienceTemplate, "experienceTemplate");
+}
