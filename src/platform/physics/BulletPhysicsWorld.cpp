@@ -1,0 +1,1077 @@
+#include "platform/physics/BulletPhysicsWorld.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/BulletConversions.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RigidBody.h"
+
+#include <algorithm>
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <cmath>
+#include <string>
+
+namespace platform {
+namespace {
+
+// What the pair filter needs to know of a Bullet object, packed into its user indices:
+//   userIndex   the entry: a collider entry for a collider's own object, a body entry for a body
+//   userIndex2  layer in bits 0-7, kind in bits 8-11, bit 12 set for bodies
+//   userIndex3  body tag: body entry + 1 for everything a body carries (its shape and its triggers), else 0
+enum ObjectKind : int { kGhost = 0, kStaticSolid = 1, kKinematicSolid = 2, kDynamicSolid = 3, kTrigger = 4 };
+constexpr int kLayerBits = 0xff;
+constexpr int kKindShift = 8;
+constexpr int kBodyFlag = 1 << 12;
+
+int Encode(int layer, int kind, bool body) {
+    return layer | (kind << kKindShift) | (body ? kBodyFlag : 0);
+}
+int LayerOf(const btCollisionObject &o) {
+    return o.getUserIndex2() & kLayerBits;
+}
+int KindOf(const btCollisionObject &o) {
+    return (o.getUserIndex2() >> kKindShift) & 0xf;
+}
+bool IsBody(const btCollisionObject &o) {
+    return (o.getUserIndex2() & kBodyFlag) != 0;
+}
+
+// Resting solid contacts jitter around zero distance; a trigger overlap has to be a real overlap.
+constexpr float kSolidTouching = 0.01f;
+constexpr float kTriggerTouching = 0.0f;
+// Bullet's default collision margin, shrunk for boxes thinner than it.
+constexpr float kBoxMargin = 0.04f;
+constexpr float kMinExtent = 1e-4f;
+
+// Ignored pairs never reach the narrow phase: layers that do not collide, two colliders of which neither is a trigger
+// nor on a dynamic body, two things carried by the same body, and trigger-only bodies (ghosts) with anything.
+class PairFilter final : public btOverlapFilterCallback {
+public:
+    const PhysicsLayers *layers = nullptr;
+
+    bool needBroadphaseCollision(btBroadphaseProxy *proxy0, btBroadphaseProxy *proxy1) const override {
+        const auto &a = *static_cast<const btCollisionObject *>(proxy0->m_clientObject);
+        const auto &b = *static_cast<const btCollisionObject *>(proxy1->m_clientObject);
+        const int kindA = KindOf(a);
+        const int kindB = KindOf(b);
+        if (kindA == kGhost || kindB == kGhost)
+            return false;
+        if (kindA != kTrigger && kindB != kTrigger && kindA != kDynamicSolid && kindB != kDynamicSolid)
+            return false;
+        const int tag = a.getUserIndex3();
+        if (tag != 0 && tag == b.getUserIndex3())
+            return false;
+        return layers->Collide(LayerOf(a), LayerOf(b));
+    }
+};
+
+struct BodySettings {
+    float mass = 1.0f;
+    float linearDrag = 0.0f;
+    float angularDrag = 0.0f;
+    bool useGravity = true;
+    bool isKinematic = false;
+    bool freeze[6] = {};
+
+    bool operator==(const BodySettings &o) const {
+        return mass == o.mass && linearDrag == o.linearDrag && angularDrag == o.angularDrag &&
+               useGravity == o.useGravity && isKinematic == o.isKinematic && std::equal(freeze, freeze + 6, o.freeze);
+    }
+};
+
+BodySettings Read(const RigidBody &rb) {
+    BodySettings s;
+    s.mass = rb.mass;
+    s.linearDrag = rb.linearDrag;
+    s.angularDrag = rb.angularDrag;
+    s.useGravity = rb.useGravity;
+    s.isKinematic = rb.isKinematic;
+    s.freeze[0] = rb.freezePositionX;
+    s.freeze[1] = rb.freezePositionY;
+    s.freeze[2] = rb.freezePositionZ;
+    s.freeze[3] = rb.freezeRotationX;
+    s.freeze[4] = rb.freezeRotationY;
+    s.freeze[5] = rb.freezeRotationZ;
+    return s;
+}
+
+// The shape as built, for the exact overlap tests of queries (Bullet's boxes keep their margin inside the size).
+struct ShapeDims {
+    ColliderShapeKind kind = ColliderShapeKind::None;
+    btVector3 halfExtents{0, 0, 0};
+    float radius = 0.0f;
+    float halfSegment = 0.0f;
+};
+
+bool SphereOverlaps(const ShapeDims &dims, const btTransform &frame, const btVector3 &center, float radius) {
+    const btVector3 local = frame.invXform(center);
+    switch (dims.kind) {
+    case ColliderShapeKind::Sphere:
+        return local.length2() <= (dims.radius + radius) * (dims.radius + radius);
+    case ColliderShapeKind::Box: {
+        const btVector3 &h = dims.halfExtents;
+        const btVector3 closest(btClamped(local.x(), -h.x(), h.x()), btClamped(local.y(), -h.y(), h.y()),
+                                btClamped(local.z(), -h.z(), h.z()));
+        return (local - closest).length2() <= radius * radius;
+    }
+    case ColliderShapeKind::Capsule: {
+        const btVector3 axis(0, btClamped(local.y(), -dims.halfSegment, dims.halfSegment), 0);
+        return (local - axis).length2() <= (dims.radius + radius) * (dims.radius + radius);
+    }
+    case ColliderShapeKind::None:
+        return false;
+    }
+    return false;
+}
+
+btTransform ObjectPose(const SceneObject &object) {
+    const Transform &t = object.GetTransform();
+    return ToBullet(t.Position(), t.Rotation());
+}
+
+btTransform Translation(const btVector3 &offset) {
+    return btTransform(btQuaternion::getIdentity(), offset);
+}
+
+bool SameFrame(const btTransform &a, const btTransform &b) {
+    const float kTolerance = 1e-6f;
+    if ((a.getOrigin() - b.getOrigin()).length2() > kTolerance * kTolerance)
+        return false;
+    for (int row = 0; row < 3; ++row)
+        if ((a.getBasis()[row] - b.getBasis()[row]).length2() > kTolerance * kTolerance)
+            return false;
+    return true;
+}
+
+bool AllRotationFrozen(const BodySettings &s) {
+    return s.freeze[3] && s.freeze[4] && s.freeze[5];
+}
+
+} // namespace
+
+struct BulletPhysicsWorld::Impl {
+    struct ColliderEntry {
+        Collider *collider = nullptr;
+        // Numbers colliders in the order they started acting: the key of delivery order and of pair identity (a
+        // collider that stops and starts again is a new one, so its overlaps are new too).
+        std::uint32_t serial = 0;
+        int body = -1;
+        int part = -1;
+        int layer = 0;
+        bool trigger = false;
+        bool onBodyObject = false;
+        bool pending = false;
+        std::unique_ptr<btCollisionShape> shape;
+        // Its own Bullet object: static solids and every trigger.
+        std::unique_ptr<btCollisionObject> object;
+        // Its frame relative to its body's object (solid parts) or to its own object (own objects).
+        btTransform local = btTransform::getIdentity();
+        btVector3 center{0, 0, 0};
+        Vec3 scale{1.0f};
+        ShapeDims dims;
+        std::uint64_t stamp = 0;
+    };
+
+    struct BodyEntry {
+        RigidBody *rigidBody = nullptr;
+        std::unique_ptr<btRigidBody> body;
+        std::unique_ptr<btCompoundShape> compound;
+        // Collider entries it carries: solid parts (compound children, in order) and triggers.
+        std::vector<int> members;
+        std::vector<int> parts;
+        // The shape's frame relative to the object: a single collider's own frame, identity for a compound.
+        btTransform offset = btTransform::getIdentity();
+        btTransform inverseOffset = btTransform::getIdentity();
+        Vec3 scale{1.0f};
+        std::uint64_t stamp = 0;
+        BodySettings applied;
+        int kind = kGhost;
+        bool inWorld = false;
+        bool pending = false;
+        bool hasChildParts = false;
+        // A MoveToPosition in progress: the dynamic body steps as a kinematic one and gets these back after.
+        bool moving = false;
+        bool movingDynamic = false;
+        btVector3 savedLinear{0, 0, 0};
+        btVector3 savedAngular{0, 0, 0};
+        btVector3 savedForce{0, 0, 0};
+    };
+
+    struct Pair {
+        // Lower serial in the high half: sorting by key sorts by the first collider, then the second.
+        std::uint64_t key;
+        int first;
+        int second;
+    };
+
+    struct Found {
+        std::uint32_t serial;
+        Collider *collider;
+    };
+
+    struct QueryCollector : btDbvt::ICollide {
+        Impl *impl = nullptr;
+        btVector3 center{0, 0, 0};
+        float radius = 0.0f;
+        std::uint32_t mask = 0;
+        bool triggers = true;
+        void Process(const btDbvtNode *leaf) override {
+            const auto *proxy = static_cast<const btBroadphaseProxy *>(leaf->data);
+            impl->TestQuery(*static_cast<const btCollisionObject *>(proxy->m_clientObject), *this);
+        }
+    };
+
+    explicit Impl(BulletPhysicsWorld &owner, PhysicsSettings worldSettings) : self(owner), settings(worldSettings) {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = settings.contactPoolSize;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = settings.contactPoolSize;
+        configuration = std::make_unique<btDefaultCollisionConfiguration>(info);
+        dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+        broadphase = std::make_unique<btDbvtBroadphase>();
+        solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                          configuration.get());
+        world->setGravity(ToBullet(settings.gravity));
+        filter.layers = &layers;
+        broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    }
+
+    ~Impl() {
+        // Bullet's world destructor walks the objects still in it, so they leave before anything is freed.
+        for (BodyEntry &b : bodies) {
+            if (b.inWorld)
+                world->removeRigidBody(b.body.get());
+            if (b.rigidBody) {
+                b.rigidBody->_world = nullptr;
+                b.rigidBody->_entry = -1;
+                b.rigidBody->_body = nullptr;
+            }
+        }
+        for (ColliderEntry &c : colliders) {
+            if (c.object)
+                world->removeCollisionObject(c.object.get());
+            if (c.collider) {
+                c.collider->_world = nullptr;
+                c.collider->_entry = -1;
+            }
+        }
+        bodies.clear();
+        colliders.clear();
+    }
+
+    // Components ----------------------------------------------------------------------------------------------------
+
+    void AddCollider(Collider &collider) {
+        int index;
+        if (!freeColliders.empty()) {
+            index = freeColliders.back();
+            freeColliders.pop_back();
+        } else {
+            index = static_cast<int>(colliders.size());
+            colliders.emplace_back();
+        }
+        ColliderEntry &c = colliders[index];
+        c.collider = &collider;
+        c.serial = ++nextSerial;
+        collider._world = &self;
+        collider._entry = index;
+        MarkCollider(index);
+    }
+
+    void RemoveCollider(Collider &collider) {
+        const int index = collider._entry;
+        collider._world = nullptr;
+        collider._entry = -1;
+        if (index < 0)
+            return;
+        Detach(index);
+        ColliderEntry &c = colliders[index];
+        c.collider = nullptr;
+        c.serial = 0;
+        c.pending = false;
+        c.shape.reset();
+        c.dims = {};
+        freeColliders.push_back(index);
+    }
+
+    void AddBody(RigidBody &rigidBody) {
+        int index;
+        if (!freeBodies.empty()) {
+            index = freeBodies.back();
+            freeBodies.pop_back();
+        } else {
+            index = static_cast<int>(bodies.size());
+            bodies.emplace_back();
+        }
+        BodyEntry &b = bodies[index];
+        b.rigidBody = &rigidBody;
+        btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &emptyShape);
+        b.body = std::make_unique<btRigidBody>(info);
+        b.applied = BodySettings{};
+        b.kind = kGhost;
+        rigidBody._world = &self;
+        rigidBody._entry = index;
+        rigidBody._body = b.body.get();
+        rigidBody._movePending = false;
+        MarkBody(index);
+        // Colliders below it that are already acting now belong to it (or to a body between them).
+        MarkCollidersBelow(rigidBody.Object());
+    }
+
+    void RemoveBody(RigidBody &rigidBody) {
+        const int index = rigidBody._entry;
+        rigidBody._world = nullptr;
+        rigidBody._entry = -1;
+        rigidBody._body = nullptr;
+        if (index < 0)
+            return;
+        BodyEntry &b = bodies[index];
+        if (b.inWorld)
+            world->removeRigidBody(b.body.get());
+        b.inWorld = false;
+        // Its colliders fall to the next body up, or become static.
+        while (!b.members.empty()) {
+            const int member = b.members.back();
+            Detach(member);
+            MarkCollider(member);
+        }
+        b.parts.clear();
+        b.body.reset();
+        b.compound.reset();
+        b.rigidBody = nullptr;
+        b.pending = false;
+        b.moving = false;
+        freeBodies.push_back(index);
+    }
+
+    void MarkCollider(int index) {
+        if (colliders[index].pending)
+            return;
+        colliders[index].pending = true;
+        pendingColliders.push_back(index);
+    }
+
+    void MarkBody(int index) {
+        if (bodies[index].pending)
+            return;
+        bodies[index].pending = true;
+        pendingBodies.push_back(index);
+    }
+
+    void MarkCollidersBelow(const SceneObject &object) {
+        for (Component *component : object.Components())
+            if (component->Reflected().IsA(ClassOf<Collider>())) {
+                auto *collider = static_cast<Collider *>(component);
+                if (collider->_world == &self && collider->_entry >= 0)
+                    MarkCollider(collider->_entry);
+            }
+        for (std::size_t i = 0; i < object.ChildCount(); ++i)
+            if (const SceneObject *child = object.Child(i))
+                MarkCollidersBelow(*child);
+    }
+
+    // Takes a collider out of the Bullet world: its own object goes, or its body loses it (and leaves the world until
+    // it is rebuilt, since its shape points at the collider's).
+    void Detach(int index) {
+        ColliderEntry &c = colliders[index];
+        if (c.object) {
+            world->removeCollisionObject(c.object.get());
+            c.object.reset();
+        }
+        if (c.body < 0)
+            return;
+        BodyEntry &b = bodies[c.body];
+        b.members.erase(std::find(b.members.begin(), b.members.end(), index));
+        if (!c.trigger) {
+            b.parts.erase(std::find(b.parts.begin(), b.parts.end(), index));
+            if (b.inWorld) {
+                world->removeRigidBody(b.body.get());
+                b.inWorld = false;
+            }
+            b.body->setCollisionShape(&emptyShape);
+            b.compound.reset();
+            MarkBody(c.body);
+        }
+        c.body = -1;
+        c.part = -1;
+    }
+
+    int OwnerOf(const Collider &collider) const {
+        for (const SceneObject *object = &collider.Object(); object; object = object->Parent())
+            for (Component *component : object->Components())
+                if (component->Reflected().IsA(ClassOf<RigidBody>())) {
+                    const auto *rb = static_cast<const RigidBody *>(component);
+                    if (rb->IsActive() && rb->_world == &self && rb->_entry >= 0)
+                        return rb->_entry;
+                }
+        return -1;
+    }
+
+    int LayerIndex(const Collider &collider) {
+        const int layer = layers.Find(collider.layer);
+        if (layer >= 0)
+            return layer;
+        if (std::find(reportedLayers.begin(), reportedLayers.end(), collider.layer) == reportedLayers.end()) {
+            reportedLayers.push_back(collider.layer);
+            Log::Error("physics", collider.Object().Name() + ": unknown collision layer \"" + collider.layer +
+                                      "\"; it collides as \"Default\" (add it to physics.json)");
+        }
+        return std::max(layers.Find("Default"), 0);
+    }
+
+    // Structure ---------------------------------------------------------------------------------------------------
+
+    // Brings colliders and bodies that started or stopped acting, or changed shape, into the Bullet world.
+    void Flush() {
+        for (std::size_t i = 0; i < pendingColliders.size(); ++i) {
+            const int index = pendingColliders[i];
+            if (colliders[index].collider && colliders[index].pending)
+                Resolve(index);
+        }
+        pendingColliders.clear();
+        for (std::size_t i = 0; i < pendingBodies.size(); ++i) {
+            const int index = pendingBodies[i];
+            if (bodies[index].rigidBody && bodies[index].pending)
+                Rebuild(index);
+        }
+        pendingBodies.clear();
+    }
+
+    void Resolve(int index) {
+        colliders[index].pending = false;
+        Detach(index);
+        ColliderEntry &c = colliders[index];
+        const Collider &collider = *c.collider;
+        c.trigger = collider.isTrigger;
+        c.layer = LayerIndex(collider);
+        if (!BuildShape(c)) {
+            Log::Error("physics", collider.Object().Name() + ": a plain Collider has no shape and is left out");
+            return;
+        }
+        const int owner = OwnerOf(collider);
+        if (owner < 0) {
+            CreateOwnObject(index, -1);
+            return;
+        }
+        c.body = owner;
+        BodyEntry &b = bodies[owner];
+        b.members.push_back(index);
+        if (c.trigger) {
+            CreateOwnObject(index, owner);
+            return;
+        }
+        b.parts.push_back(index);
+        if (b.inWorld) {
+            world->removeRigidBody(b.body.get());
+            b.inWorld = false;
+        }
+        MarkBody(owner);
+    }
+
+    bool BuildShape(ColliderEntry &c) {
+        const Collider &collider = *c.collider;
+        const ColliderShape shape = collider.Shape();
+        c.scale = collider.GetTransform().LossyScale();
+        const Vec3 scale = glm::abs(c.scale);
+        c.center = ToBullet(collider.center * c.scale);
+        c.dims = {};
+        c.dims.kind = shape.kind;
+        switch (shape.kind) {
+        case ColliderShapeKind::Box: {
+            const Vec3 half = glm::max(0.5f * glm::abs(shape.size) * scale, Vec3(kMinExtent));
+            auto box = std::make_unique<btBoxShape>(ToBullet(half));
+            box->setMargin(std::min(kBoxMargin, 0.5f * std::min(half.x, std::min(half.y, half.z))));
+            c.dims.halfExtents = ToBullet(half);
+            c.shape = std::move(box);
+            return true;
+        }
+        case ColliderShapeKind::Sphere: {
+            const float radius =
+                std::max(std::abs(shape.radius) * std::max(scale.x, std::max(scale.y, scale.z)), kMinExtent);
+            c.dims.radius = radius;
+            c.shape = std::make_unique<btSphereShape>(radius);
+            return true;
+        }
+        case ColliderShapeKind::Capsule: {
+            const float radius = std::max(std::abs(shape.radius) * std::max(scale.x, scale.z), kMinExtent);
+            const float segment = std::max(std::abs(shape.height) * scale.y - 2.0f * radius, 0.0f);
+            c.dims.radius = radius;
+            c.dims.halfSegment = 0.5f * segment;
+            c.shape = std::make_unique<btCapsuleShape>(radius, segment);
+            return true;
+        }
+        case ColliderShapeKind::None:
+            break;
+        }
+        c.shape.reset();
+        return false;
+    }
+
+    void CreateOwnObject(int index, int body) {
+        ColliderEntry &c = colliders[index];
+        auto object = std::make_unique<btCollisionObject>();
+        object->setCollisionShape(c.shape.get());
+        if (c.trigger)
+            object->setCollisionFlags(object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        c.local = Translation(c.center);
+        object->setWorldTransform(ObjectPose(c.collider->Object()) * c.local);
+        object->setUserIndex(index);
+        object->setUserIndex2(Encode(c.layer, c.trigger ? kTrigger : kStaticSolid, false));
+        object->setUserIndex3(body + 1);
+        // Static objects moved by their transform must keep colliding: nothing in this world sleeps.
+        object->forceActivationState(DISABLE_DEACTIVATION);
+        world->addCollisionObject(object.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+        c.stamp = c.collider->GetTransform().ChangeStamp();
+        c.object = std::move(object);
+    }
+
+    // A body's shape is its single solid collider's, in that collider's frame, or a compound of several in the
+    // object's frame; a body with no solid collider is a ghost that moves but touches nothing.
+    void Rebuild(int index) {
+        BodyEntry &b = bodies[index];
+        b.pending = false;
+        if (b.inWorld) {
+            world->removeRigidBody(b.body.get());
+            b.inWorld = false;
+        }
+        RigidBody &rb = *b.rigidBody;
+        std::sort(b.parts.begin(), b.parts.end(),
+                  [&](int x, int y) { return colliders[x].serial < colliders[y].serial; });
+        const btTransform bodyPose = ObjectPose(rb.Object());
+        const btTransform inverseBody = bodyPose.inverse();
+        b.hasChildParts = false;
+        for (std::size_t k = 0; k < b.parts.size(); ++k) {
+            ColliderEntry &c = colliders[b.parts[k]];
+            c.part = static_cast<int>(k);
+            c.onBodyObject = &c.collider->Object() == &rb.Object();
+            c.local = c.onBodyObject ? Translation(c.center)
+                                     : inverseBody * ObjectPose(c.collider->Object()) * Translation(c.center);
+            c.stamp = c.collider->GetTransform().ChangeStamp();
+            b.hasChildParts = b.hasChildParts || !c.onBodyObject;
+        }
+
+        btCollisionShape *shape = &emptyShape;
+        b.compound.reset();
+        b.offset = btTransform::getIdentity();
+        if (b.parts.size() == 1) {
+            shape = colliders[b.parts[0]].shape.get();
+            b.offset = colliders[b.parts[0]].local;
+        } else if (b.parts.size() > 1) {
+            b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.parts.size()));
+            for (int part : b.parts)
+                b.compound->addChildShape(colliders[part].local, colliders[part].shape.get());
+            shape = b.compound.get();
+        }
+        b.inverseOffset = b.offset.inverse();
+        b.body->setCollisionShape(shape);
+
+        const int layer = b.parts.empty() ? 0 : colliders[b.parts[0]].layer;
+        for (int part : b.parts)
+            if (colliders[part].layer != layer)
+                Log::Warning("physics", rb.Object().Name() +
+                                            ": solid colliders of one body on different layers; the "
+                                            "body collides as layer \"" +
+                                            layers.names[layer] + "\"");
+        ApplySettings(b);
+        b.kind = b.parts.empty() ? kGhost : (b.applied.isKinematic ? kKinematicSolid : kDynamicSolid);
+        const btTransform pose = bodyPose * b.offset;
+        b.body->setWorldTransform(pose);
+        b.body->setInterpolationWorldTransform(pose);
+        b.body->setUserIndex(index);
+        b.body->setUserIndex2(Encode(layer, b.kind, true));
+        b.body->setUserIndex3(index + 1);
+        world->addRigidBody(b.body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+        // addRigidBody hands every dynamic body the world's gravity and puts kinematic ones to sleep.
+        b.body->setGravity(b.applied.useGravity ? ToBullet(settings.gravity) : btVector3(0, 0, 0));
+        b.body->forceActivationState(DISABLE_DEACTIVATION);
+        b.inWorld = true;
+        b.stamp = rb.GetTransform().ChangeStamp();
+        b.scale = rb.GetTransform().LossyScale();
+    }
+
+    void ApplySettings(BodyEntry &b) {
+        const BodySettings s = Read(*b.rigidBody);
+        btRigidBody &body = *b.body;
+        int flags = body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (s.isKinematic)
+            flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        body.setCollisionFlags(flags);
+        const float mass = s.isKinematic ? 0.0f : std::max(s.mass, 1e-6f);
+        btVector3 inertia(0, 0, 0);
+        if (!s.isKinematic && body.getCollisionShape() != &emptyShape)
+            body.getCollisionShape()->calculateLocalInertia(mass, inertia);
+        body.setMassProps(mass, inertia);
+        body.updateInertiaTensor();
+        // Bullet scales velocity by (1 - damping)^seconds; this damping makes that e^(-drag * seconds).
+        body.setDamping(1.0f - std::exp(-std::max(s.linearDrag, 0.0f)),
+                        1.0f - std::exp(-std::max(s.angularDrag, 0.0f)));
+        const btVector3 linear(s.freeze[0] ? 0.0f : 1.0f, s.freeze[1] ? 0.0f : 1.0f, s.freeze[2] ? 0.0f : 1.0f);
+        const btVector3 angular(s.freeze[3] ? 0.0f : 1.0f, s.freeze[4] ? 0.0f : 1.0f, s.freeze[5] ? 0.0f : 1.0f);
+        body.setLinearFactor(linear);
+        body.setAngularFactor(angular);
+        // Bullet integrates the stored velocity whatever the factors, so frozen axes are cleared here too.
+        body.setLinearVelocity(body.getLinearVelocity() * linear);
+        body.setAngularVelocity(body.getAngularVelocity() * angular);
+        body.setFlags(s.useGravity ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY
+                                   : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(s.useGravity ? ToBullet(settings.gravity) : btVector3(0, 0, 0));
+        b.applied = s;
+    }
+
+    // Steps ---------------------------------------------------------------------------------------------------------
+
+    void Adopt() {
+        adopted = true;
+        if (!Engine::Exists() || &Engine::Current().Physics() != &self)
+            return;
+        // Components that started acting before this world was the engine's join it now.
+        Scene &scene = Engine::Current().GetScene();
+        scene.ForEach<RigidBody>([&](RigidBody &rb) {
+            if (!rb._world)
+                AddBody(rb);
+        });
+        scene.ForEach<Collider>([&](Collider &c) {
+            if (!c._world)
+                AddCollider(c);
+        });
+    }
+
+    void Step(float seconds) {
+        if (!adopted)
+            Adopt();
+        Flush();
+        SyncBodiesBeforeStep();
+        SyncOwnObjectsBeforeStep();
+        world->stepSimulation(seconds, 0, seconds);
+        SyncBodiesAfterStep(seconds);
+        CollectContacts();
+    }
+
+    void SyncBodiesBeforeStep() {
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            BodyEntry &b = bodies[i];
+            if (!b.inWorld)
+                continue;
+            RigidBody &rb = *b.rigidBody;
+            const BodySettings s = Read(rb);
+            if (!(s == b.applied)) {
+                if (s.isKinematic != b.applied.isKinematic)
+                    Rebuild(static_cast<int>(i));
+                else
+                    ApplySettings(b);
+            }
+            const Transform &t = rb.GetTransform();
+            const std::uint64_t stamp = t.ChangeStamp();
+            if (stamp != b.stamp) {
+                if (t.LossyScale() != b.scale)
+                    Rescale(static_cast<int>(i));
+                else
+                    Teleport(b);
+                b.stamp = stamp;
+            }
+            if (b.hasChildParts)
+                SyncChildParts(static_cast<int>(i));
+            if (rb._movePending)
+                BeginMove(b);
+        }
+    }
+
+    // Code moved the object: the body goes there and keeps its velocity.
+    void Teleport(BodyEntry &b) {
+        const btTransform pose = ObjectPose(b.rigidBody->Object()) * b.offset;
+        b.body->setWorldTransform(pose);
+        b.body->setInterpolationWorldTransform(pose);
+    }
+
+    void Rescale(int index) {
+        BodyEntry &b = bodies[index];
+        for (int part : b.parts)
+            BuildShape(colliders[part]);
+        Rebuild(index);
+    }
+
+    // Colliders on child objects of a body: a code move of the child changes its place in the body.
+    void SyncChildParts(int index) {
+        BodyEntry &b = bodies[index];
+        bool moved = false;
+        for (int part : b.parts) {
+            ColliderEntry &c = colliders[part];
+            if (c.onBodyObject)
+                continue;
+            const Transform &t = c.collider->GetTransform();
+            const std::uint64_t stamp = t.ChangeStamp();
+            if (stamp == c.stamp)
+                continue;
+            c.stamp = stamp;
+            if (t.LossyScale() != c.scale) {
+                Rescale(index);
+                return;
+            }
+            const btTransform local =
+                ObjectPose(b.rigidBody->Object()).inverse() * ObjectPose(c.collider->Object()) * Translation(c.center);
+            if (SameFrame(local, c.local))
+                continue;
+            c.local = local;
+            moved = true;
+            if (b.compound)
+                b.compound->updateChildTransform(c.part, local, false);
+        }
+        if (!moved)
+            return;
+        if (b.compound) {
+            b.compound->recalculateLocalAabb();
+            return;
+        }
+        b.offset = colliders[b.parts[0]].local;
+        b.inverseOffset = b.offset.inverse();
+        Teleport(b);
+    }
+
+    void BeginMove(BodyEntry &b) {
+        RigidBody &rb = *b.rigidBody;
+        rb._movePending = false;
+        btRigidBody &body = *b.body;
+        const btTransform target = ToBullet(rb._moveTarget, rb.GetTransform().Rotation()) * b.offset;
+        // Bullet gives a kinematic body the velocity that carries it from its interpolation pose to its pose, so it
+        // sweeps there and pushes what is in the way.
+        body.setInterpolationWorldTransform(body.getWorldTransform());
+        body.setWorldTransform(target);
+        b.moving = true;
+        b.movingDynamic = !b.applied.isKinematic;
+        if (!b.movingDynamic)
+            return;
+        b.savedLinear = body.getLinearVelocity();
+        b.savedAngular = body.getAngularVelocity();
+        b.savedForce = body.getTotalForce();
+        body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setMassProps(0.0f, btVector3(0, 0, 0));
+        body.updateInertiaTensor();
+    }
+
+    void EndMove(BodyEntry &b, float seconds) {
+        b.moving = false;
+        btRigidBody &body = *b.body;
+        body.setInterpolationWorldTransform(body.getWorldTransform());
+        if (!b.movingDynamic)
+            return;
+        ApplySettings(b);
+        // The move itself leaves the velocity as it was; forces added for this step still count.
+        body.setLinearVelocity(b.savedLinear + b.savedForce * (body.getInvMass() * seconds));
+        body.setAngularVelocity(b.savedAngular);
+    }
+
+    void SyncOwnObjectsBeforeStep() {
+        for (std::size_t i = 0; i < colliders.size(); ++i) {
+            ColliderEntry &c = colliders[i];
+            if (!c.object)
+                continue;
+            const Transform &t = c.collider->GetTransform();
+            const std::uint64_t stamp = t.ChangeStamp();
+            if (stamp == c.stamp)
+                continue;
+            if (t.LossyScale() != c.scale) {
+                Resolve(static_cast<int>(i));
+                continue;
+            }
+            c.object->setWorldTransform(ObjectPose(c.collider->Object()) * c.local);
+            c.stamp = stamp;
+        }
+    }
+
+    void SyncBodiesAfterStep(float seconds) {
+        for (BodyEntry &b : bodies) {
+            if (!b.inWorld)
+                continue;
+            const bool moved = b.moving;
+            if (moved)
+                EndMove(b, seconds);
+            if (!moved && b.applied.isKinematic)
+                continue;
+            WriteBack(b);
+        }
+    }
+
+    // The body's pose goes to its transform, and the stamps taken after the write keep it from counting as a move.
+    void WriteBack(BodyEntry &b) {
+        const btTransform pose = b.body->getWorldTransform() * b.inverseOffset;
+        Transform &t = b.rigidBody->GetTransform();
+        if (AllRotationFrozen(b.applied))
+            t.SetPosition(FromBullet(pose.getOrigin()));
+        else
+            t.SetPositionAndRotation(FromBullet(pose.getOrigin()), FromBullet(pose.getRotation()));
+        b.stamp = t.ChangeStamp();
+        if (!b.hasChildParts)
+            return;
+        for (int part : b.parts)
+            if (!colliders[part].onBodyObject)
+                colliders[part].stamp = colliders[part].collider->GetTransform().ChangeStamp();
+    }
+
+    // Contacts ------------------------------------------------------------------------------------------------------
+
+    // The collider entry behind one side of a contact; `child` is the compound child the contact point is on.
+    int EntryOf(const btCollisionObject &object, int child) const {
+        if (!IsBody(object))
+            return object.getUserIndex();
+        const BodyEntry &b = bodies[object.getUserIndex()];
+        if (b.parts.size() == 1)
+            return b.parts[0];
+        if (child < 0 || child >= static_cast<int>(b.parts.size()))
+            return -1;
+        return b.parts[child];
+    }
+
+    void CollectContacts() {
+        triggerPairs.clear();
+        stayPairs.clear();
+        const int manifolds = dispatcher->getNumManifolds();
+        for (int i = 0; i < manifolds; ++i) {
+            const btPersistentManifold &manifold = *dispatcher->getManifoldByIndexInternal(i);
+            const int points = manifold.getNumContacts();
+            if (points == 0)
+                continue;
+            const btCollisionObject &a = *manifold.getBody0();
+            const btCollisionObject &b = *manifold.getBody1();
+            const bool trigger = KindOf(a) == kTrigger || KindOf(b) == kTrigger;
+            const float limit = trigger ? kTriggerTouching : kSolidTouching;
+            int touching = -1;
+            for (int j = 0; j < points && touching < 0; ++j)
+                if (manifold.getContactPoint(j).getDistance() <= limit)
+                    touching = j;
+            if (touching < 0)
+                continue;
+            const btManifoldPoint &point = manifold.getContactPoint(touching);
+            int first = EntryOf(a, point.m_index0);
+            int second = EntryOf(b, point.m_index1);
+            if (first < 0 || second < 0 || first == second)
+                continue;
+            if (colliders[first].serial > colliders[second].serial)
+                std::swap(first, second);
+            const Pair pair{(std::uint64_t(colliders[first].serial) << 32) | colliders[second].serial, first, second};
+            (trigger ? triggerPairs : stayPairs).push_back(pair);
+        }
+        SortUnique(triggerPairs);
+        SortUnique(stayPairs);
+        touchingPairs = triggerPairs.size() + stayPairs.size();
+
+        // Entered: touching now and not on the previous step.
+        enters.clear();
+        std::size_t before = 0;
+        for (const Pair &pair : triggerPairs) {
+            while (before < triggerBefore.size() && triggerBefore[before] < pair.key)
+                ++before;
+            if (before == triggerBefore.size() || triggerBefore[before] != pair.key)
+                enters.push_back(pair);
+        }
+        triggerBefore.clear();
+        for (const Pair &pair : triggerPairs)
+            triggerBefore.push_back(pair.key);
+    }
+
+    static void SortUnique(std::vector<Pair> &pairs) {
+        std::sort(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) { return x.key < y.key; });
+        pairs.erase(
+            std::unique(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) { return x.key == y.key; }),
+            pairs.end());
+    }
+
+    bool Live(int index, std::uint32_t serial) const {
+        const ColliderEntry &c = colliders[index];
+        return c.serial == serial && c.collider && !c.collider->RemovalPending() &&
+               !c.collider->Object().RemovalPending();
+    }
+
+    void DeliverContacts() {
+        for (const Pair &pair : enters)
+            Deliver(pair, &Behaviour::OnTriggerContact);
+        for (const Pair &pair : stayPairs)
+            Deliver(pair, &Behaviour::OnCollisionStay);
+        enters.clear();
+        stayPairs.clear();
+    }
+
+    using Callback = void (Behaviour::*)(Collider &);
+
+    void Deliver(const Pair &pair, Callback callback) {
+        const auto firstSerial = static_cast<std::uint32_t>(pair.key >> 32);
+        const auto secondSerial = static_cast<std::uint32_t>(pair.key & 0xffffffffu);
+        Notify(pair.first, firstSerial, pair.second, secondSerial, callback);
+        Notify(pair.second, secondSerial, pair.first, firstSerial, callback);
+    }
+
+    // Calls the behaviours of one side's object with the other side, re-checking both before every call: a callback
+    // may remove, disable or spawn anything (entries are reached by index, since spawning may grow the tables).
+    void Notify(int self, std::uint32_t selfSerial, int other, std::uint32_t otherSerial, Callback callback) {
+        if (!Live(self, selfSerial) || !Live(other, otherSerial))
+            return;
+        const SceneObject &object = colliders[self].collider->Object();
+        for (std::size_t k = 0; k < object.Components().size(); ++k) {
+            if (!Live(self, selfSerial) || !Live(other, otherSerial))
+                return;
+            Component *component = object.Components()[k];
+            if (!component->IsActive() || component->RemovalPending() || !component->Reflected().IsBehaviour())
+                continue;
+            (static_cast<Behaviour *>(component)->*callback)(*colliders[other].collider);
+        }
+    }
+
+    // Queries -------------------------------------------------------------------------------------------------------
+
+    void OverlapSphere(Vec3 center, float radius, std::uint32_t mask, std::vector<Collider *> &out, bool triggers) {
+        out.clear();
+        found.clear();
+        Flush();
+        QueryCollector collector;
+        collector.impl = this;
+        collector.center = ToBullet(center);
+        collector.radius = radius;
+        collector.mask = mask;
+        collector.triggers = triggers;
+        const btDbvtVolume volume = btDbvtVolume::FromCR(collector.center, radius);
+        for (btDbvt &tree : broadphase->m_sets)
+            tree.collideTVNoStackAlloc(tree.m_root, volume, queryStack, collector);
+        std::sort(found.begin(), found.end(), [](const Found &x, const Found &y) { return x.serial < y.serial; });
+        for (const Found &f : found)
+            out.push_back(f.collider);
+    }
+
+    void TestQuery(const btCollisionObject &object, const QueryCollector &query) {
+        if (!IsBody(object)) {
+            TestCollider(object.getUserIndex(), object.getWorldTransform(), query);
+            return;
+        }
+        const BodyEntry &b = bodies[object.getUserIndex()];
+        const btTransform bodyFrame = object.getWorldTransform() * b.inverseOffset;
+        for (int part : b.parts)
+            TestCollider(part, bodyFrame * colliders[part].local, query);
+    }
+
+    void TestCollider(int index, const btTransform &frame, const QueryCollector &query) {
+        const ColliderEntry &c = colliders[index];
+        if (!c.collider || !((query.mask >> c.layer) & 1u) || (c.trigger && !query.triggers))
+            return;
+        if (SphereOverlaps(c.dims, frame, query.center, query.radius))
+            found.push_back({c.serial, c.collider});
+    }
+
+    BulletPhysicsWorld &self;
+    PhysicsSettings settings;
+    std::unique_ptr<btDefaultCollisionConfiguration> configuration;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    btEmptyShape emptyShape;
+    PairFilter filter;
+    PhysicsLayers layers;
+    std::vector<std::string> reportedLayers;
+
+    std::vector<ColliderEntry> colliders;
+    std::vector<int> freeColliders;
+    std::vector<BodyEntry> bodies;
+    std::vector<int> freeBodies;
+    std::vector<int> pendingColliders;
+    std::vector<int> pendingBodies;
+    std::uint32_t nextSerial = 0;
+    bool adopted = false;
+
+    std::vector<Pair> triggerPairs;
+    std::vector<Pair> stayPairs;
+    std::vector<Pair> enters;
+    std::vector<std::uint64_t> triggerBefore;
+    std::size_t touchingPairs = 0;
+
+    btAlignedObjectArray<const btDbvtNode *> queryStack;
+    std::vector<Found> found;
+};
+
+BulletPhysicsWorld::BulletPhysicsWorld(PhysicsSettings settings) : _impl(std::make_unique<Impl>(*this, settings)) {}
+
+BulletPhysicsWorld::~BulletPhysicsWorld() = default;
+
+BulletPhysicsWorld *BulletPhysicsWorld::Current() {
+    if (!Engine::Exists())
+        return nullptr;
+    return dynamic_cast<BulletPhysicsWorld *>(&Engine::Current().Physics());
+}
+
+void BulletPhysicsWorld::Step(float seconds) {
+    _impl->Step(seconds);
+}
+
+void BulletPhysicsWorld::DeliverContacts() {
+    _impl->DeliverContacts();
+}
+
+void BulletPhysicsWorld::SetLayers(PhysicsLayers layers) {
+    if (layers.names.empty() || layers.collidesWith.size() != layers.names.size()) {
+        Log::Error("physics", "a layer table needs one collision mask per layer name; the table was not changed");
+        return;
+    }
+    _impl->layers = std::move(layers);
+    _impl->reportedLayers.clear();
+    // Every collider looks its layer up again, and every body takes its new layer with it.
+    for (std::size_t i = 0; i < _impl->colliders.size(); ++i)
+        if (_impl->colliders[i].collider)
+            _impl->MarkCollider(static_cast<int>(i));
+    for (std::size_t i = 0; i < _impl->bodies.size(); ++i)
+        if (_impl->bodies[i].rigidBody)
+            _impl->MarkBody(static_cast<int>(i));
+}
+
+const PhysicsLayers &BulletPhysicsWorld::Layers() const {
+    return _impl->layers;
+}
+
+void BulletPhysicsWorld::OverlapSphere(Vec3 center, float radius, std::uint32_t layerMask, std::vector<Collider *> &out,
+                                       bool includeTriggers) {
+    _impl->OverlapSphere(center, radius, layerMask, out, includeTriggers);
+}
+
+std::size_t BulletPhysicsWorld::TouchingPairCount() const {
+    return _impl->touchingPairs;
+}
+
+void BulletPhysicsWorld::AddCollider(Collider &collider) {
+    _impl->AddCollider(collider);
+}
+void BulletPhysicsWorld::RemoveCollider(Collider &collider) {
+    _impl->RemoveCollider(collider);
+}
+void BulletPhysicsWorld::AddBody(RigidBody &body) {
+    _impl->AddBody(body);
+}
+void BulletPhysicsWorld::RemoveBody(RigidBody &body) {
+    _impl->RemoveBody(body);
+}
+
+RigidBody *BulletPhysicsWorld::BodyOf(const Collider &collider) const {
+    if (collider._entry < 0)
+        return nullptr;
+    const Impl::ColliderEntry &c = _impl->colliders[collider._entry];
+    if (c.body >= 0)
+        return _impl->bodies[c.body].rigidBody;
+    if (!c.pending)
+        return nullptr;
+    // It started acting since the last step: the body it is about to join.
+    const int owner = _impl->OwnerOf(collider);
+    return owner < 0 ? nullptr : _impl->bodies[owner].rigidBody;
+}
+
+void BulletPhysicsWorld::BodyPose(const RigidBody &body, Vec3 &position, Quat &rotation) const {
+    const Transform &t = body.GetTransform();
+    position = t.Position();
+    rotation = t.Rotation();
+    if (body._entry < 0)
+        return;
+    const Impl::BodyEntry &b = _impl->bodies[body._entry];
+    // Before the body joined the world, or after code moved the object, the transform is where the body will be.
+    if (!b.inWorld || t.ChangeStamp() != b.stamp)
+        return;
+    const btTransform pose = b.body->getWorldTransform() * b.inverseOffset;
+    position = FromBullet(pose.getOrigin());
+    rotation = FromBullet(pose.getRotation());
+}
+
+} // namespace platform

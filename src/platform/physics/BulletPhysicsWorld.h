@@ -1,0 +1,78 @@
+#pragma once
+// The physics world, on Bullet. The engine calls Step then DeliverContacts once per fixed step.
+//
+// Step: colliders and bodies that started or stopped acting join or leave the world; bodies whose transform code
+// moved are teleported (keeping their velocity); moves requested with RigidBody::MoveToPosition are applied; Bullet
+// steps; dynamic bodies write their pose back to their transform; the touching pairs of the step are collected.
+//
+// DeliverContacts: OnTriggerContact once when a trigger and another collider start to overlap (again only after they
+// have been apart for a step), OnCollisionStay on every step while two solid colliders touch; each goes to the
+// behaviours of both colliders' own objects. A trigger reports whatever carries either side (static, kinematic,
+// moved by its transform, dynamic), other triggers included; two colliders of which neither is a trigger nor on a
+// dynamic body never touch. Pairs whose collider was disabled, made inactive or marked for removal are skipped, even
+// within the same delivery; callbacks may remove, disable and spawn. Delivery order is fixed for the same inputs:
+// triggers first, then stays, each by the order in which the colliders started acting.
+//
+// Bullet types stay inside this folder's .cpp files.
+
+#include "platform/core/Engine.h"
+#include "platform/core/Types.h"
+#include "platform/physics/PhysicsLayers.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class Collider;
+class RigidBody;
+
+struct PhysicsSettings {
+    Vec3 gravity{0.0f, -9.81f, 0.0f};
+    // Bullet keeps contact manifolds and pair algorithms in pools of this many; a step that needs more allocates on
+    // the heap, so size it for the most touching pairs expected (a packed crowd has about six per body).
+    int contactPoolSize = 4096;
+};
+
+class BulletPhysicsWorld final : public PhysicsWorld {
+public:
+    explicit BulletPhysicsWorld(PhysicsSettings settings = {});
+    ~BulletPhysicsWorld() override;
+    BulletPhysicsWorld(const BulletPhysicsWorld &) = delete;
+    BulletPhysicsWorld &operator=(const BulletPhysicsWorld &) = delete;
+
+    // The current engine's physics world when it is a Bullet one, else null.
+    static BulletPhysicsWorld *Current();
+
+    void Step(float seconds) override;
+    void DeliverContacts() override;
+
+    // Replaces the layer table; every collider's layer is looked up again before the next step.
+    void SetLayers(PhysicsLayers layers);
+    const PhysicsLayers &Layers() const;
+
+    // Every acting collider that overlaps the sphere and whose layer is in the mask (bit n = layer n), in the order
+    // they started acting. No allocation once `out` has grown to size.
+    void OverlapSphere(Vec3 center, float radius, std::uint32_t layerMask, std::vector<Collider *> &out,
+                       bool includeTriggers = true);
+
+    // Touching pairs found by the last step (triggers and solids).
+    std::size_t TouchingPairCount() const;
+
+private:
+    friend class Collider;
+    friend class RigidBody;
+    void AddCollider(Collider &collider);
+    void RemoveCollider(Collider &collider);
+    void AddBody(RigidBody &body);
+    void RemoveBody(RigidBody &body);
+    RigidBody *BodyOf(const Collider &collider) const;
+    void BodyPose(const RigidBody &body, Vec3 &position, Quat &rotation) const;
+
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+} // namespace platform

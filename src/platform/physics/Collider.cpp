@@ -1,0 +1,37 @@
+#include "platform/physics/Collider.h"
+
+#include "platform/physics/BulletPhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
+
+namespace platform {
+
+GAME_REGISTER(Collider) {
+    c.Field("isTrigger", &Collider::isTrigger);
+    c.Field("layer", &Collider::layer);
+    c.Field("center", &Collider::center);
+    c.Check(&Collider::CheckContent);
+}
+
+Result<void> Collider::CheckContent() const {
+    if (Shape().kind == ColliderShapeKind::None)
+        return Error{"a plain Collider has no shape: use BoxCollider, SphereCollider or CapsuleCollider"};
+    if (layer.empty())
+        return Error{"layer must name a collision layer"};
+    return Success();
+}
+
+RigidBody *Collider::AttachedBody() const {
+    return _world ? _world->BodyOf(*this) : nullptr;
+}
+
+void Collider::OnActivated() {
+    if (BulletPhysicsWorld *world = BulletPhysicsWorld::Current())
+        world->AddCollider(*this);
+}
+
+void Collider::OnDeactivated() {
+    if (_world)
+        _world->RemoveCollider(*this);
+}
+
+} // namespace platform

@@ -1,0 +1,94 @@
+#include "platform/physics/RigidBody.h"
+
+#include "platform/physics/BulletConversions.h"
+#include "platform/physics/BulletPhysicsWorld.h"
+
+#include <btBulletDynamicsCommon.h>
+
+namespace platform {
+
+GAME_REGISTER(RigidBody) {
+    c.Field("mass", &RigidBody::mass);
+    c.Field("useGravity", &RigidBody::useGravity);
+    c.Field("isKinematic", &RigidBody::isKinematic);
+    c.Field("linearDrag", &RigidBody::linearDrag);
+    c.Field("angularDrag", &RigidBody::angularDrag);
+    c.Field("freezePositionX", &RigidBody::freezePositionX);
+    c.Field("freezePositionY", &RigidBody::freezePositionY);
+    c.Field("freezePositionZ", &RigidBody::freezePositionZ);
+    c.Field("freezeRotationX", &RigidBody::freezeRotationX);
+    c.Field("freezeRotationY", &RigidBody::freezeRotationY);
+    c.Field("freezeRotationZ", &RigidBody::freezeRotationZ);
+    c.Check(&RigidBody::CheckContent);
+}
+
+Result<void> RigidBody::CheckContent() const {
+    if (!(mass > 0.0f))
+        return Error{"mass must be above 0"};
+    if (!(linearDrag >= 0.0f) || !(angularDrag >= 0.0f))
+        return Error{"linearDrag and angularDrag must not be negative"};
+    return Success();
+}
+
+Vec3 RigidBody::Velocity() const {
+    return _body ? FromBullet(_body->getLinearVelocity()) : Vec3(0.0f);
+}
+
+void RigidBody::SetVelocity(Vec3 velocity) {
+    if (_body)
+        _body->setLinearVelocity(ToBullet(velocity) * _body->getLinearFactor());
+}
+
+Vec3 RigidBody::AngularVelocity() const {
+    return _body ? FromBullet(_body->getAngularVelocity()) : Vec3(0.0f);
+}
+
+void RigidBody::SetAngularVelocity(Vec3 velocity) {
+    if (_body)
+        _body->setAngularVelocity(ToBullet(velocity) * _body->getAngularFactor());
+}
+
+Vec3 RigidBody::Position() const {
+    Vec3 position;
+    Quat rotation;
+    if (!_world)
+        return GetTransform().Position();
+    _world->BodyPose(*this, position, rotation);
+    return position;
+}
+
+Quat RigidBody::Rotation() const {
+    Vec3 position;
+    Quat rotation;
+    if (!_world)
+        return GetTransform().Rotation();
+    _world->BodyPose(*this, position, rotation);
+    return rotation;
+}
+
+void RigidBody::MoveToPosition(Vec3 position) {
+    if (!_body) {
+        GetTransform().SetPosition(position);
+        return;
+    }
+    _moveTarget = position;
+    _movePending = true;
+}
+
+void RigidBody::AddForce(Vec3 force) {
+    // A kinematic body is outside Bullet's force clearing: a force kept there would land all at once later.
+    if (_body && !isKinematic)
+        _body->applyCentralForce(ToBullet(force));
+}
+
+void RigidBody::OnActivated() {
+    if (BulletPhysicsWorld *world = BulletPhysicsWorld::Current())
+        world->AddBody(*this);
+}
+
+void RigidBody::OnDeactivated() {
+    if (_world)
+        _world->RemoveBody(*this);
+}
+
+} // namespace platform
