@@ -40,6 +40,7 @@ public:
     void RestartButton();
 
     void OnCreate() override;
+    void OnLateFrame() override;
     platform::Result<void> CheckContent() const;
 
 private:
@@ -51,4 +52,5 @@ private:
     void PayRun() const;
 
     bool _resultsStarted = false;
+    bool _closeUpgradePanelLate = false;
 };

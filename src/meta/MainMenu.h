@@ -11,7 +11,7 @@ public:
     static constexpr int kFirstPlayableLevel = 1;
     static constexpr int kLastPlayableLevel = 3;
 
-    static constexpr int NextLevel(int level) { return level >= kLastPlayableLevel ? kFirstPlayableLevel : level + 1; }
+    static constexpr int NextLevel(int level) { return level == kLastPlayableLevel ? kFirstPlayableLevel : level + 1; }
     static constexpr bool IsPlayableLevel(int level) {
         return level >= kFirstPlayableLevel && level <= kLastPlayableLevel;
     }

@@ -1,0 +1,222 @@
+#include "meta/StartProgress.h"
+
+#include "meta/Money.h"
+#include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/store/Store.h"
+#include "platform/ui/UiImage.h"
+#include "platform/ui/UiText.h"
+#include "player/PlayerBullet.h"
+#include "player/PlayerHealth.h"
+#include "player/PlayerShooting.h"
+
+#include <string>
+
+namespace {
+
+constexpr char kLevelPrefix[] = "LVL ";
+constexpr std::size_t kLevelLabelChild = 1;
+constexpr std::size_t kPriceImageChild = 0;
+constexpr std::size_t kPriceLabelChild = 1;
+
+platform::Store *GetStore() {
+    return platform::Engine::Current().GetStore();
+}
+
+platform::SceneObject *ChildOf(const std::vector<platform::ObjectRef> &objects, int index, std::size_t child) {
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= objects.size() || !objects[at])
+        return nullptr;
+    return objects[at]->Child(child);
+}
+
+} // namespace
+
+// One upgrade's state, keys and effect: the three purchases and their loading differ only in these.
+struct StartProgress::Upgrade {
+    int index;
+    int &level;
+    int &price;
+    float &value;
+    // Added to the value per purchase (negative for attack speed: the cooldown gets shorter).
+    float step;
+    // The value in the level already loaded, corrected by a purchase.
+    float &live;
+    const char *levelKey;
+    const char *priceKey;
+    const char *valueKey;
+};
+
+GAME_REGISTER(StartProgress) {
+    c.Field("enoughMoneySprite", &StartProgress::enoughMoneySprite);
+    c.Field("notEnoughMoneySprite", &StartProgress::notEnoughMoneySprite);
+    c.Field("progressButtons", &StartProgress::progressButtons);
+    c.Field("moneyContainers", &StartProgress::moneyContainers);
+    c.Field("damageProgress", &StartProgress::damageProgress);
+    c.Field("attackSpeedProgress", &StartProgress::attackSpeedProgress);
+    c.Field("healthProgress", &StartProgress::healthProgress);
+    c.Field("progressPanel", &StartProgress::progressPanel);
+    c.Field("increasePriceValue", &StartProgress::increasePriceValue);
+    c.Field("defaultDamage", &StartProgress::defaultDamage);
+    c.Field("defaultAttackSpeed", &StartProgress::defaultAttackSpeed);
+    c.Field("defaultHealth", &StartProgress::defaultHealth);
+    c.Field("defaultPrice", &StartProgress::defaultPrice);
+    c.Operation("DamageProgress", &StartProgress::DamageProgress);
+    c.Operation("AttackSpeedProgress", &StartProgress::AttackSpeedProgress);
+    c.Operation("HealthProgress", &StartProgress::HealthProgress);
+    c.Operation("PlayButton", &StartProgress::PlayButton);
+    c.Check(&StartProgress::CheckContent);
+}
+
+StartProgress::Upgrade StartProgress::Describe(Kind kind) {
+    switch (kind) {
+    case Kind::Damage:
+        return {0,           _damageLvl,    _damagePrice, _newDamage, damageProgress, PlayerBullet::_damage,
+                "DamageLvl", "DamagePrice", "DamageValue"};
+    case Kind::AttackSpeed:
+        return {1,
+                _attackSpeedLvl,
+                _attackSpeedPrice,
+                _newAttackSpeed,
+                -attackSpeedProgress,
+                PlayerShooting::timeToShoot,
+                "AttackSpeedLvl",
+                "AttackSpeedPrice",
+                "AttackSpeedValue"};
+    case Kind::Health:
+        break;
+    }
+    return {2,           _healthLvl,    _healthPrice, _newHealth, healthProgress, PlayerHealth::health,
+            "HealthLvl", "HealthPrice", "HealthValue"};
+}
+
+void StartProgress::OnCreate() {
+    // The shop is open and the game paused until the play button.
+    platform::Engine::Current().SetTimeScale(0.0f);
+    // A creation set-up, so the player's first-frame set-ups already find the bought values.
+    Load(Describe(Kind::Damage), defaultDamage);
+    Load(Describe(Kind::AttackSpeed), defaultAttackSpeed);
+    Load(Describe(Kind::Health), defaultHealth);
+    for (Kind kind : {Kind::Damage, Kind::AttackSpeed, Kind::Health})
+        ShowLevelAndPrice(Describe(kind));
+}
+
+void StartProgress::Load(const Upgrade &upgrade, float defaultValue) {
+    platform::Store *store = GetStore();
+    if (store && store->HasKey(upgrade.levelKey)) {
+        upgrade.level = store->GetInt(upgrade.levelKey);
+        upgrade.value = store->GetFloat(upgrade.valueKey);
+        upgrade.price = store->GetInt(upgrade.priceKey);
+        return;
+    }
+    upgrade.level = 1;
+    upgrade.price = defaultPrice;
+    upgrade.value = defaultValue;
+    if (!store)
+        return;
+    store->SetInt(upgrade.levelKey, 1);
+    store->SetFloat(upgrade.valueKey, upgrade.value);
+    store->SetInt(upgrade.priceKey, upgrade.price);
+}
+
+void StartProgress::OnFrame() {
+    for (Kind kind : {Kind::Damage, Kind::AttackSpeed, Kind::Health}) {
+        const Upgrade upgrade = Describe(kind);
+        const std::string &wanted = Money::_money < upgrade.price ? notEnoughMoneySprite : enoughMoneySprite;
+        platform::UiImage *image = PriceImage(upgrade.index);
+        // Compared first so that a steady shop copies no string.
+        if (image->sprite != wanted)
+            image->sprite = wanted;
+    }
+}
+
+void StartProgress::DamageProgress() {
+    Purchase(Describe(Kind::Damage));
+}
+
+void StartProgress::AttackSpeedProgress() {
+    Purchase(Describe(Kind::AttackSpeed));
+}
+
+void StartProgress::HealthProgress() {
+    Purchase(Describe(Kind::Health));
+}
+
+void StartProgress::Purchase(const Upgrade &upgrade) {
+    if (Money::_money < upgrade.price)
+        return;
+    Money::_money -= upgrade.price;
+    Money::_refreshMoney = true;
+    upgrade.level += 1;
+    upgrade.price += increasePriceValue;
+    platform::Store *store = GetStore();
+    if (store) {
+        store->SetInt(upgrade.levelKey, upgrade.level);
+        store->SetInt(upgrade.priceKey, upgrade.price);
+    }
+    if (upgrade.level <= kMaxValueLevel) {
+        // A level key without its value key loaded 0; the value then starts again from the live one.
+        if (store && store->HasKey(upgrade.valueKey))
+            upgrade.value += upgrade.step;
+        else
+            upgrade.value = upgrade.live + upgrade.step;
+        upgrade.live = upgrade.value;
+        if (store)
+            store->SetFloat(upgrade.valueKey, upgrade.value);
+    }
+    ShowLevelAndPrice(upgrade);
+}
+
+void StartProgress::PlayButton() {
+    platform::Engine::Current().SetTimeScale(1.0f);
+    progressPanel->SetOwnActive(false);
+}
+
+void StartProgress::ShowLevelAndPrice(const Upgrade &upgrade) const {
+    LevelLabel(upgrade.index)->text = kLevelPrefix + std::to_string(upgrade.level);
+    PriceLabel(upgrade.index)->text = std::to_string(upgrade.price);
+}
+
+platform::UiText *StartProgress::LevelLabel(int index) const {
+    platform::SceneObject *label = ChildOf(progressButtons, index, kLevelLabelChild);
+    return label ? label->Get<platform::UiText>() : nullptr;
+}
+
+platform::UiImage *StartProgress::PriceImage(int index) const {
+    platform::SceneObject *tag = ChildOf(moneyContainers, index, kPriceImageChild);
+    return tag ? tag->Get<platform::UiImage>() : nullptr;
+}
+
+platform::UiText *StartProgress::PriceLabel(int index) const {
+    platform::SceneObject *tag = ChildOf(moneyContainers, index, kPriceImageChild);
+    platform::SceneObject *label = tag ? tag->Child(kPriceLabelChild) : nullptr;
+    return label ? label->Get<platform::UiText>() : nullptr;
+}
+
+platform::Result<void> StartProgress::CheckContent() const {
+    if (progressButtons.size() < kUpgradeCount)
+        return platform::Error{"progressButtons: needs " + std::to_string(kUpgradeCount) +
+                               " purchase buttons (damage, attack speed, health), has " +
+                               std::to_string(progressButtons.size())};
+    if (moneyContainers.size() < kUpgradeCount)
+        return platform::Error{"moneyContainers: needs " + std::to_string(kUpgradeCount) +
+                               " price tags (damage, attack speed, health), has " +
+                               std::to_string(moneyContainers.size())};
+    for (int i = 0; i < kUpgradeCount; ++i) {
+        const std::string at = "[" + std::to_string(i) + "]";
+        if (!LevelLabel(i))
+            return platform::Error{"progressButtons" + at + ": needs a child 1 with a UiText for the level label"};
+        if (!PriceImage(i))
+            return platform::Error{"moneyContainers" + at + ": needs a child 0 with a UiImage for the price sprite"};
+        if (!PriceLabel(i))
+            return platform::Error{"moneyContainers" + at +
+                                   ": its child 0 needs a child 1 with a UiText for the price label"};
+    }
+    if (enoughMoneySprite.empty())
+        return platform::Error{"enoughMoneySprite: not set"};
+    if (notEnoughMoneySprite.empty())
+        return platform::Error{"notEnoughMoneySprite: not set"};
+    if (!progressPanel)
+        return platform::Error{"progressPanel: not set; the play button hides the shop panel"};
+    return platform::Success();
+}
