@@ -72,12 +72,9 @@ void RunRecorder::Observe() {
     if (scene.FindSingle<Boss>())
         run.bossSpawned = true;
     if (const PlayerProgress* progress = scene.FindSingle<PlayerProgress>()) {
-        run.playerLevel = progress->_level;
-        const int levels[7] = {progress->_damageLvl, progress->_attackSpeedLvl, progress->_moveSpeedLvl,
-                               progress->_bulletLvl,  progress->_meteorLvl,      progress->_dinoLvl,
-                               progress->_healthLvl};
+        run.playerLevel = progress->Level();
         for (int i = 0; i < 7; ++i)
-            run.upgrades[i] = levels[i] - 1;
+            run.upgrades[i] = progress->UpgradeCount(i);
     }
     if (const GameOverMenu* menu = scene.FindSingle<GameOverMenu>()) {
         if (menu->winMenu && menu->winMenu->ActiveInHierarchy())

@@ -77,6 +77,15 @@ public:
     void OnFrame() override;
     platform::Result<void> CheckContent() const;
 
+public:
+    // Read-only views for the run report and the timeline (the counters start at 1).
+    int Level() const { return _level; }
+    int UpgradeCount(int upgradeIndex) const {
+        const int counters[7] = {_damageLvl, _attackSpeedLvl, _moveSpeedLvl, _bulletLvl,
+                                 _meteorLvl, _dinoLvl,        _healthLvl};
+        return upgradeIndex >= 0 && upgradeIndex < 7 ? counters[upgradeIndex] - 1 : 0;
+    }
+
 private:
     platform::Routine EnableProgress();
     void SortIcons();
