@@ -1,0 +1,54 @@
+#include "player/PlayerHealth.h"
+
+#include "meta/GameOverMenu.h"
+#include "meta/StartProgress.h"
+#include "platform/core/Engine.h"
+#include "platform/ui/UiSlider.h"
+#include "player/HealthBar.h"
+
+namespace {
+
+// The bar's share of a full bar. A bought health of zero or less leaves no full bar to measure against: the bar
+// then shows empty rather than a division by zero.
+float BarFraction(float health, float maxHealth) {
+    return maxHealth > 0.0f ? health / maxHealth : 0.0f;
+}
+
+HealthBar *FindHealthBar() {
+    return platform::Engine::Current().GetScene().FindSingle<HealthBar>();
+}
+
+} // namespace
+
+GAME_REGISTER(PlayerHealth) {}
+
+void PlayerHealth::OnFirstFrame() {
+    health = StartProgress::_newHealth;
+    maxHealth = health;
+    ShowHealthOnBar();
+}
+
+void PlayerHealth::TakeDamage(float damage) {
+    health = health - damage;
+    if (!(health > 0.0f) && !_runOnce) {
+        Death();
+        _runOnce = true;
+    }
+    ShowHealthOnBar();
+}
+
+void PlayerHealth::Death() {
+    platform::Scene &scene = platform::Engine::Current().GetScene();
+    if (GameOverMenu *menu = scene.FindSingle<GameOverMenu>())
+        menu->StartRoutine("EnableLoseMenu");
+    if (HealthBar *bar = FindHealthBar())
+        scene.Remove(bar->Object());
+}
+
+void PlayerHealth::ShowHealthOnBar() const {
+    const HealthBar *bar = FindHealthBar();
+    if (!bar)
+        return;
+    if (platform::UiSlider *slider = bar->Slider())
+        slider->SetValue(BarFraction(health, maxHealth));
+}
