@@ -26,6 +26,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 class GameFixture : public ::testing::Test {
 public:
@@ -120,7 +121,8 @@ private:
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        auto folder = std::filesystem::temp_directory_path() / ("game-fixture-" + name);
+        auto folder = std::filesystem::temp_directory_path() /
+                      ("game-fixture-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         return folder;

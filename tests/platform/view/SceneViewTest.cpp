@@ -15,7 +15,10 @@ using namespace platform;
 namespace {
 
 struct ViewFixture : ::testing::Test {
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / "scene-view-test";
+    // One folder per test: ctest runs the tests of this file in parallel processes.
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   (std::string("scene-view-") +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     Engine engine;
     ContentLibrary content{folder.string()};
     UiSystem ui{engine};
