@@ -20,8 +20,18 @@ int IndexOf(const std::vector<std::string> &names, std::string_view name) {
     return -1;
 }
 
+// Built by appending: GCC 12 at -O2 warns falsely (-Wrestrict) on a literal added in front of a temporary string.
 std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted.append(1, '"').append(text).append(1, '"');
+    return quoted;
+}
+
+std::string Indexed(std::size_t index, const std::string &message) {
+    std::string text(1, '[');
+    text.append(std::to_string(index)).append("]: ").append(message);
+    return text;
 }
 
 std::string List(const std::vector<std::string> &names) {
@@ -270,7 +280,7 @@ Result<std::vector<AnimationTransition>> ReadTransitions(const Json &json, const
     for (std::size_t i = 0; i < json.size(); ++i) {
         Result<AnimationTransition> t = ReadTransition(json[i], definition, stateNames);
         if (!t)
-            return Error{"[" + std::to_string(i) + "]: " + t.Fault().message};
+            return Error{Indexed(i, t.Fault().message)};
         transitions.push_back(t.Value());
     }
     return transitions;

@@ -316,6 +316,7 @@ TEST_F(PointerFixture, AStormOfEventsStaysBoundedAndNeverLeavesThePointerStuck) 
     EXPECT_GE(taps.size(), 1u);
     EXPECT_LE(taps.size(), PointerInput::kCapacity / 2);
     EXPECT_EQ(std::count(taps.begin(), taps.end(), "click"), static_cast<long>(taps.size()));
+    EXPECT_EQ(ui.PressedElement(), nullptr); // the last press that got in was lifted too
 
     // Thousands of presses that lose their lifts: each is cancelled, and the last one is still let go.
     for (int i = 0; i < 5000; ++i)
