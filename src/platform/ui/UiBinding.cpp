@@ -1,5 +1,7 @@
 #include "platform/ui/UiBinding.h"
 
+#include "platform/core/SceneObject.h"
+
 namespace platform {
 namespace {
 
@@ -9,10 +11,10 @@ const char *ShapeText(OperationShape shape) {
 
 } // namespace
 
-Result<void> CheckBinding(const Ref<Behaviour> &target, const std::string &operation, BindingShapes allowed,
-                          const char *targetField, const char *operationField) {
+Result<void> CheckBinding(const Component &owner, const Ref<Behaviour> &target, const std::string &operation,
+                          BindingShapes allowed, const char *targetField, const char *operationField) {
     const bool hasTarget = target.Id().index != 0;
-    if (!hasTarget && operation.empty())
+    if (!hasTarget && (operation.empty() || owner.Object().IsPrototype()))
         return Success();
     if (operation.empty())
         return Error{std::string(operationField) + ": empty, but " + targetField + " is set"};

@@ -18,7 +18,7 @@ void UiButton::Press() {
 }
 
 Result<void> UiButton::CheckContent() const {
-    return CheckBinding(target, operation, BindingShapes::NoArguments, "target", "operation");
+    return CheckBinding(*this, target, operation, BindingShapes::NoArguments, "target", "operation");
 }
 
 } // namespace platform

@@ -27,15 +27,15 @@ void UiPointerArea::DeliverUp(const PointerEvent &event) const {
 }
 
 Result<void> UiPointerArea::CheckContent() const {
-    Result<void> down = CheckBinding(pointerDownTarget, pointerDownOperation, BindingShapes::Either,
+    Result<void> down = CheckBinding(*this, pointerDownTarget, pointerDownOperation, BindingShapes::Either,
                                      "pointerDownTarget", "pointerDownOperation");
     if (!down)
         return down;
     Result<void> drag =
-        CheckBinding(dragTarget, dragOperation, BindingShapes::PointerEvent, "dragTarget", "dragOperation");
+        CheckBinding(*this, dragTarget, dragOperation, BindingShapes::PointerEvent, "dragTarget", "dragOperation");
     if (!drag)
         return drag;
-    return CheckBinding(pointerUpTarget, pointerUpOperation, BindingShapes::Either, "pointerUpTarget",
+    return CheckBinding(*this, pointerUpTarget, pointerUpOperation, BindingShapes::Either, "pointerUpTarget",
                         "pointerUpOperation");
 }
 

@@ -109,7 +109,9 @@ float UiRect::CanvasScale() const {
 }
 
 Result<void> UiRect::CheckContent() const {
-    if (!Canvas())
+    // A template of a UI piece gets its canvas where it is placed; in a level, a rect outside every canvas is
+    // never drawn nor hit.
+    if (!Canvas() && !Object().IsPrototype())
         return Error{"anchorMin: a UiRect needs a UiCanvas on its object or above it"};
     const struct {
         const char *name;

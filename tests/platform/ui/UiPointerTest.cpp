@@ -363,6 +363,14 @@ TEST_F(PointerFixture, ButtonBindingsAreCheckedAtLoad) {
             EXPECT_NE(checked.Fault().message.find(c.error), std::string::npos) << checked.Fault().message;
         }
     }
+    // A button template leaves its target to the level that places it; its operation is still checked once set.
+    SceneObject &prototype = scene.CreateObject("UpgradeButton", nullptr, true);
+    UiButton &templated = *prototype.Add<UiButton>();
+    templated.operation = "Click";
+    EXPECT_TRUE(templated.CheckContent());
+    templated.target = &probe;
+    templated.operation = "Clik";
+    EXPECT_FALSE(templated.CheckContent());
 }
 
 TEST_F(PointerFixture, PointerAreaBindingsAreCheckedAtLoad) {

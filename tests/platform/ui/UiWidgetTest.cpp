@@ -137,6 +137,9 @@ TEST_F(UiFixture, ContentChecksRefuseWordsTheDrawingDoesNotKnow) {
     }
     SceneObject &stray = scene.CreateObject("stray");
     EXPECT_FALSE(stray.Add<UiRect>()->CheckContent());
+    // A template of a UI piece gets its canvas where it is placed.
+    SceneObject &piece = scene.CreateObject("piece", nullptr, true);
+    EXPECT_TRUE(piece.Add<UiRect>()->CheckContent());
 }
 
 } // namespace
