@@ -140,6 +140,7 @@ TEST_F(LevellingTest, LevelUpPlaysTheEffectAndSpawnsTheSoundAtThePlayer) {
 }
 
 TEST_F(LevellingTest, PanelOpensOneSecondOfGameTimeAfterTheLevelUpAndStopsTime) {
+    ScriptOffer(kDamage);
     LevelUpNow();
     RunFrames(54); // 0.9 s
     EXPECT_FALSE(Panel().OwnActive());
@@ -153,6 +154,7 @@ TEST_F(LevellingTest, PanelOpensOneSecondOfGameTimeAfterTheLevelUpAndStopsTime) 
 }
 
 TEST_F(LevellingTest, WhileThePanelIsShownPickupsNeitherMoveNorAreCollected) {
+    ScriptOffer(kDamage);
     LevelUpNow();
     WaitForPanel();
     ASSERT_EQ(engine->TimeScale(), 0.0f);

@@ -5,6 +5,7 @@
 
 #include "meta/StartProgress.h"
 #include "platform/core/Content.h"
+#include "platform/physics/PhysicsLayers.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSlider.h"
 #include "platform/ui/UiText.h"
@@ -35,10 +36,25 @@ class ProgressionTest : public GameFixture {
 protected:
     void SetUp() override {
         UseContentFrom(GAME_TEST_DATA "/progression");
+        UsePhysicsLayers();
         store->SetFloat("AttackSpeedValue", kStoredShotInterval);
         StartProgress::_newHealth = kStoredHealth;
         StartProgress::_newDamage = kStoredDamage;
         LoadLevel(1);
+    }
+    // The arena is authored so that nothing in it warns: a warning means a test drove it somewhere unplanned.
+    void TearDown() override {
+        for (const platform::LogLine &line : log.Lines())
+            EXPECT_LT(line.level, platform::LogLevel::Warning) << line.tag << ": " << line.text;
+    }
+
+    // The arena's collision layers, as the game loads them from content.
+    void UsePhysicsLayers() {
+        auto text = content.ReadFile("physics.json");
+        ASSERT_TRUE(text.Ok()) << text.Fault().message;
+        auto layers = platform::ParsePhysicsLayers(*text);
+        ASSERT_TRUE(layers.Ok()) << layers.Fault().message;
+        static_cast<platform::BulletPhysicsWorld &>(engine->Physics()).SetLayers(std::move(*layers));
     }
 
     platform::SceneObject &Root(std::string_view name) {
