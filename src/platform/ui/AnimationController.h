@@ -4,6 +4,7 @@
 //
 // - The definition comes from `controller` (content/animation/<controller>.json, through LoadAnimationDefinition) at
 //   creation, or is given in code with SetDefinition. Parameters start false; the state starts at the default.
+//   A definition given in code is run-time state: spawned copies get theirs from `controller`.
 // - Children are written relative to the rest pose they had when the controller first started; the object itself
 //   ("" in a clip) relative to the pose it had when the state began. Only what the current clip animates is
 //   written, so an object's own transform is left alone unless a clip moves it. A clip that moves the object itself

@@ -22,7 +22,8 @@ public:
     std::string match = "height";
     // World canvases: world units per reference unit.
     float worldUnitsPerReference = 0.01f;
-    // Screen canvases are drawn and hit in ascending order; equal orders keep the order the canvases started in.
+    // Screen canvases are drawn and hit in ascending order; equal orders keep the order the canvases last started
+    // acting in (a level's canvases: their order in the level).
     int sortOrder = 0;
 
     bool IsWorldSpace() const;
