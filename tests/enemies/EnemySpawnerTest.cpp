@@ -1,0 +1,146 @@
+// The spawner: which template each pass chooses by wave number, the interval by level index, and the boss request.
+
+#include "EnemyFixture.h"
+
+namespace {
+
+using platform::Vec3;
+
+constexpr Vec3 kPoints[] = {{10.0f, 0.0f, 0.0f}, {-10.0f, 0.0f, 0.0f}};
+
+// Plain named templates stand for the enemy groups, so a spawn shows which choice a pass made.
+std::string Spawner() {
+    return R"({"id": "point0", "name": "Point0", "position": [10, 0, 0]},
+              {"id": "point1", "name": "Point1", "position": [-10, 0, 0]},
+              {"name": "Spawner", "components": [{"class": "EnemySpawner",
+                 "enemySpawnPoints": ["#point0", "#point1"], "firstEnemy": "spawn/First",
+                 "secondEnemies": ["spawn/SecondA", "spawn/SecondB"], "thirdEnemy": "spawn/Third",
+                 "fourthEnemies": ["spawn/FourthA", "spawn/FourthB"], "bossTemplate": "spawn/BossMarker"}]})";
+}
+
+const char *const kSpawnNames[] = {"First", "SecondA", "SecondB", "Third", "FourthA", "FourthB", "BossMarker"};
+
+class EnemySpawnerTest : public EnemyFixture {
+protected:
+    // The one template spawned so far, by name, or "" when there is not exactly one.
+    std::string SpawnedName() const {
+        std::string name;
+        int total = 0;
+        for (const char *candidate : kSpawnNames) {
+            const int count = Count(candidate);
+            total += count;
+            if (count > 0)
+                name = candidate;
+        }
+        return total == 1 ? name : "";
+    }
+    int SpawnedCount() const {
+        int total = 0;
+        for (const char *candidate : kSpawnNames)
+            total += Count(candidate);
+        return total;
+    }
+};
+
+struct WaveCase {
+    const char *name;
+    int wave;
+    std::vector<int> ints;
+    std::vector<float> chances;
+    const char *spawned;
+    int point;
+};
+
+const WaveCase kWaveCases[] = {
+    {"wave 1 draws only the point", 1, {1}, {}, "First", 1},
+    {"wave 2 draws only the point", 2, {0}, {}, "First", 0},
+    {"wave 3 at 0.35 takes a second", 3, {0, 1}, {0.35f}, "SecondB", 0},
+    {"wave 4 above 0.35 takes the first", 4, {1}, {0.36f}, "First", 1},
+    {"wave 5 at 0.5 takes the first", 5, {0}, {0.5f}, "First", 0},
+    {"wave 5 then a second", 5, {0, 0}, {0.49f, 0.25f}, "SecondA", 0},
+    {"wave 6 then the third", 6, {1}, {0.49f, 0.26f, 0.25f}, "Third", 1},
+    // A pass that chooses nothing repeats at once with a new point; only a spawn waits.
+    {"wave 5 none then first", 5, {0, 1}, {0.4f, 0.3f, 0.3f, 0.6f}, "First", 1},
+    {"wave 7 at 0.4 takes the first", 7, {0}, {0.4f}, "First", 0},
+    {"wave 7 then a second", 7, {1, 1}, {0.41f, 0.25f}, "SecondB", 1},
+    {"wave 8 then the third", 8, {0}, {0.41f, 0.26f, 0.2f}, "Third", 0},
+    {"wave 9 then a fourth", 9, {0, 1}, {0.41f, 0.26f, 0.21f, 0.15f}, "FourthB", 0},
+    {"wave 7 none then first", 7, {0, 1}, {0.41f, 0.26f, 0.21f, 0.16f, 0.1f}, "First", 1},
+    {"wave 0 uses the last row", 0, {1, 0}, {0.5f, 0.2f}, "SecondA", 1},
+};
+
+TEST_F(EnemySpawnerTest, TheFirstPassChoosesByTheWaveTable) {
+    for (const WaveCase &c : kWaveCases) {
+        SCOPED_TRACE(c.name);
+        EnemySpawner::_waveNumber = c.wave;
+        for (int value : c.ints)
+            random.PushInt(value);
+        for (float value : c.chances)
+            random.PushFloat(value);
+        LoadArena({Spawner()});
+        EXPECT_EQ(SpawnedName(), c.spawned);
+        if (!SpawnedName().empty()) {
+            EXPECT_EQ(Named(c.spawned)[0]->GetTransform().Position(), kPoints[c.point]);
+        }
+        EXPECT_EQ(random.IntsLeft(), 0u);
+        EXPECT_EQ(random.FloatsLeft(), 0u) << "no chance drawn beyond those its tests reach";
+        // Emptied by the next case's load.
+    }
+}
+
+TEST_F(EnemySpawnerTest, SpawnsOncePerIntervalOfItsLevel) {
+    struct Case {
+        int level;
+        float interval;
+    };
+    // Level 4 is no playable level: it keeps level 1's pace instead of spawning every frame.
+    const Case cases[] = {{1, 0.6f}, {2, 0.57f}, {3, 0.55f}, {4, 0.6f}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        for (int i = 0; i < 10; ++i)
+            random.PushInt(0);
+        LoadArena({Spawner()}, c.level);
+        ASSERT_EQ(SpawnedCount(), 1) << "the first spawn comes in the spawner's first frame";
+        const double start = engine->GetTime().gameTime;
+        int frames = 0;
+        while (SpawnedCount() == 1 && frames++ < 200)
+            RunFrames(1);
+        const double waited = engine->GetTime().gameTime - start;
+        EXPECT_GE(waited, c.interval - 1e-4);
+        EXPECT_LT(waited, c.interval + kFrame);
+        EXPECT_EQ(SpawnedCount(), 2);
+    }
+}
+
+TEST_F(EnemySpawnerTest, AWaveChangeDuringTheWaitSetsTheNextChoice) {
+    EnemySpawner::_waveNumber = 2;
+    LoadArena({Spawner()});
+    ASSERT_EQ(Count("First"), 1);
+    EnemySpawner::_waveNumber = 3;
+    random.PushInt(0);
+    random.PushFloat(0.1f);
+    random.PushInt(0);
+    RunSeconds(0.62f);
+    EXPECT_EQ(Count("First"), 1);
+    EXPECT_EQ(Count("SecondA"), 1);
+}
+
+TEST_F(EnemySpawnerTest, ABossRequestSpawnsOneBossEvenDuringThePause) {
+    EnemySpawner::_isBossSpawned = true;
+    LoadArena({Spawner()});
+    EXPECT_EQ(Count("BossMarker"), 0) << "a request left from an earlier level is dropped";
+    EXPECT_FALSE(EnemySpawner::_isBossSpawned);
+
+    engine->SetTimeScale(0.0f);
+    EnemySpawner::_isBossSpawned = true;
+    random.PushInt(1);
+    RunFrames(1);
+    ASSERT_EQ(Count("BossMarker"), 1);
+    EXPECT_EQ(Named("BossMarker")[0]->GetTransform().Position(), kPoints[1]);
+    EXPECT_FALSE(EnemySpawner::_isBossSpawned);
+    RunFrames(60);
+    EXPECT_EQ(Count("BossMarker"), 1);
+    EXPECT_EQ(Count("First"), 1) << "ordinary spawns wait for the pause to end";
+}
+
+} // namespace
