@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "TempContent.h"
 #include "platform/core/Content.h"
 #include "platform/core/Engine.h"
@@ -205,13 +206,7 @@ TEST_P(AnimationParseErrors, NameTheFileAndThePlace) {
     EXPECT_EQ(parsed.Fault().message.rfind("animation/bad.json: ", 0), 0u) << parsed.Fault().message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Animation, AnimationParseErrors, ::testing::ValuesIn(kParseErrors), [](const auto &info) {
-    std::string name = info.param.name;
-    for (char &ch : name)
-        if (ch == ' ')
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Animation, AnimationParseErrors, ::testing::ValuesIn(kParseErrors), uitest::CaseName());
 
 TEST(AnimationLibrary, ParsesEachFileOncePerContentLibraryAndLoadsByTheControllerField) {
     uitest::TempContent files;

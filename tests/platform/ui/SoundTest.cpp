@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "TempContent.h"
 #include "platform/audio/SilentAudio.h"
 #include "platform/core/Engine.h"
@@ -95,13 +96,7 @@ TEST_P(SoundLibraryErrors, NameTheSoundAndTheField) {
     EXPECT_EQ(parsed.Fault().message.rfind(GetParam().error, 0), 0u) << parsed.Fault().message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sound, SoundLibraryErrors, ::testing::ValuesIn(kLibraryErrors), [](const auto &info) {
-    std::string name = info.param.name;
-    for (char &ch : name)
-        if (ch == ' ')
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Sound, SoundLibraryErrors, ::testing::ValuesIn(kLibraryErrors), uitest::CaseName());
 
 TEST(SoundLibrary, LoadsEverySoundOrNone) {
     uitest::TempContent files;

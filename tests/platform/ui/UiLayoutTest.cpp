@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "UiFixture.h"
 #include "platform/core/Log.h"
 
@@ -57,13 +58,7 @@ TEST_P(AnchoredLayout, PlacesTheRectForTheScreen) {
     ExpectNear(rect.sizeDelta, c.settings->sizeDelta, 0.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ui, AnchoredLayout, ::testing::ValuesIn(kLayoutCases), [](const auto &info) {
-    std::string name = info.param.name;
-    for (char &ch : name)
-        if (ch == ' ')
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Ui, AnchoredLayout, ::testing::ValuesIn(kLayoutCases), uitest::CaseName());
 
 TEST_F(UiFixture, ChildrenLayOutInsideTheirParentAndFollowAResize) {
     UiRect &corner = Element("corner", kTopRight);

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "UiFixture.h"
 #include "UiProbe.h"
 #include "platform/ui/UiButton.h"
@@ -283,13 +284,7 @@ TEST_P(BadPointerInput, IsHarmless) {
     EXPECT_EQ(Take(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ui, BadPointerInput, ::testing::ValuesIn(kBadInput), [](const auto &info) {
-    std::string name = info.param.name;
-    for (char &ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Ui, BadPointerInput, ::testing::ValuesIn(kBadInput), uitest::CaseName());
 
 TEST_F(PointerFixture, AStormOfEventsStaysBoundedAndNeverLeavesThePointerStuck) {
     Area(PixelElement("stick", {0, 0}, {720, 1000}));
