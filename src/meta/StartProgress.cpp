@@ -23,11 +23,14 @@ platform::Store *GetStore() {
     return platform::Engine::Current().GetStore();
 }
 
+// Null where the level data lacks the object or the child, so that the content check can name what is missing.
+platform::SceneObject *ChildAt(const platform::SceneObject *object, std::size_t child) {
+    return object && child < object->ChildCount() ? object->Child(child) : nullptr;
+}
+
 platform::SceneObject *ChildOf(const std::vector<platform::ObjectRef> &objects, int index, std::size_t child) {
     const auto at = static_cast<std::size_t>(index);
-    if (at >= objects.size() || !objects[at])
-        return nullptr;
-    return objects[at]->Child(child);
+    return at < objects.size() ? ChildAt(objects[at].Get(), child) : nullptr;
 }
 
 } // namespace
@@ -189,7 +192,7 @@ platform::UiImage *StartProgress::PriceImage(int index) const {
 
 platform::UiText *StartProgress::PriceLabel(int index) const {
     platform::SceneObject *tag = ChildOf(moneyContainers, index, kPriceImageChild);
-    platform::SceneObject *label = tag ? tag->Child(kPriceLabelChild) : nullptr;
+    platform::SceneObject *label = ChildAt(tag, kPriceLabelChild);
     return label ? label->Get<platform::UiText>() : nullptr;
 }
 
