@@ -142,9 +142,9 @@ platform::Result<void> Enemy::CheckContent() const {
     if (auto checked = CheckTemplate(deathVFX, "deathVFX"); !checked)
         return checked;
     if (!Sibling<platform::RigidBody>())
-        return platform::Error{"the enemy's object needs a RigidBody to be pushed back"};
+        return platform::Error{"pushbackForce: the enemy's object has no RigidBody to push back"};
     if (!Sibling<platform::AnimationController>())
-        return platform::Error{"the enemy's object needs an AnimationController for its \"Attack\" trigger"};
+        return platform::Error{"damage: the enemy's object has no AnimationController to play its \"Attack\""};
     return platform::Success();
 }
 

@@ -39,6 +39,6 @@ void EnemyBullet::OnTriggerContact(platform::Collider &other) {
 platform::Result<void> EnemyBullet::CheckContent() const {
     const platform::Collider *collider = Sibling<platform::Collider>();
     if (!collider || !collider->isTrigger)
-        return platform::Error{"the bullet's object needs a trigger collider to touch the player"};
+        return platform::Error{"damage: the bullet's object has no trigger collider to touch the player with"};
     return platform::Success();
 }

@@ -45,6 +45,7 @@ protected:
         engine->SetPhysics(std::move(physics));
     }
 
+public:
     // A placement of an enemy template with overrides of its own class's fields ("" for none).
     static std::string Place(std::string_view templ, std::string_view className, platform::Vec3 at,
                              std::string_view fields = "", float yaw = 0.0f) {
@@ -56,6 +57,7 @@ protected:
         return text + "}";
     }
 
+protected:
     // The results screen, so that a boss's death can start its win sequence.
     static std::string Results() {
         return R"({"id": "win", "name": "WinMenu", "active": false},
