@@ -3,8 +3,7 @@
 
 #include "meta/GameOverMenu.h"
 #include "platform/core/SceneObject.h"
-#include "platform/services/LocalSocial.h"
-#include "platform/services/OutboxAnalytics.h"
+#include "platform/services/LocalServices.h"
 #include "platform/services/Services.h"
 #include "platform/ui/UiRect.h"
 #include "services/FacebookManager_SDK.h"
@@ -18,7 +17,7 @@
 namespace {
 
 constexpr char kFailureLine[] = "Failed to Initialize the Facebook SDK";
-constexpr double kSlowSeconds = 1.0;
+constexpr double kSlowSeconds = platform::LocalSocial::kDefaultSlowSeconds;
 
 class ServiceStartUpTest : public GameFixture {
 protected:
@@ -34,33 +33,31 @@ protected:
     }
     void TearDown() override {
         // The hide callback's memory of a covered game is app-wide: leave the game uncovered.
-        if (social)
-            social->ShowScreens(false);
-        if (social)
-            engine->RemoveHooks(*social);
-        platform::Services::SetSocial(nullptr);
-        platform::Services::SetAnalytics(nullptr);
+        if (services)
+            services->Social().ShowScreens(false);
+        services.reset();
     }
 
-    void UseSocial(platform::SocialMode mode) {
-        social = std::make_unique<platform::LocalSocial>(mode, kSlowSeconds);
-        engine->AddHooks(*social);
-        platform::Services::SetSocial(social.get());
+    // The clients as the app sets them up: the outbox beside the save file, the social client in this mode.
+    void UseServices(platform::SocialMode mode) {
+        services.reset();
+        services = std::make_unique<platform::LocalServices>(*engine, StorePath(), mode);
+        social = &services->Social();
     }
     void Play() {
         platform::SceneObject *button = scene().FindByName("Arena")->FindChild("Canvas/Shop/PlayButton");
         Tap(button->Get<platform::UiRect>()->ScreenRect().Center());
     }
 
-    std::unique_ptr<platform::LocalSocial> social;
+    std::unique_ptr<platform::LocalServices> services;
+    platform::LocalSocial *social = nullptr;
 };
 
 TEST_F(ServiceStartUpTest, AnalyticsStartsInTheOutboxAndItsObjectOutlivesLevelLoads) {
-    const std::string outbox = platform::OutboxAnalytics::PathNextTo(StorePath());
-    platform::OutboxAnalytics analytics(outbox);
-    platform::Services::SetAnalytics(&analytics);
+    UseServices(platform::SocialMode::Ok);
+    const std::string outbox = services->Analytics().Path();
     LoadLevel(4);
-    EXPECT_EQ(analytics.WrittenCount(), 1);
+    EXPECT_EQ(services->Analytics().WrittenCount(), 1);
     std::ifstream in(outbox);
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
@@ -84,9 +81,7 @@ TEST_F(ServiceStartUpTest, StartUpThatSucceedsOrFailsAtOnce) {
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
-        if (social)
-            engine->RemoveHooks(*social);
-        UseSocial(c.mode);
+        UseServices(c.mode);
         log.Clear();
         LoadLevel(5);
         EXPECT_EQ(social->IsInitialized(), c.initialized);
@@ -99,7 +94,7 @@ TEST_F(ServiceStartUpTest, StartUpThatSucceedsOrFailsAtOnce) {
 }
 
 TEST_F(ServiceStartUpTest, ASlowStartUpCompletesInRealTimeWhileTheShopPausesTheGame) {
-    UseSocial(platform::SocialMode::Slow);
+    UseServices(platform::SocialMode::Slow);
     LoadLevel(4);
     ASSERT_EQ(engine->TimeScale(), 0.0f);
     RunSeconds(static_cast<float>(kSlowSeconds) - 0.1f);
@@ -112,7 +107,7 @@ TEST_F(ServiceStartUpTest, ASlowStartUpCompletesInRealTimeWhileTheShopPausesTheG
 }
 
 TEST_F(ServiceStartUpTest, OnceStartedALaterLevelOnlyReportsAnActivation) {
-    UseSocial(platform::SocialMode::Ok);
+    UseServices(platform::SocialMode::Ok);
     LoadLevel(5);
     LoadLevel(5);
     LoadLevel(4);
@@ -120,17 +115,21 @@ TEST_F(ServiceStartUpTest, OnceStartedALaterLevelOnlyReportsAnActivation) {
     EXPECT_EQ(social->ActivationCount(), 3);
 }
 
-TEST_F(ServiceStartUpTest, WithoutASocialClientNothingHappens) {
-    LoadLevel(5);
+TEST_F(ServiceStartUpTest, WithoutTheAppsClientsNothingHappens) {
+    UseServices(platform::SocialMode::Ok);
+    services.reset();
+    social = nullptr;
+    LoadLevel(4);
     RunFrames(3);
     EXPECT_FALSE(platform::Services::Social().IsInitialized());
     EXPECT_FALSE(log.Contains(kFailureLine));
+    EXPECT_NE(scene().FindSingle<GA_M>(), nullptr);
 }
 
 // The service's screens pause the game while they cover it; uncovering restores the time scale they found, so a
 // paused shop stays paused and play resumes.
 TEST_F(ServiceStartUpTest, TheServiceScreensPauseTheGameAndGiveBackTheTimeScaleTheyFound) {
-    UseSocial(platform::SocialMode::Ok);
+    UseServices(platform::SocialMode::Ok);
     LoadLevel(4);
     ASSERT_EQ(engine->TimeScale(), 0.0f) << "the shop is open";
     EXPECT_TRUE(social->ShowScreens(true));
@@ -150,7 +149,7 @@ TEST_F(ServiceStartUpTest, TheServiceScreensPauseTheGameAndGiveBackTheTimeScaleT
 }
 
 TEST_F(ServiceStartUpTest, AServiceThatFailedToStartHasNoScreens) {
-    UseSocial(platform::SocialMode::Fail);
+    UseServices(platform::SocialMode::Fail);
     LoadLevel(4);
     Play();
     EXPECT_FALSE(social->ShowScreens(true));
