@@ -68,7 +68,7 @@ protected:
     }
 
     std::string ArenaText(const std::vector<std::string> &objects) const {
-        std::string text = std::string("{\"objects\": [") + kPlayerObjects;
+        std::string text = R"({"objects": [{"template": "player/StandIn"})";
         for (const std::string &object : objects)
             text += ",\n" + object;
         return text + "]}";
@@ -140,21 +140,4 @@ protected:
     static std::string Vector(platform::Vec3 v) {
         return "[" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + "]";
     }
-
-private:
-    static constexpr const char *kPlayerObjects = R"(
-      {"name": "Hud", "components": [{"class": "UiCanvas", "referenceResolution": [720, 1280]}],
-       "children": [{"id": "touchArea", "name": "TouchArea", "components": [
-           {"class": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-           {"class": "JoystickMovement", "joystick": "#knob", "joystickBackground": "#ring"}],
-         "children": [
-           {"id": "ring", "name": "Ring", "components": [{"class": "UiRect", "sizeDelta": [200, 200]}]},
-           {"id": "knob", "name": "Knob", "components": [{"class": "UiRect", "sizeDelta": [80, 80]}]}]}]},
-      {"id": "player", "name": "Player", "components": [
-         {"class": "RigidBody", "useGravity": false, "freezeRotationX": true, "freezeRotationY": true,
-          "freezeRotationZ": true},
-         {"class": "CapsuleCollider", "radius": 0.5, "height": 2, "layer": "Player"},
-         {"class": "AnimationController", "controller": "Player"},
-         {"class": "PlayerMovement", "joystickMovement": "#touchArea", "moveSpeed": 6},
-         {"class": "PlayerHealth"}]})";
 };
