@@ -95,6 +95,7 @@ platform::Routine GameOverMenu::EnableWinMenu() {
     for (Enemy *enemy : enemies)
         enemy->GameOverDeath();
     StopHelperRunning();
+    EndLevelUpPause();
     CalculateResults();
     PayRun();
     co_await platform::Wait{kWinMenuDelay};
@@ -111,8 +112,7 @@ platform::Routine GameOverMenu::EnableLoseMenu() {
             animator->SetTrigger("Idle");
     });
     StopHelperRunning();
-    CloseUpgradePanel();
-    _closeUpgradePanelLate = true;
+    EndLevelUpPause();
     CalculateResults();
     PayRun();
     co_await platform::Wait{kLoseMenuDelay};
@@ -128,6 +128,12 @@ bool GameOverMenu::BeginResults() {
     return true;
 }
 
+void GameOverMenu::EndLevelUpPause() {
+    CloseUpgradePanel();
+    // The panel's opening may still come due later in this frame, before the progression is gone.
+    _closeUpgradePanelLate = true;
+}
+
 void GameOverMenu::CloseUpgradePanel() const {
     // A death during the level-up pause would leave the game at time scale 0 with nothing left to end the pause,
     // and the lose panel waiting for game time that never passes.
@@ -139,7 +145,6 @@ void GameOverMenu::CloseUpgradePanel() const {
 }
 
 void GameOverMenu::OnLateFrame() {
-    // The panel's opening may come due later in the frame of the death, before the progression is gone.
     if (!_closeUpgradePanelLate)
         return;
     _closeUpgradePanelLate = false;

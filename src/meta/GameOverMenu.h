@@ -47,6 +47,7 @@ private:
     void CalculateResults();
 
     bool BeginResults();
+    void EndLevelUpPause();
     void CloseUpgradePanel() const;
     void StopHelperRunning() const;
     void PayRun() const;

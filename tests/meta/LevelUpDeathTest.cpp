@@ -9,6 +9,8 @@
 #include "progression/PlayerProgress.h"
 #include "support/GameFixture.h"
 
+#include <string>
+
 namespace {
 
 constexpr int kLoseFrames = 300;
@@ -32,6 +34,7 @@ protected:
         menu->winMenu = &win;
         menu->confettiObject = &confetti;
         loseMenu = &lose;
+        winMenu = &win;
         scene().Wake({&results});
     }
 
@@ -44,6 +47,7 @@ protected:
     void PlayerDies() { scene().FindSingle<PlayerHealth>()->TakeDamage(1.0e6f); }
 
     platform::ObjectRef loseMenu;
+    platform::ObjectRef winMenu;
 };
 
 TEST_F(LevelUpDeathTest, ADeathWhileTheUpgradePanelIsOpenClosesItAndTheLosePanelShows) {
@@ -60,18 +64,23 @@ TEST_F(LevelUpDeathTest, ADeathWhileTheUpgradePanelIsOpenClosesItAndTheLosePanel
 }
 
 // Deaths just before the panel opens, one of them in the frame in which its opening comes due: it must not open
-// behind the results and stop the game for good.
+// behind the results and stop the game for good. The boss's death ends the run the same way.
 TEST_F(LevelUpDeathTest, ADeathAsThePanelComesDueLeavesTheGameRunning) {
-    for (int framesAfterLevelUp : {57, 58, 59}) {
-        SCOPED_TRACE(framesAfterLevelUp);
-        SetUp();
-        LevelUp();
-        RunFrames(framesAfterLevelUp);
-        ASSERT_FALSE(UpgradePanel().OwnActive());
-        PlayerDies();
-        RunFrames(kLoseFrames + 2);
-        EXPECT_EQ(engine->TimeScale(), 1.0f);
-        EXPECT_TRUE(loseMenu->OwnActive());
+    for (bool bossDies : {false, true}) {
+        for (int framesAfterLevelUp : {57, 58, 59}) {
+            SCOPED_TRACE(std::string(bossDies ? "boss" : "player") + " after " + std::to_string(framesAfterLevelUp));
+            SetUp();
+            LevelUp();
+            RunFrames(framesAfterLevelUp);
+            ASSERT_FALSE(UpgradePanel().OwnActive());
+            if (bossDies)
+                ASSERT_TRUE(scene().FindSingle<GameOverMenu>()->StartRoutine("EnableWinMenu"));
+            else
+                PlayerDies();
+            RunFrames(kLoseFrames + 2);
+            EXPECT_EQ(engine->TimeScale(), 1.0f);
+            EXPECT_TRUE((bossDies ? winMenu : loseMenu)->OwnActive());
+        }
     }
 }
 
