@@ -93,8 +93,8 @@ private:
     friend class ClassRegistry;
     std::string _name;
     const ClassInfo* _base;
-    std::size_t _size;
-    std::size_t _align;
+    [[maybe_unused]] std::size_t _size;
+    [[maybe_unused]] std::size_t _align;
     std::function<Component*(void*)> _construct;
     std::vector<const ClassInfo*> _family;
     int _id = -1;
