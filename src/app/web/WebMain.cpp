@@ -1,0 +1,320 @@
+// The page's entry point. The page calls main once, after the content package has loaded and the save's
+// IndexedDB copy has been read into /save (web/pre.js); from then on the browser calls Frame once per display
+// refresh. Nothing here blocks or starts a thread: a browser tab has one thread, and a frame that waits freezes it.
+//
+// Flags come from the page's address (web/shell.html turns ?bot=1&seed=N&report=1&selftest=1 into them):
+//   --bot --seed N --report-to-page   passed on for the game's bot and report
+//   --selftest                        counts launches in the store and reports pointers, for tests/web
+
+#include "platform/core/Content.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/store/Store.h"
+#include "platform/store/StoreCommitHook.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <emscripten/emscripten.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// web/library.js: what the page shows and keeps.
+extern "C" {
+void WebPage_Report(const char *key, const char *value);
+void WebPage_Fatal(const char *message);
+void WebPage_FirstFrame();
+void WebPage_SaveToBrowser();
+}
+
+using namespace platform;
+
+namespace {
+
+constexpr const char *kSavePath = "/save/save.db"; // /save is the IndexedDB-backed folder web/pre.js mounts
+constexpr const char *kLaunchKey = "WebLaunches";
+constexpr int kSelftestFramesReport = 30;          // how often a self-test reports the frame count
+constexpr double kLongestFrameSeconds = 0.1; // a stall (a slow device, a debugger) is not a leap in game time
+
+struct WebOptions {
+    bool bot = false;
+    std::uint64_t seed = 1;
+    bool reportToPage = false;
+    bool selftest = false;
+};
+
+std::optional<WebOptions> ParseWebOptions(int argc, char **argv) {
+    WebOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view flag = argv[i];
+        if (flag == "--bot") {
+            options.bot = true;
+        } else if (flag == "--report-to-page") {
+            options.reportToPage = true;
+        } else if (flag == "--selftest") {
+            options.selftest = true;
+        } else if (flag == "--seed" && i + 1 < argc) {
+            const std::string_view text = argv[++i];
+            const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), options.seed);
+            if (fault != std::errc() || end != text.data() + text.size()) {
+                Log::Error("web", "--seed wants a whole number, got \"" + std::string(text) + "\"");
+                return std::nullopt;
+            }
+        } else {
+            Log::Error("web", "unknown flag " + std::string(flag));
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+// The browser's console sorts lines by level; stderr would make every line a warning.
+void LogToConsole(const LogLine &line) {
+    int flags = EM_LOG_CONSOLE;
+    const char *level = "info";
+    switch (line.level) {
+    case LogLevel::Debug:
+        flags |= EM_LOG_DEBUG;
+        level = "debug";
+        break;
+    case LogLevel::Info:
+        flags |= EM_LOG_INFO;
+        break;
+    case LogLevel::Warning:
+        flags |= EM_LOG_WARN;
+        level = "warning";
+        break;
+    case LogLevel::Error:
+        flags |= EM_LOG_ERROR;
+        level = "error";
+        break;
+    }
+    emscripten_log(flags, "[%s] %s: %s", level, line.tag.c_str(), line.text.c_str());
+}
+
+void Report(std::string_view key, const std::string &value) {
+    WebPage_Report(std::string(key).c_str(), value.c_str());
+}
+
+const char *PhaseName(WindowPointerPhase phase) {
+    switch (phase) {
+    case WindowPointerPhase::Down:
+        return "down";
+    case WindowPointerPhase::Move:
+        return "move";
+    case WindowPointerPhase::Up:
+        return "up";
+    }
+    return "?";
+}
+
+// Draws the page's frame until the game's own view takes over: the sky as a clear colour, a panel, and a ring
+// where the last pointer went down, so a tap shows.
+class PageFrame final : public FrameHooks {
+public:
+    PageFrame(Window &window, Renderer &renderer) : _window(&window), _renderer(&renderer) {}
+
+    void PointerAt(glm::vec2 at) { _pointer = at; }
+
+    void Render() override {
+        const glm::vec2 size(_window->DrawableSize());
+        _frame.Clear();
+        _frame.sky.topColour = {0.18f, 0.32f, 0.55f};
+        _frame.sky.bottomColour = {0.55f, 0.70f, 0.85f};
+        UiItem panel;
+        panel.shape = UiShape::RoundedRect;
+        panel.size = {size.x * 0.6f, size.y * 0.12f};
+        panel.position = (size - panel.size) * 0.5f;
+        panel.cornerRadius = panel.size.y * 0.25f;
+        panel.colour = {0.98f, 0.78f, 0.22f, 1.0f};
+        _frame.ui.push_back(panel);
+        if (_pointer) {
+            UiItem ring;
+            ring.shape = UiShape::Ring;
+            ring.size = glm::vec2(size.x * 0.15f);
+            ring.position = *_pointer - ring.size * 0.5f;
+            ring.thickness = ring.size.x * 0.1f;
+            ring.colour = {1.0f, 1.0f, 1.0f, 0.9f};
+            _frame.ui.push_back(ring);
+        }
+        _renderer->Render(_frame);
+    }
+
+private:
+    Window *_window;
+    Renderer *_renderer;
+    FrameDescription _frame;
+    std::optional<glm::vec2> _pointer;
+};
+
+class WebApp {
+public:
+    explicit WebApp(const WebOptions &options) : _options(options), _content("content"), _random(options.seed) {}
+
+    // False (with the reason on the page) when the game cannot run here.
+    bool Start();
+    void Frame();
+    void Hidden();
+    void Shown();
+
+private:
+    bool Fail(const std::string &message) {
+        Log::Error("web", message);
+        WebPage_Fatal(message.c_str());
+        return false;
+    }
+    void HandleEvents();
+    void SaveToBrowserAfterCommit();
+
+    WebOptions _options;
+    ContentLibrary _content;
+    SeededRandom _random;
+    std::unique_ptr<Store> _store;
+    std::unique_ptr<Engine> _engine;
+    std::unique_ptr<StoreCommitHook> _commit;
+    std::unique_ptr<Window> _window;
+    std::unique_ptr<Renderer> _renderer;
+    std::unique_ptr<PageFrame> _page;
+    int _savedCommits = 0;
+    int _pointerEvents = 0;
+    double _lastFrameMilliseconds = 0.0;
+    bool _firstFrameDone = false;
+};
+
+bool WebApp::Start() {
+    Result<std::unique_ptr<Store>> store = Store::Open(kSavePath);
+    if (!store)
+        return Fail("the save could not be opened: " + store.Fault().message);
+    _store = std::move(*store);
+    if (!_content.HasLevel(0))
+        return Fail("the content package has no level 0");
+
+    WindowOptions windowOptions;
+    windowOptions.resizable = true; // the page's CSS sizes the canvas; SDL follows it
+    Result<Window> window = Window::Create(windowOptions);
+    if (!window)
+        return Fail("no WebGL 2 canvas could be set up: " + window.Fault().message);
+    _window = std::make_unique<Window>(std::move(*window));
+    Result<Renderer> renderer = Renderer::CreateForWindow(*_window);
+    if (!renderer)
+        return Fail("WebGL 2 is there but the renderer cannot use it: " + renderer.Fault().message);
+    _renderer = std::make_unique<Renderer>(std::move(*renderer));
+    Report("renderer", _renderer->Flavour() == GlFlavour::Embedded ? "webgl2" : "desktop-gl");
+
+    _engine = std::make_unique<Engine>();
+    _engine->SetRandom(_random);
+    _engine->SetStore(_store.get());
+    _engine->SetContent(&_content);
+    _commit = std::make_unique<StoreCommitHook>(*_store);
+    _engine->AddHooks(*_commit);
+    _page = std::make_unique<PageFrame>(*_window, *_renderer);
+    _engine->AddHooks(*_page);
+    _engine->RequestLevel(0);
+
+    if (_options.selftest) {
+        _store->SetInt(kLaunchKey, _store->GetInt(kLaunchKey) + 1);
+        Report("launches", std::to_string(_store->GetInt(kLaunchKey)));
+    }
+    if (_options.bot || _options.reportToPage)
+        Log::Info("web", std::string("flags for the game: ") + (_options.bot ? "--bot " : "") + "--seed " +
+                             std::to_string(_options.seed) + (_options.reportToPage ? " --report-to-page" : ""));
+    _lastFrameMilliseconds = emscripten_get_now();
+    return true;
+}
+
+void WebApp::HandleEvents() {
+    for (const WindowEvent &event : _window->PollEvents()) {
+        if (event.type != WindowEventType::Pointer)
+            continue;
+        const WindowPointer &pointer = event.pointer;
+        if (pointer.phase == WindowPointerPhase::Down)
+            _page->PointerAt({pointer.x, pointer.y});
+        if (_options.selftest) {
+            ++_pointerEvents;
+            Report("pointerEvents", std::to_string(_pointerEvents));
+            Report("lastPointer", std::string(PhaseName(pointer.phase)) + " " + std::to_string(pointer.x) + " " +
+                                      std::to_string(pointer.y) + " finger " + std::to_string(pointer.finger));
+        }
+    }
+}
+
+void WebApp::SaveToBrowserAfterCommit() {
+    if (_store->CommitCount() == _savedCommits)
+        return;
+    _savedCommits = _store->CommitCount();
+    WebPage_SaveToBrowser();
+}
+
+void WebApp::Frame() {
+    const double now = emscripten_get_now();
+    const double seconds = std::min((now - _lastFrameMilliseconds) / 1000.0, kLongestFrameSeconds);
+    _lastFrameMilliseconds = now;
+    HandleEvents();
+    _engine->RunFrame(static_cast<float>(seconds));
+    _window->Present();
+    SaveToBrowserAfterCommit();
+    if (const Error *fault = _engine->LoadFault()) {
+        emscripten_cancel_main_loop();
+        Fail("the level could not be loaded: " + fault->message);
+        return;
+    }
+    if (_options.selftest && _engine->GetTime().frameCount % kSelftestFramesReport == 0)
+        Report("frames", std::to_string(_engine->GetTime().frameCount));
+    if (!_firstFrameDone) {
+        _firstFrameDone = true;
+        Report("frameSize", std::to_string(_renderer->FrameSize().x) + "x" + std::to_string(_renderer->FrameSize().y));
+        WebPage_FirstFrame();
+    }
+}
+
+void WebApp::Hidden() {
+    emscripten_pause_main_loop();
+}
+
+void WebApp::Shown() {
+    // Time spent hidden does not count as game time.
+    _lastFrameMilliseconds = emscripten_get_now();
+    emscripten_resume_main_loop();
+}
+
+// Lives until the tab closes: the browser keeps calling into it after main returns.
+std::unique_ptr<WebApp> app;
+
+void RunFrame() {
+    app->Frame();
+}
+
+} // namespace
+
+extern "C" {
+// Called by the page on visibilitychange: a hidden tab runs no frames.
+EMSCRIPTEN_KEEPALIVE void WebPageHidden() {
+    if (app)
+        app->Hidden();
+}
+EMSCRIPTEN_KEEPALIVE void WebPageShown() {
+    if (app)
+        app->Shown();
+}
+}
+
+int main(int argc, char **argv) {
+    Log::SetSink(LogToConsole);
+    const std::optional<WebOptions> options = ParseWebOptions(argc, argv);
+    if (!options) {
+        WebPage_Fatal("the page's address has parameters the game does not know");
+        return 2;
+    }
+    app = std::make_unique<WebApp>(*options);
+    if (!app->Start())
+        return 1;
+    // 0 frames a second: follow the display's refresh (requestAnimationFrame). main returns at once; the runtime
+    // stays alive for the frames.
+    emscripten_set_main_loop(RunFrame, 0, false);
+    return 0;
+}
