@@ -87,8 +87,11 @@ void Helper::LookAtEnemy(const platform::SceneObject &enemy) {
 void Helper::TurnTowards(platform::Vec3 point) {
     platform::Transform &transform = GetTransform();
     const platform::Vec3 position = transform.Position();
-    const platform::Quat facing =
-        platform::LookRotation(platform::Vec3(point.x - position.x, 0.0f, point.z - position.z));
+    const platform::Vec3 direction(point.x - position.x, 0.0f, point.z - position.z);
+    // Straight above or below gives no direction to turn to; keep the facing rather than snap to +z.
+    if (direction.x == 0.0f && direction.z == 0.0f)
+        return;
+    const platform::Quat facing = platform::LookRotation(direction);
     const float t = platform::Engine::Current().GetTime().frameTime * rotationSpeed;
     transform.SetRotation(platform::Slerp(transform.Rotation(), facing, t));
 }
