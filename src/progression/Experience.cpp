@@ -26,9 +26,6 @@ void Experience::OnFrame() {
 }
 
 void Experience::OnTriggerContact(platform::Collider &other) {
-    // A pickup touching two of the player's colliders in one step is still collected once.
-    if (Object().RemovalPending())
-        return;
     PlayerProgress *progress = other.Object().Get<PlayerProgress>();
     if (!progress)
         return;

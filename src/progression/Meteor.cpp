@@ -65,8 +65,7 @@ void Meteor::OnTriggerContact(platform::Collider &other) {
     HitIfPresent<SplitEnemy>(struck);
     HitIfPresent<DashEnemy>(struck);
     HitIfPresent<SpikyEnemy>(struck);
-    // Touching two ground tiles at once still makes one impact.
-    if (struck.CompareTag("Ground") && !Object().RemovalPending())
+    if (struck.CompareTag("Ground"))
         Explode();
 }
 

@@ -3,6 +3,7 @@
 #include "ProgressionFixture.h"
 #include "enemies/EnemySpawner.h"
 #include "platform/core/Math.h"
+#include "platform/physics/BoxCollider.h"
 #include "player/PlayerBullet.h"
 #include "player/PlayerMovement.h"
 #include "progression/Experience.h"
@@ -60,6 +61,16 @@ TEST_F(LevellingTest, PickupPassesThroughOtherCollidersAndStopsOnceThePlayerIsGo
     platform::SceneObject &stranded = SpawnFrom("progression/Pickup", Vec3(3.0f, 1.0f, 0.0f));
     RunSeconds(1.0f);
     EXPECT_EQ(stranded.GetTransform().Position(), Vec3(3.0f, 1.0f, 0.0f));
+}
+
+TEST_F(LevellingTest, APickupTouchingTwoOfThePlayersCollidersIsCollectedOnce) {
+    platform::BoxCollider &second = *Player().Add<platform::BoxCollider>();
+    second.layer = "Player";
+    RunFrames(1);
+    SpawnFrom("progression/Pickup", Player().GetTransform().Position());
+    RunFrames(3);
+    EXPECT_EQ(ExperienceBar().Value(), 10.0f);
+    EXPECT_EQ(BossBar().Value(), 10.0f);
 }
 
 struct ThresholdCase {

@@ -80,6 +80,8 @@ TEST_F(MeteorTest, TheMeteorFallsOnTheAimedAtEnemy) {
 }
 
 TEST_F(MeteorTest, LandingLeavesDecalAndExplosionAtHalfAUnitAndTheImpactSound) {
+    // Two ground blocks met in the same step still make one impact.
+    SpawnFrom("progression/Platform", Vec3(20.0f, 3.0f, 20.0f));
     SpawnFrom("progression/Platform", Vec3(20.0f, 3.0f, 20.0f));
     platform::SceneObject &meteor = SpawnFrom("progression/Meteor", Vec3(20.0f, 14.0f, 20.0f));
     const platform::ObjectRef meteorRef(&meteor);
