@@ -48,7 +48,7 @@ void Meteor::OnFirstFrame() {
 void Meteor::OnFrame() {
     // A meteor that met no ground would fall for ever; it goes quietly, without the impact.
     _fallTime += platform::Engine::Current().GetTime().frameTime;
-    const bool fellTooFar = GetTransform().Position().y < _spawnHeight - kMaxFallDistance;
+    const bool fellTooFar = GetTransform().Position().y <= _spawnHeight - kMaxFallDistance;
     if ((fellTooFar || _fallTime >= kMaxFallSeconds) && !Object().RemovalPending())
         platform::Engine::Current().GetScene().Remove(Object());
 }
