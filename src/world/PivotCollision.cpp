@@ -6,6 +6,13 @@
 GAME_REGISTER(PivotCollision) {}
 
 void PivotCollision::OnTriggerContact(platform::Collider &other) {
-    if (other.Object().Get<PivotCollision>())
-        platform::Engine::Current().GetScene().Remove(Object());
+    platform::SceneObject &otherPivot = other.Object();
+    if (!otherPivot.Get<PivotCollision>())
+        return;
+    // Both pivots of the pair go. The physics layer skips the second side of a contact once the first side has asked
+    // for its own removal, so this side takes the other with it: a survivor would grow a second tile where the
+    // other pivot's tile already stands.
+    platform::Scene &scene = platform::Engine::Current().GetScene();
+    scene.Remove(Object());
+    scene.Remove(otherPivot);
 }
