@@ -131,8 +131,12 @@ platform::Routine DashEnemy::DamageMaterial() {
 platform::Result<void> DashEnemy::CheckContent() const {
     if (auto checked = CheckBody(kBodyDepth); !checked)
         return checked;
-    if (!Sibling<platform::LineRenderer>())
+    const platform::LineRenderer *line = Sibling<platform::LineRenderer>();
+    if (!line)
         return platform::Error{"_lineRenderer: the enemy's object needs a LineRenderer for the dash telegraph"};
+    // Only a dash shows and hides the line: one shown from the start would stand there until the first dash.
+    if (line->Enabled())
+        return platform::Error{"_lineRenderer: must start hidden (\"enabled\": false); the dash shows it"};
     if (!(dashSpeed > 0.0f))
         return platform::Error{"dashSpeed: must be greater than 0, or the dash never reaches its target"};
     return CheckTemplate(experienceTemplate, "experienceTemplate");

@@ -141,6 +141,8 @@ platform::Result<void> Enemy::CheckContent() const {
         return checked;
     if (auto checked = CheckTemplate(deathVFX, "deathVFX"); !checked)
         return checked;
+    if (!damageMaterial)
+        return platform::Error{"damageMaterial: not set"};
     if (!Sibling<platform::RigidBody>())
         return platform::Error{"pushbackForce: the enemy's object has no RigidBody to push back"};
     if (!Sibling<platform::AnimationController>())
