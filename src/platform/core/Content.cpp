@@ -194,6 +194,11 @@ struct ContentLibrary::Impl {
     Result<SceneObject*> ResolveObjectPath(FileBuild& build, std::string_view text, const std::string& context);
     Result<void> RunChecks(FileBuild& build, SceneObject& object, const std::string& where);
     Result<void> FinishFile(FileBuild& build, const std::vector<SceneObject*>& tops);
+    Result<void> ResolveFields(FileBuild& build);
+    // A template's own checks may fail only because a placement sets what it lacks (a HUD reference set by the
+    // level that places the player): the fault counts when the template is spawned from, not when it is placed,
+    // since the placed copy is checked again, overrides applied, with the level.
+    std::map<std::string, Error, std::less<>> templateFaults;
     void Undo(FileBuild& build);
 };
 
@@ -220,7 +225,10 @@ bool ContentLibrary::HasLevel(int index) const {
     return static_cast<bool>(in);
 }
 
-void ContentLibrary::ForgetTemplates() { _impl->templates.clear(); }
+void ContentLibrary::ForgetTemplates() {
+    _impl->templates.clear();
+    _impl->templateFaults.clear();
+}
 
 // Materials ---------------------------------------------------------------------------------------------------------
 
@@ -334,7 +342,11 @@ Result<void> ContentLibrary::BuildLevelFromText(std::string_view file, std::stri
 
 Result<SceneObject*> ContentLibrary::Template(std::string_view path, Scene& scene) {
     _impl->scene = &scene;
-    return _impl->LoadTemplate(path);
+    Result<SceneObject*> root = _impl->LoadTemplate(path);
+    if (root)
+        if (auto fault = _impl->templateFaults.find(path); fault != _impl->templateFaults.end())
+            return fault->second;
+    return root;
 }
 
 // Building ----------------------------------------------------------------------------------------------------------
@@ -383,12 +395,14 @@ Result<SceneObject*> ContentLibrary::Impl::LoadTemplate(std::string_view path) {
     }
     // Registered before its fields resolve, so a template may name itself (an enemy that splits into its kind).
     templates[std::string(path)] = ObjectRef(*root);
-    Result<void> finished = FinishFile(build, {*root});
-    if (!finished) {
+    Result<void> resolved = ResolveFields(build);
+    if (!resolved) {
         templates.erase(std::string(path));
         Undo(build);
-        return finished.Fault();
+        return resolved.Fault();
     }
+    if (Result<void> checked = RunChecks(build, **root, (*root)->Name()); !checked)
+        templateFaults[std::string(path)] = checked.Fault();
     return *root;
 }
 
@@ -687,6 +701,9 @@ Result<void> ContentLibrary::Impl::ApplyElement(FileBuild& build, const FieldInf
         Result<SceneObject*> root = LoadTemplate(text);
         if (!root)
             return Error{context + ": " + root.Fault().message};
+        // Spawned as it stands, so it must pass its own checks.
+        if (auto fault = templateFaults.find(text); fault != templateFaults.end())
+            return Error{context + ": " + fault->second.message};
         ref->root = ObjectRef(*root);
         return Success();
     }
@@ -802,13 +819,19 @@ Result<void> ContentLibrary::Impl::RunChecks(FileBuild& build, SceneObject& obje
     return Success();
 }
 
-Result<void> ContentLibrary::Impl::FinishFile(FileBuild& build, const std::vector<SceneObject*>& tops) {
+Result<void> ContentLibrary::Impl::ResolveFields(FileBuild& build) {
     for (const auto& pending : build.pending) {
         Result<void> applied = ApplyFields(build, pending);
         if (!applied)
             return applied;
     }
     build.pending.clear();
+    return Success();
+}
+
+Result<void> ContentLibrary::Impl::FinishFile(FileBuild& build, const std::vector<SceneObject*>& tops) {
+    if (Result<void> resolved = ResolveFields(build); !resolved)
+        return resolved;
     for (SceneObject* top : tops) {
         Result<void> checked = RunChecks(build, *top, top->Name());
         if (!checked)

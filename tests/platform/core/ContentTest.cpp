@@ -91,6 +91,23 @@ TEST_F(LoaderFixture, LevelPlacesTemplatesOverridesFieldsAndResolvesReferences) 
     EXPECT_EQ(shot.CompareTag("Shot"), true);
 }
 
+TEST_F(LoaderFixture, TemplateChecksCountWhereTheTemplateIsUsedAsItStands) {
+    folder.Write("templates/hud.json", R"({"name": "Hud", "components": [{"class": "Probe", "label": "unset"}]})");
+    Result<void> placed =
+        Load(R"({"objects": [{"template": "hud", "overrides": {"": {"components": {"Probe": {"label": "set"}}}}}]})");
+    EXPECT_TRUE(placed) << "the placement sets what the template lacks: " << placed.Fault().message;
+    for (SceneObject* root : roots)
+        scene.DestroyNow(*root);
+
+    Result<void> unset = Load(R"({"objects": [{"name": "Spawner", "components": [{"class": "Probe",
+        "spawnTemplate": "hud"}]}]})");
+    ASSERT_FALSE(unset);
+    EXPECT_EQ(unset.Fault().message,
+              "levels/1.json: Spawner > Probe.spawnTemplate: templates/hud.json: Hud > Probe.label: must be set by the "
+              "placement");
+    EXPECT_FALSE(Load(R"({"objects": [{"template": "hud"}]})")) << "placed without the override, the copy fails";
+}
+
 TEST_F(LoaderFixture, TemplateMayReferToItself) {
     Result<SceneObject*> splitter = content.Template("splitter", scene);
     ASSERT_TRUE(splitter) << splitter.Fault().message;

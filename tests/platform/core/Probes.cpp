@@ -16,6 +16,7 @@ GAME_REGISTER(Probe) {
     c.Field("numbers", &Probe::numbers);
     c.Operation("Poke", &Probe::Poke);
     c.RoutineNamed("Blink", &Probe::Blink);
+    c.Check(&Probe::CheckContent);
 }
 
 GAME_REGISTER(DerivedProbe) {}

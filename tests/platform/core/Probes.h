@@ -39,6 +39,12 @@ public:
 
     void Poke() { ++_counter; }
     platform::Routine Blink();
+    // A probe labelled "unset" is level data still waiting for its placement to set it.
+    platform::Result<void> CheckContent() const {
+        if (label == "unset")
+            return platform::Error{"label: must be set by the placement"};
+        return platform::Success();
+    }
 };
 
 class DerivedProbe : public Probe {
