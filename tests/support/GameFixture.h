@@ -16,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/physics/BulletPhysicsWorld.h"
+#include "platform/physics/PhysicsLayers.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreCommitHook.h"
 #include "platform/ui/UiSystem.h"
@@ -74,9 +75,20 @@ protected:
     // Loads a level the way the game does (at the start of the next frame) and runs that frame. Fails the test
     // with the loader's message when the level is refused.
     void LoadLevel(int index, float frameTime = kFrame) {
+        UseLayersOfContent();
         engine->RequestLevel(index);
         engine->RunFrame(frameTime);
         ASSERT_EQ(engine->LoadFault(), nullptr) << engine->LoadFault()->message;
+    }
+
+    // The collision layers of content/physics.json, when the content has one, as the game sets them.
+    void UseLayersOfContent() {
+        platform::Result<std::string> text = content.ReadFile("physics.json");
+        if (!text)
+            return;
+        platform::Result<platform::PhysicsLayers> layers = platform::ParsePhysicsLayers(*text);
+        ASSERT_TRUE(layers) << "physics.json: " << layers.Fault().message;
+        platform::BulletPhysicsWorld::Current()->SetLayers(std::move(*layers));
     }
 
     // Frames -------------------------------------------------------------------------------------------------------
