@@ -2,7 +2,6 @@
 
 #include "meta/GameOverMenu.h"
 #include "platform/core/Engine.h"
-#include "player/PlayerMovement.h"
 
 namespace {
 // The body renderer sits on child 0, one level down.
@@ -42,11 +41,7 @@ void Boss::OnFirstFrame() {
 }
 
 void Boss::OnFrame() {
-    if (const PlayerMovement *player = _playerMovement.Get()) {
-        if (ChaseStep(player->GetTransform().Position(), kAttackReach) && !_isDamageCooldown)
-            Attack();
-        LookAtPlayer();
-    }
+    Chase(kAttackReach, &Boss::Attack, &Boss::LookAtPlayer);
     CountDownCooldowns(damageTimeToWait);
 }
 
@@ -67,7 +62,7 @@ void Boss::Attack() {
 }
 
 void Boss::LookAtPlayer() {
-    TurnTowards(_playerMovement->GetTransform().Position());
+    TurnTowardsPlayer();
 }
 
 void Boss::Death() {

@@ -4,7 +4,6 @@
 #include "platform/core/Math.h"
 #include "platform/ui/AnimationController.h"
 #include "platform/visual/Renderers.h"
-#include "player/PlayerMovement.h"
 
 namespace {
 // The body renderer sits on child 0 of child 0.
@@ -41,16 +40,13 @@ void DashEnemy::OnFirstFrame() {
 }
 
 void DashEnemy::OnFrame() {
-    if (const PlayerMovement *player = _playerMovement.Get()) {
-        const platform::Vec3 playerPosition = player->GetTransform().Position();
+    platform::Vec3 playerPosition;
+    if (PlayerPosition(playerPosition)) {
         const platform::Vec3 lift(0.0f, kLineLift, 0.0f);
         _lineRenderer->SetPosition(0, GetTransform().Position() + lift);
         _lineRenderer->SetPosition(1, playerPosition + lift);
-        if (!_isDash) {
-            if (ChaseStep(playerPosition, kAttackReach) && !_isDamageCooldown)
-                Attack();
-            LookAtPlayer();
-        }
+        if (!_isDash)
+            Chase(kAttackReach, &DashEnemy::Attack, &DashEnemy::LookAtPlayer);
         if (!_isDashCooldown &&
             platform::Distance(GetTransform().Position(), playerPosition) <= distanceToPlayerForDash)
             _startDash = true;
@@ -74,7 +70,7 @@ void DashEnemy::Dash() {
         _prepareToDashWaitTime -= platform::Engine::Current().GetTime().frameTime;
         if (_prepareToDashWaitTime > 0.0f)
             return;
-        dashTargetPoint = _playerMovement->GetTransform().Position();
+        PlayerPosition(dashTargetPoint);
         _prepareToDashWaitTime = prepareToDashTimeToWait;
         _prepareToDash = false;
         _isDashTargetPointGenerated = true;
@@ -99,17 +95,7 @@ void DashEnemy::Dash() {
 }
 
 void DashEnemy::TakeDamage(float damage) {
-    if (IsGone())
-        return;
-    _health -= damage;
-    PushbackIfReady(pushbackForce);
-    if (_health <= 0.0f) {
-        Death();
-        SpawnHere(deathVFX);
-    } else {
-        StartRoutine(DamageMaterial());
-        SpawnHere(damageVFX);
-    }
+    TakeHit(damage, pushbackForce, &DashEnemy::Death, &DashEnemy::DamageMaterial);
 }
 
 void DashEnemy::Attack() {
@@ -117,7 +103,7 @@ void DashEnemy::Attack() {
 }
 
 void DashEnemy::LookAtPlayer() {
-    TurnTowards(_playerMovement->GetTransform().Position());
+    TurnTowardsPlayer();
 }
 
 void DashEnemy::Death() {

@@ -60,7 +60,16 @@ bool Enemy::ChaseStep(platform::Vec3 playerPosition, float reach) {
     return false;
 }
 
-void Enemy::TurnTowards(platform::Vec3 playerPosition) {
+bool Enemy::PlayerPosition(platform::Vec3 &out) const {
+    const PlayerMovement *player = _playerMovement.Get();
+    if (!player)
+        return false;
+    out = player->GetTransform().Position();
+    return true;
+}
+
+void Enemy::TurnTowardsPlayer() {
+    const platform::Vec3 playerPosition = _playerMovement->GetTransform().Position();
     platform::Transform &transform = GetTransform();
     const platform::Vec3 position = transform.Position();
     const platform::Vec3 direction(playerPosition.x - position.x, 0.0f, playerPosition.z - position.z);

@@ -57,10 +57,41 @@ protected:
     // Health of an enemy born in the current wave.
     float HealthForWave(float increaseHealthValue) const;
 
+    // The chase, while the player exists: move towards it, or within reach attack unless the attack cooldown runs;
+    // then turn to it. False (nothing done) once the player is gone. Each kind passes its own Attack and LookAtPlayer.
+    template <typename Kind> bool Chase(float reach, void (Kind::*attack)(), void (Kind::*lookAtPlayer)()) {
+        platform::Vec3 playerPosition;
+        if (!PlayerPosition(playerPosition))
+            return false;
+        Kind &self = static_cast<Kind &>(*this);
+        if (ChaseStep(playerPosition, reach) && !_isDamageCooldown)
+            (self.*attack)();
+        (self.*lookAtPlayer)();
+        return true;
+    }
+    // Taking damage as the ordinary kinds do: health, pushback, then at 0 or less the kind's Death and the death
+    // effect, otherwise its damage flash and the damage effect. A dead enemy ignores further hits.
+    template <typename Kind>
+    void TakeHit(float damage, float pushbackForce, void (Kind::*death)(), platform::Routine (Kind::*flash)()) {
+        if (IsGone())
+            return;
+        _health -= damage;
+        PushbackIfReady(pushbackForce);
+        Kind &self = static_cast<Kind &>(*this);
+        if (_health <= 0.0f) {
+            (self.*death)();
+            SpawnHere(deathVFX);
+        } else {
+            StartRoutine((self.*flash)());
+            SpawnHere(damageVFX);
+        }
+    }
+    // The player's position; false once the player is gone.
+    bool PlayerPosition(platform::Vec3 &out) const;
     // The chase's move: towards the player while farther than reach; true when within reach (and not moved).
     bool ChaseStep(platform::Vec3 playerPosition, float reach);
     // Turns on the ground plane towards the player, by the frame's share of rotationSpeed.
-    void TurnTowards(platform::Vec3 playerPosition);
+    void TurnTowardsPlayer();
     // The melee hit: the "Attack" trigger, the player's health, the attack cooldown.
     void HitPlayer();
     // Shoves the enemy away from the player unless a push ran within the pushback cooldown.

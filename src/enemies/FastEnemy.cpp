@@ -1,7 +1,6 @@
 #include "enemies/FastEnemy.h"
 
 #include "platform/core/SceneObject.h"
-#include "player/PlayerMovement.h"
 
 namespace {
 // The body renderer sits on child 0 of child 0.
@@ -25,26 +24,12 @@ void FastEnemy::OnFirstFrame() {
 }
 
 void FastEnemy::OnFrame() {
-    if (const PlayerMovement *player = _playerMovement.Get()) {
-        if (ChaseStep(player->GetTransform().Position(), kAttackReach) && !_isDamageCooldown)
-            Attack();
-        LookAtPlayer();
-    }
+    Chase(kAttackReach, &FastEnemy::Attack, &FastEnemy::LookAtPlayer);
     CountDownCooldowns(damageTimeToWait);
 }
 
 void FastEnemy::TakeDamage(float damage) {
-    if (IsGone())
-        return;
-    _health -= damage;
-    PushbackIfReady(pushbackForce);
-    if (_health <= 0.0f) {
-        Death();
-        SpawnHere(deathVFX);
-    } else {
-        StartRoutine(DamageMaterial());
-        SpawnHere(damageVFX);
-    }
+    TakeHit(damage, pushbackForce, &FastEnemy::Death, &FastEnemy::DamageMaterial);
 }
 
 void FastEnemy::Attack() {
@@ -52,7 +37,7 @@ void FastEnemy::Attack() {
 }
 
 void FastEnemy::LookAtPlayer() {
-    TurnTowards(_playerMovement->GetTransform().Position());
+    TurnTowardsPlayer();
 }
 
 void FastEnemy::Death() {

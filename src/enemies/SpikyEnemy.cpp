@@ -3,7 +3,6 @@
 #include "enemies/EnemyBullet.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
-#include "player/PlayerMovement.h"
 
 namespace {
 // The body renderer sits on child 0, one level down.
@@ -32,11 +31,8 @@ void SpikyEnemy::OnFirstFrame() {
 }
 
 void SpikyEnemy::OnFrame() {
-    if (const PlayerMovement *player = _playerMovement.Get()) {
-        const platform::Vec3 playerPosition = player->GetTransform().Position();
-        if (ChaseStep(playerPosition, kAttackReach) && !_isDamageCooldown)
-            Attack();
-        LookAtPlayer();
+    platform::Vec3 playerPosition;
+    if (Chase(kAttackReach, &SpikyEnemy::Attack, &SpikyEnemy::LookAtPlayer) && PlayerPosition(playerPosition)) {
         // Measured again: this frame's move has brought the enemy closer.
         const float distance = platform::Distance(GetTransform().Position(), playerPosition);
         if (distance <= shootDistance && distance > kAttackReach && !_isCooldown) {
@@ -49,17 +45,7 @@ void SpikyEnemy::OnFrame() {
 }
 
 void SpikyEnemy::TakeDamage(float damage) {
-    if (IsGone())
-        return;
-    _health -= damage;
-    PushbackIfReady(pushbackForce);
-    if (_health <= 0.0f) {
-        Death();
-        SpawnHere(deathVFX);
-    } else {
-        StartRoutine(DamageMaterial());
-        SpawnHere(damageVFX);
-    }
+    TakeHit(damage, pushbackForce, &SpikyEnemy::Death, &SpikyEnemy::DamageMaterial);
 }
 
 void SpikyEnemy::Attack() {
@@ -67,7 +53,7 @@ void SpikyEnemy::Attack() {
 }
 
 void SpikyEnemy::LookAtPlayer() {
-    TurnTowards(_playerMovement->GetTransform().Position());
+    TurnTowardsPlayer();
 }
 
 void SpikyEnemy::Shot() {

@@ -2,7 +2,6 @@
 
 #include "platform/core/Engine.h"
 #include "platform/visual/Renderers.h"
-#include "player/PlayerMovement.h"
 
 namespace {
 // The body renderer sits on child 0 of child 0.
@@ -42,11 +41,7 @@ void SplitEnemy::OnFirstFrame() {
 }
 
 void SplitEnemy::OnFrame() {
-    if (const PlayerMovement *player = _playerMovement.Get()) {
-        if (ChaseStep(player->GetTransform().Position(), kAttackReach) && !_isDamageCooldown)
-            Attack();
-        LookAtPlayer();
-    }
+    Chase(kAttackReach, &SplitEnemy::Attack, &SplitEnemy::LookAtPlayer);
     CountDownCooldowns(damageTimeToWait);
 }
 
@@ -87,7 +82,7 @@ void SplitEnemy::Attack() {
 }
 
 void SplitEnemy::LookAtPlayer() {
-    TurnTowards(_playerMovement->GetTransform().Position());
+    TurnTowardsPlayer();
 }
 
 void SplitEnemy::Death() {
