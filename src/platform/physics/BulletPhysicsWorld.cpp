@@ -7,6 +7,7 @@
 #include "platform/physics/RigidBody.h"
 
 #include <algorithm>
+#include <bit>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 #include <cmath>
@@ -16,7 +17,8 @@ namespace platform {
 namespace {
 
 // What the pair filter needs to know of a Bullet object, packed into its user indices:
-//   userIndex   the entry: a collider entry for a collider's own object, a body entry for a body
+//   userIndex   the collider entry behind it: its own object's, or a body's single solid collider (-1 for a compound
+//               or a ghost, whose contact points name the compound child)
 //   userIndex2  layer in bits 0-7, kind in bits 8-11, bit 12 set for bodies
 //   userIndex3  body tag: body entry + 1 for everything a body carries (its shape and its triggers), else 0
 enum ObjectKind : int { kGhost = 0, kStaticSolid = 1, kKinematicSolid = 2, kDynamicSolid = 3, kTrigger = 4 };
@@ -48,7 +50,13 @@ constexpr float kMinExtent = 1e-4f;
 // nor on a dynamic body, two things carried by the same body, and trigger-only bodies (ghosts) with anything.
 class PairFilter final : public btOverlapFilterCallback {
 public:
-    const PhysicsLayers *layers = nullptr;
+    // A copy of the layer table's masks: the filter runs for every overlapping pair on every step.
+    std::uint32_t collidesWith[PhysicsLayers::kMaxLayers] = {};
+
+    void SetLayers(const PhysicsLayers &layers) {
+        for (int i = 0; i < PhysicsLayers::kMaxLayers; ++i)
+            collidesWith[i] = i < static_cast<int>(layers.collidesWith.size()) ? layers.collidesWith[i] : 0u;
+    }
 
     bool needBroadphaseCollision(btBroadphaseProxy *proxy0, btBroadphaseProxy *proxy1) const override {
         const auto &a = *static_cast<const btCollisionObject *>(proxy0->m_clientObject);
@@ -62,7 +70,35 @@ public:
         const int tag = a.getUserIndex3();
         if (tag != 0 && tag == b.getUserIndex3())
             return false;
-        return layers->Collide(LayerOf(a), LayerOf(b));
+        constexpr int kLast = PhysicsLayers::kMaxLayers - 1;
+        return ((collidesWith[LayerOf(a) & kLast] >> (LayerOf(b) & kLast)) & 1u) != 0;
+    }
+};
+
+// Bullet sizes some of its solver's scratch arrays to exactly what a step needs, so a crowd that slowly packs tighter
+// reallocates them step after step; growing them geometrically first ends that within a few steps.
+class GrowingSolver final : public btSequentialImpulseConstraintSolver {
+protected:
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject **bodies, int numBodies, btPersistentManifold **manifolds,
+                                          int numManifolds, btTypedConstraint **constraints, int numConstraints,
+                                          const btContactSolverInfo &info, btIDebugDraw *debugDrawer) override {
+        int points = 0;
+        for (int i = 0; i < numManifolds; ++i)
+            points += manifolds[i]->getNumContacts();
+        Grow(m_tmpSolverBodyPool, numBodies + 1);
+        Grow(m_tmpSolverContactConstraintPool, points);
+        Grow(m_orderTmpConstraintPool, points);
+        // One or two friction directions per contact point.
+        Grow(m_tmpSolverContactFrictionConstraintPool, 2 * points);
+        Grow(m_orderFrictionConstraintPool, 2 * points);
+        return btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
+            bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+    }
+
+private:
+    template <typename Array> static void Grow(Array &array, int needed) {
+        if (array.capacity() < needed)
+            array.reserve(std::max(needed, 2 * array.capacity()));
     }
 };
 
@@ -130,6 +166,19 @@ btTransform ObjectPose(const SceneObject &object) {
     return ToBullet(t.Position(), t.Rotation());
 }
 
+// The object's pose, then a shift in its own axes: the common case of a frame relative to an object, without the
+// matrix product of composing two transforms.
+btTransform ShiftedPose(const SceneObject &object, const btVector3 &shift) {
+    btTransform pose = ObjectPose(object);
+    pose.getOrigin() += pose.getBasis() * shift;
+    return pose;
+}
+
+bool IsTranslation(const btTransform &t) {
+    const btMatrix3x3 &m = t.getBasis();
+    return m[0] == btVector3(1, 0, 0) && m[1] == btVector3(0, 1, 0) && m[2] == btVector3(0, 0, 1);
+}
+
 btTransform Translation(const btVector3 &offset) {
     return btTransform(btQuaternion::getIdentity(), offset);
 }
@@ -153,11 +202,13 @@ bool AllRotationFrozen(const BodySettings &s) {
 struct BulletPhysicsWorld::Impl {
     struct ColliderEntry {
         Collider *collider = nullptr;
-        // Numbers colliders in the order they started acting: the key of delivery order and of pair identity (a
-        // collider that stops and starts again is a new one, so its overlaps are new too).
+        // Numbers colliders in the order they started acting, never reused: the key of delivery order and of pair
+        // identity (a collider that stops and starts again is a new one, so its overlaps are new too).
         std::uint32_t serial = 0;
         int body = -1;
         int part = -1;
+        // Its place in the list of own objects.
+        int ownSlot = -1;
         int layer = 0;
         bool trigger = false;
         bool onBodyObject = false;
@@ -183,6 +234,7 @@ struct BulletPhysicsWorld::Impl {
         // The shape's frame relative to the object: a single collider's own frame, identity for a compound.
         btTransform offset = btTransform::getIdentity();
         btTransform inverseOffset = btTransform::getIdentity();
+        bool offsetIsShift = true;
         Vec3 scale{1.0f};
         std::uint64_t stamp = 0;
         BodySettings applied;
@@ -198,11 +250,27 @@ struct BulletPhysicsWorld::Impl {
         btVector3 savedForce{0, 0, 0};
     };
 
+    // What contact delivery reads for each collider entry, kept small and together.
+    struct HotCollider {
+        std::uint32_t serial = 0;
+        // The step the behaviour bits were taken in: components only leave an object at the end of a frame, so the
+        // bits hold for the deliveries of one step.
+        std::uint32_t cachedStep = 0;
+        Collider *collider = nullptr;
+        const SceneObject *object = nullptr;
+        // Bit k set: component k of the object is a behaviour (objects with more have every component looked at).
+        std::uint64_t behaviours = 0;
+        bool manyComponents = false;
+    };
+
+    // Two touching colliders: their serials in the key (lower one in the high half, so sorting by key sorts by the
+    // first, then the second), and their entries.
     struct Pair {
-        // Lower serial in the high half: sorting by key sorts by the first collider, then the second.
         std::uint64_t key;
         int first;
         int second;
+        std::uint32_t FirstSerial() const { return static_cast<std::uint32_t>(key >> 32); }
+        std::uint32_t SecondSerial() const { return static_cast<std::uint32_t>(key & 0xffffffffu); }
     };
 
     struct Found {
@@ -229,11 +297,11 @@ struct BulletPhysicsWorld::Impl {
         configuration = std::make_unique<btDefaultCollisionConfiguration>(info);
         dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
         broadphase = std::make_unique<btDbvtBroadphase>();
-        solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        solver = std::make_unique<GrowingSolver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                           configuration.get());
         world->setGravity(ToBullet(settings.gravity));
-        filter.layers = &layers;
+        filter.SetLayers(layers);
         broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
     }
 
@@ -274,6 +342,8 @@ struct BulletPhysicsWorld::Impl {
         ColliderEntry &c = colliders[index];
         c.collider = &collider;
         c.serial = ++nextSerial;
+        hot.resize(colliders.size());
+        hot[index] = HotCollider{c.serial, 0, &collider, &collider.Object(), 0, false};
         collider._world = &self;
         collider._entry = index;
         MarkCollider(index);
@@ -290,6 +360,7 @@ struct BulletPhysicsWorld::Impl {
         c.collider = nullptr;
         c.serial = 0;
         c.pending = false;
+        hot[index] = HotCollider{};
         c.shape.reset();
         c.dims = {};
         freeColliders.push_back(index);
@@ -378,6 +449,11 @@ struct BulletPhysicsWorld::Impl {
         if (c.object) {
             world->removeCollisionObject(c.object.get());
             c.object.reset();
+            const int last = ownObjects.back();
+            ownObjects[c.ownSlot] = last;
+            colliders[last].ownSlot = c.ownSlot;
+            ownObjects.pop_back();
+            c.ownSlot = -1;
         }
         if (c.body < 0)
             return;
@@ -524,6 +600,8 @@ struct BulletPhysicsWorld::Impl {
         world->addCollisionObject(object.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
         c.stamp = c.collider->GetTransform().ChangeStamp();
         c.object = std::move(object);
+        c.ownSlot = static_cast<int>(ownObjects.size());
+        ownObjects.push_back(index);
     }
 
     // A body's shape is its single solid collider's, in that collider's frame, or a compound of several in the
@@ -564,6 +642,7 @@ struct BulletPhysicsWorld::Impl {
             shape = b.compound.get();
         }
         b.inverseOffset = b.offset.inverse();
+        b.offsetIsShift = IsTranslation(b.offset);
         b.body->setCollisionShape(shape);
 
         const int layer = b.parts.empty() ? 0 : colliders[b.parts[0]].layer;
@@ -578,7 +657,7 @@ struct BulletPhysicsWorld::Impl {
         const btTransform pose = bodyPose * b.offset;
         b.body->setWorldTransform(pose);
         b.body->setInterpolationWorldTransform(pose);
-        b.body->setUserIndex(index);
+        b.body->setUserIndex(b.parts.size() == 1 ? b.parts[0] : -1);
         b.body->setUserIndex2(Encode(layer, b.kind, true));
         b.body->setUserIndex3(index + 1);
         world->addRigidBody(b.body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
@@ -638,6 +717,7 @@ struct BulletPhysicsWorld::Impl {
     }
 
     void Step(float seconds) {
+        ++stepCount;
         if (!adopted)
             Adopt();
         Flush();
@@ -679,7 +759,9 @@ struct BulletPhysicsWorld::Impl {
 
     // Code moved the object: the body goes there and keeps its velocity.
     void Teleport(BodyEntry &b) {
-        const btTransform pose = ObjectPose(b.rigidBody->Object()) * b.offset;
+        const SceneObject &object = b.rigidBody->Object();
+        const btTransform pose =
+            b.offsetIsShift ? ShiftedPose(object, b.offset.getOrigin()) : ObjectPose(object) * b.offset;
         b.body->setWorldTransform(pose);
         b.body->setInterpolationWorldTransform(pose);
     }
@@ -725,6 +807,7 @@ struct BulletPhysicsWorld::Impl {
         }
         b.offset = colliders[b.parts[0]].local;
         b.inverseOffset = b.offset.inverse();
+        b.offsetIsShift = IsTranslation(b.offset);
         Teleport(b);
     }
 
@@ -762,21 +845,24 @@ struct BulletPhysicsWorld::Impl {
     }
 
     void SyncOwnObjectsBeforeStep() {
-        for (std::size_t i = 0; i < colliders.size(); ++i) {
-            ColliderEntry &c = colliders[i];
-            if (!c.object)
-                continue;
+        bool rescaled = false;
+        for (const int index : ownObjects) {
+            ColliderEntry &c = colliders[index];
             const Transform &t = c.collider->GetTransform();
             const std::uint64_t stamp = t.ChangeStamp();
             if (stamp == c.stamp)
                 continue;
+            c.stamp = stamp;
             if (t.LossyScale() != c.scale) {
-                Resolve(static_cast<int>(i));
+                MarkCollider(index);
+                rescaled = true;
                 continue;
             }
-            c.object->setWorldTransform(ObjectPose(c.collider->Object()) * c.local);
-            c.stamp = stamp;
+            c.object->setWorldTransform(ShiftedPose(c.collider->Object(), c.center));
         }
+        // Rebuilt after the walk, which rebuilding would reorder.
+        if (rescaled)
+            Flush();
     }
 
     void SyncBodiesAfterStep(float seconds) {
@@ -794,12 +880,14 @@ struct BulletPhysicsWorld::Impl {
 
     // The body's pose goes to its transform, and the stamps taken after the write keep it from counting as a move.
     void WriteBack(BodyEntry &b) {
-        const btTransform pose = b.body->getWorldTransform() * b.inverseOffset;
+        const btTransform &bodyPose = b.body->getWorldTransform();
         Transform &t = b.rigidBody->GetTransform();
-        if (AllRotationFrozen(b.applied))
-            t.SetPosition(FromBullet(pose.getOrigin()));
-        else
+        if (AllRotationFrozen(b.applied) && b.offsetIsShift) {
+            t.SetPosition(FromBullet(bodyPose.getOrigin() - bodyPose.getBasis() * b.offset.getOrigin()));
+        } else {
+            const btTransform pose = bodyPose * b.inverseOffset;
             t.SetPositionAndRotation(FromBullet(pose.getOrigin()), FromBullet(pose.getRotation()));
+        }
         b.stamp = t.ChangeStamp();
         if (!b.hasChildParts)
             return;
@@ -812,11 +900,9 @@ struct BulletPhysicsWorld::Impl {
 
     // The collider entry behind one side of a contact; `child` is the compound child the contact point is on.
     int EntryOf(const btCollisionObject &object, int child) const {
-        if (!IsBody(object))
+        if (object.getUserIndex() >= 0)
             return object.getUserIndex();
-        const BodyEntry &b = bodies[object.getUserIndex()];
-        if (b.parts.size() == 1)
-            return b.parts[0];
+        const BodyEntry &b = bodies[object.getUserIndex3() - 1];
         if (child < 0 || child >= static_cast<int>(b.parts.size()))
             return -1;
         return b.parts[child];
@@ -846,9 +932,9 @@ struct BulletPhysicsWorld::Impl {
             int second = EntryOf(b, point.m_index1);
             if (first < 0 || second < 0 || first == second)
                 continue;
-            if (colliders[first].serial > colliders[second].serial)
+            if (hot[first].serial > hot[second].serial)
                 std::swap(first, second);
-            const Pair pair{(std::uint64_t(colliders[first].serial) << 32) | colliders[second].serial, first, second};
+            const Pair pair{(std::uint64_t(hot[first].serial) << 32) | hot[second].serial, first, second};
             (trigger ? triggerPairs : stayPairs).push_back(pair);
         }
         SortUnique(triggerPairs);
@@ -869,17 +955,66 @@ struct BulletPhysicsWorld::Impl {
             triggerBefore.push_back(pair.key);
     }
 
-    static void SortUnique(std::vector<Pair> &pairs) {
-        std::sort(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) { return x.key < y.key; });
+    // A radix sort over the bytes serials use (digits the same in every key are skipped): thousands of crowd contacts
+    // sort every step.
+    void SortUnique(std::vector<Pair> &pairs) {
+        const std::size_t count = pairs.size();
+        if (count > 1) {
+            int serialBytes = 1;
+            while (serialBytes < 4 && (nextSerial >> (8 * serialBytes)) != 0)
+                ++serialBytes;
+            const int passes = 2 * serialBytes;
+            // One counting pass for every digit, then one scatter per digit that is not the same everywhere.
+            std::size_t counts[8][256] = {};
+            for (const Pair &pair : pairs)
+                for (int pass = 0; pass < passes; ++pass)
+                    ++counts[pass][Digit(pair.key, pass, serialBytes)];
+            // Only ever grown: growing from a small size would allocate exactly what each step needs.
+            if (sortScratch.size() < count)
+                sortScratch.resize(count);
+            Pair *from = pairs.data();
+            Pair *to = sortScratch.data();
+            for (int pass = 0; pass < passes; ++pass) {
+                std::size_t *offsets = counts[pass];
+                if (offsets[Digit(from[0].key, pass, serialBytes)] == count)
+                    continue;
+                std::size_t sum = 0;
+                for (int digit = 0; digit < 256; ++digit) {
+                    const std::size_t here = offsets[digit];
+                    offsets[digit] = sum;
+                    sum += here;
+                }
+                for (std::size_t i = 0; i < count; ++i)
+                    to[offsets[Digit(from[i].key, pass, serialBytes)]++] = from[i];
+                std::swap(from, to);
+            }
+            if (from != pairs.data())
+                std::copy(from, from + count, pairs.data());
+        }
         pairs.erase(
             std::unique(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) { return x.key == y.key; }),
             pairs.end());
     }
 
+    // Low half (the second serial) first: the last passes decide the order by the first serial.
+    static unsigned Digit(std::uint64_t key, int pass, int serialBytes) {
+        const int shift = pass < serialBytes ? 8 * pass : 32 + 8 * (pass - serialBytes);
+        return static_cast<unsigned>(key >> shift) & 0xffu;
+    }
+
     bool Live(int index, std::uint32_t serial) const {
-        const ColliderEntry &c = colliders[index];
-        return c.serial == serial && c.collider && !c.collider->RemovalPending() &&
-               !c.collider->Object().RemovalPending();
+        const HotCollider &h = hot[index];
+        return h.serial == serial && h.collider && !h.collider->RemovalPending() && !h.object->RemovalPending();
+    }
+
+    void CacheBehaviours(HotCollider &h) const {
+        const std::vector<Component *> &components = h.object->Components();
+        h.cachedStep = stepCount;
+        h.behaviours = 0;
+        h.manyComponents = components.size() > 64;
+        for (std::size_t k = 0; k < components.size() && k < 64; ++k)
+            if (components[k]->Reflected().IsBehaviour())
+                h.behaviours |= std::uint64_t(1) << k;
     }
 
     void DeliverContacts() {
@@ -893,27 +1028,61 @@ struct BulletPhysicsWorld::Impl {
 
     using Callback = void (Behaviour::*)(Collider &);
 
+    // One delivery of a pair: both sides are checked once, and again after every callback, since only a callback can
+    // remove, disable or spawn anything (entries are reached by index: spawning may grow the tables).
+    struct Delivery {
+        int self;
+        std::uint32_t selfSerial;
+        int other;
+        std::uint32_t otherSerial;
+        Callback callback;
+        bool called;
+    };
+
     void Deliver(const Pair &pair, Callback callback) {
-        const auto firstSerial = static_cast<std::uint32_t>(pair.key >> 32);
-        const auto secondSerial = static_cast<std::uint32_t>(pair.key & 0xffffffffu);
-        Notify(pair.first, firstSerial, pair.second, secondSerial, callback);
-        Notify(pair.second, secondSerial, pair.first, firstSerial, callback);
+        if (!Live(pair.first, pair.FirstSerial()) || !Live(pair.second, pair.SecondSerial()))
+            return;
+        Delivery delivery{pair.first, pair.FirstSerial(), pair.second, pair.SecondSerial(), callback, false};
+        if (!Notify(delivery))
+            return;
+        std::swap(delivery.self, delivery.other);
+        std::swap(delivery.selfSerial, delivery.otherSerial);
+        Notify(delivery);
     }
 
-    // Calls the behaviours of one side's object with the other side, re-checking both before every call: a callback
-    // may remove, disable or spawn anything (entries are reached by index, since spawning may grow the tables).
-    void Notify(int self, std::uint32_t selfSerial, int other, std::uint32_t otherSerial, Callback callback) {
-        if (!Live(self, selfSerial) || !Live(other, otherSerial))
-            return;
-        const SceneObject &object = colliders[self].collider->Object();
-        for (std::size_t k = 0; k < object.Components().size(); ++k) {
-            if (!Live(self, selfSerial) || !Live(other, otherSerial))
-                return;
-            Component *component = object.Components()[k];
-            if (!component->IsActive() || component->RemovalPending() || !component->Reflected().IsBehaviour())
-                continue;
-            (static_cast<Behaviour *>(component)->*callback)(*colliders[other].collider);
+    // Calls the behaviours of one side's object with the other side; false once either side is no longer live.
+    bool Notify(Delivery &d) {
+        if (hot[d.self].cachedStep != stepCount)
+            CacheBehaviours(hot[d.self]);
+        const std::uint64_t behaviours = hot[d.self].behaviours;
+        if (!hot[d.self].manyComponents) {
+            for (std::uint64_t rest = behaviours; rest != 0; rest &= rest - 1)
+                if (!Call(d, std::countr_zero(rest)))
+                    return false;
+            return true;
         }
+        const SceneObject &object = *hot[d.self].object;
+        for (std::size_t k = 0; k < object.Components().size(); ++k) {
+            const bool behaviour =
+                k < 64 ? ((behaviours >> k) & 1u) != 0 : object.Components()[k]->Reflected().IsBehaviour();
+            if (behaviour && !Call(d, k))
+                return false;
+        }
+        return true;
+    }
+
+    bool Call(Delivery &d, std::size_t k) {
+        if (d.called && (!Live(d.self, d.selfSerial) || !Live(d.other, d.otherSerial)))
+            return false;
+        const std::vector<Component *> &components = hot[d.self].object->Components();
+        if (k >= components.size())
+            return false;
+        Component *component = components[k];
+        if (!component->IsActive() || component->RemovalPending())
+            return true;
+        d.called = true;
+        (static_cast<Behaviour *>(component)->*d.callback)(*hot[d.other].collider);
+        return true;
     }
 
     // Queries -------------------------------------------------------------------------------------------------------
@@ -941,7 +1110,7 @@ struct BulletPhysicsWorld::Impl {
             TestCollider(object.getUserIndex(), object.getWorldTransform(), query);
             return;
         }
-        const BodyEntry &b = bodies[object.getUserIndex()];
+        const BodyEntry &b = bodies[object.getUserIndex3() - 1];
         const btTransform bodyFrame = object.getWorldTransform() * b.inverseOffset;
         for (int part : b.parts)
             TestCollider(part, bodyFrame * colliders[part].local, query);
@@ -960,7 +1129,7 @@ struct BulletPhysicsWorld::Impl {
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<GrowingSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     btEmptyShape emptyShape;
     PairFilter filter;
@@ -968,17 +1137,21 @@ struct BulletPhysicsWorld::Impl {
     std::vector<std::string> reportedLayers;
 
     std::vector<ColliderEntry> colliders;
+    std::vector<HotCollider> hot;
     std::vector<int> freeColliders;
+    std::vector<int> ownObjects;
     std::vector<BodyEntry> bodies;
     std::vector<int> freeBodies;
     std::vector<int> pendingColliders;
     std::vector<int> pendingBodies;
     std::uint32_t nextSerial = 0;
+    std::uint32_t stepCount = 0;
     bool adopted = false;
 
     std::vector<Pair> triggerPairs;
     std::vector<Pair> stayPairs;
     std::vector<Pair> enters;
+    std::vector<Pair> sortScratch;
     std::vector<std::uint64_t> triggerBefore;
     std::size_t touchingPairs = 0;
 
@@ -1010,6 +1183,7 @@ void BulletPhysicsWorld::SetLayers(PhysicsLayers layers) {
         return;
     }
     _impl->layers = std::move(layers);
+    _impl->filter.SetLayers(_impl->layers);
     _impl->reportedLayers.clear();
     // Every collider looks its layer up again, and every body takes its new layer with it.
     for (std::size_t i = 0; i < _impl->colliders.size(); ++i)
