@@ -18,6 +18,7 @@ struct HeadlessGlContext::Display {
     }
 };
 
+#if !defined(__EMSCRIPTEN__)
 namespace {
 
 std::string EglErrorText(const char *what) {
@@ -80,8 +81,13 @@ EGLContext MakeContext(EGLDisplay display, GlFlavour flavour) {
 }
 
 } // namespace
+#endif
 
 Result<std::shared_ptr<HeadlessGlContext>> HeadlessGlContext::Create(GlFlavour preferred) {
+#if defined(__EMSCRIPTEN__)
+    (void)preferred;
+    return Error{"a browser has no headless GL context; the page's canvas is the only one"};
+#else
     auto display = SharedDisplay();
     if (!display)
         return display.Fault();
@@ -96,6 +102,7 @@ Result<std::shared_ptr<HeadlessGlContext>> HeadlessGlContext::Create(GlFlavour p
         return made;
     }
     return Error{EglErrorText("eglCreateContext for OpenGL 3.3 core and OpenGL ES 3.0")};
+#endif
 }
 
 HeadlessGlContext::HeadlessGlContext(Key, std::shared_ptr<Display> display, void *context, GlFlavour flavour)

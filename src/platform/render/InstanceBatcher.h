@@ -13,10 +13,19 @@
 
 namespace platform {
 
-// A mesh's bounding sphere in its own space.
+// A mesh's bounding sphere in its own space, and whether it has a coarse version for when it looks small.
 struct MeshBounds {
     glm::vec3 centre{0.0f};
     float radius = 0.0f;
+    bool hasCoarse = false;
+};
+
+// Items whose bounding sphere looks smaller than `coarseBelowPixels` (radius, on screen) use the coarse mesh:
+// a crowd of small figures costs a fraction of the triangles and looks the same.
+struct DetailRule {
+    glm::vec3 cameraForward{0.0f, 0.0f, 1.0f};
+    float pixelsPerUnitAtUnitDepth = 0.0f; // 0: always the full mesh
+    float coarseBelowPixels = 24.0f;
 };
 
 struct InstanceData {
@@ -30,13 +39,14 @@ struct MeshBatch {
     std::uint32_t firstInstance = 0;
     std::uint32_t instanceCount = 0;
     bool transparent = false;
+    bool coarse = false;
 };
 
 class InstanceBatcher {
 public:
     // `bounds[i]` belongs to the mesh with id i + 1; items naming any other id are skipped (and logged once).
     void Build(std::span<const MeshItem> items, std::span<const MeshBounds> bounds, const Frustum &frustum,
-               glm::vec3 cameraPosition);
+               glm::vec3 cameraPosition, const DetailRule &detail = {});
 
     std::span<const InstanceData> Instances() const { return _instances; }
     std::span<const MeshBatch> Batches() const { return _batches; }
@@ -46,11 +56,16 @@ private:
     struct SeeThrough {
         float distanceSquared;
         std::uint32_t item;
+        std::uint32_t slot;
+    };
+    struct Visible {
+        std::uint32_t item;
+        std::uint32_t slot; // 2 x mesh index, + 1 for the coarse mesh
     };
 
-    std::vector<std::uint32_t> _opaqueItems;
+    std::vector<Visible> _opaqueItems;
     std::vector<SeeThrough> _seeThrough;
-    std::vector<std::uint32_t> _countPerMesh;
+    std::vector<std::uint32_t> _countPerSlot;
     std::vector<InstanceData> _instances;
     std::vector<MeshBatch> _batches;
     int _culled = 0;

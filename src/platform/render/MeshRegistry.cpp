@@ -10,6 +10,19 @@
 namespace platform {
 namespace {
 
+constexpr AttributeFormat kInstanceAttributes[] = {
+    {kModelAttribute + 0, 4, GL_FLOAT, false, offsetof(InstanceData, model) + 0 * sizeof(glm::vec4)},
+    {kModelAttribute + 1, 4, GL_FLOAT, false, offsetof(InstanceData, model) + 1 * sizeof(glm::vec4)},
+    {kModelAttribute + 2, 4, GL_FLOAT, false, offsetof(InstanceData, model) + 2 * sizeof(glm::vec4)},
+    {kModelAttribute + 3, 4, GL_FLOAT, false, offsetof(InstanceData, model) + 3 * sizeof(glm::vec4)},
+    {kColourAttribute, 4, GL_FLOAT, false, offsetof(InstanceData, colour)},
+    {kEmissiveAttribute, 4, GL_FLOAT, false, offsetof(InstanceData, emissive)}};
+
+constexpr AttributeFormat kMeshAttributes[] = {{kPositionAttribute, 3, GL_FLOAT, false, offsetof(MeshVertex, position)},
+                                               {kNormalAttribute, 3, GL_FLOAT, false, offsetof(MeshVertex, normal)},
+                                               {kUvAttribute, 2, GL_FLOAT, false, offsetof(MeshVertex, uv)}};
+constexpr VertexLayout kMeshLayout{kMeshAttributes, sizeof(MeshVertex), false};
+
 MeshBounds BoundsOf(const MeshData &mesh) {
     glm::vec3 low(mesh.vertices.front().position);
     glm::vec3 high = low;
@@ -25,18 +38,35 @@ MeshBounds BoundsOf(const MeshData &mesh) {
 
 } // namespace
 
+const VertexLayout kInstanceLayout{kInstanceAttributes, sizeof(InstanceData), true};
+
 MeshRegistry::MeshRegistry(const GlFunctions &gl) : _gl(&gl) {
-    const MeshData standard[kStandardMeshCount] = {MakeBox(),  MakeSphere(), MakeCapsule(), MakeCylinder(),
-                                                   MakeCone(), MakePlane(),  MakeQuad(),    MakeTorus()};
-    for (const MeshData &mesh : standard)
-        Add(mesh);
+    // Fine and coarse pairs; the coarse ones have half the segments, for crowds seen from afar.
+    Add(MakeBox());
+    Add(MakeSphere(0.5f, 16, 12), MakeSphere(0.5f, 8, 6));
+    Add(MakeCapsule(0.5f, 2.0f, 16, 4), MakeCapsule(0.5f, 2.0f, 8, 2));
+    Add(MakeCylinder(0.5f, 2.0f, 16), MakeCylinder(0.5f, 2.0f, 8));
+    Add(MakeCone(0.5f, 1.0f, 16), MakeCone(0.5f, 1.0f, 8));
+    Add(MakePlane());
+    Add(MakeQuad());
+    Add(MakeTorus(0.5f, 0.15f, 24, 12), MakeTorus(0.5f, 0.15f, 12, 8));
 }
 
-MeshId MeshRegistry::Add(const MeshData &mesh) {
+MeshId MeshRegistry::Add(const MeshData &mesh, const MeshData &coarse) {
     if (mesh.vertices.empty() || mesh.indices.empty()) {
         Log::Warning("render", "refused an empty mesh; items naming it draw nothing");
         return {};
     }
+    _meshes.push_back(Upload(mesh));
+    const bool hasCoarse = !coarse.vertices.empty() && !coarse.indices.empty();
+    _coarseMeshes.push_back(hasCoarse ? Upload(coarse) : GpuMesh{});
+    MeshBounds bounds = BoundsOf(mesh);
+    bounds.hasCoarse = hasCoarse;
+    _bounds.push_back(bounds);
+    return MeshId{static_cast<std::uint32_t>(_meshes.size())};
+}
+
+GpuMesh MeshRegistry::Upload(const MeshData &mesh) const {
     const GlFunctions &gl = *_gl;
     GpuMesh gpu{MakeGlVertexArray(gl), MakeGlBuffer(gl), MakeGlBuffer(gl), static_cast<GLsizei>(mesh.indices.size())};
     gl.BindVertexArray(gpu.vertexArray.Name());
@@ -46,30 +76,18 @@ MeshId MeshRegistry::Add(const MeshData &mesh) {
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.indices.Name());
     gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
                   mesh.indices.data(), GL_STATIC_DRAW);
-    const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
-    gl.EnableVertexAttribArray(kPositionAttribute);
-    gl.VertexAttribPointer(kPositionAttribute, 3, GL_FLOAT, GL_FALSE, stride,
-                           reinterpret_cast<const void *>(offsetof(MeshVertex, position)));
-    gl.EnableVertexAttribArray(kNormalAttribute);
-    gl.VertexAttribPointer(kNormalAttribute, 3, GL_FLOAT, GL_FALSE, stride,
-                           reinterpret_cast<const void *>(offsetof(MeshVertex, normal)));
-    gl.EnableVertexAttribArray(kUvAttribute);
-    gl.VertexAttribPointer(kUvAttribute, 2, GL_FLOAT, GL_FALSE, stride,
-                           reinterpret_cast<const void *>(offsetof(MeshVertex, uv)));
-    for (GLuint location = kModelAttribute; location <= kEmissiveAttribute; ++location) {
-        gl.EnableVertexAttribArray(location);
-        gl.VertexAttribDivisor(location, 1);
-    }
+    kMeshLayout.Enable(gl);
+    kMeshLayout.Point(gl);
+    kInstanceLayout.Enable(gl);
     gl.BindVertexArray(0);
-    _meshes.push_back(std::move(gpu));
-    _bounds.push_back(BoundsOf(mesh));
-    return MeshId{static_cast<std::uint32_t>(_meshes.size())};
+    return gpu;
 }
 
-const GpuMesh *MeshRegistry::Find(MeshId id) const {
+const GpuMesh *MeshRegistry::Find(MeshId id, bool coarse) const {
     if (id.IsNone() || id.value > _meshes.size())
         return nullptr;
-    return &_meshes[id.value - 1];
+    const GpuMesh &coarseMesh = _coarseMeshes[id.value - 1];
+    return coarse && coarseMesh.vertexArray ? &coarseMesh : &_meshes[id.value - 1];
 }
 
 } // namespace platform

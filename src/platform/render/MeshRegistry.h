@@ -5,11 +5,15 @@
 #include "platform/render/InstanceBatcher.h"
 #include "platform/render/MeshId.h"
 #include "platform/render/MeshShapes.h"
+#include "platform/render/VertexLayout.h"
 
 #include <span>
 #include <vector>
 
 namespace platform {
+
+// The per-instance attributes every mesh's vertex array takes from the instance buffer.
+extern const VertexLayout kInstanceLayout;
 
 struct GpuMesh {
     GlVertexArray vertexArray; // mesh attributes and indices; the instance attributes are pointed per draw
@@ -24,14 +28,18 @@ public:
     MeshRegistry(MeshRegistry &&) noexcept = default;
     MeshRegistry &operator=(MeshRegistry &&) noexcept = default;
 
-    // An empty mesh is refused: none comes back, with a log line.
-    MeshId Add(const MeshData &mesh);
-    const GpuMesh *Find(MeshId id) const;
+    // An empty mesh is refused: none comes back, with a log line. `coarse`, if not empty, is drawn instead
+    // wherever the mesh looks small on screen (see DetailRule).
+    MeshId Add(const MeshData &mesh, const MeshData &coarse = {});
+    const GpuMesh *Find(MeshId id, bool coarse = false) const;
     std::span<const MeshBounds> Bounds() const { return _bounds; }
 
 private:
     const GlFunctions *_gl;
+    GpuMesh Upload(const MeshData &mesh) const;
+
     std::vector<GpuMesh> _meshes;
+    std::vector<GpuMesh> _coarseMeshes; // empty names where a mesh has none
     std::vector<MeshBounds> _bounds;
 };
 

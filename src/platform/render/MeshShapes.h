@@ -1,6 +1,7 @@
 #pragma once
 // Meshes made in code. Every shape is centred on the origin, has outward unit normals and triangles that face
-// the viewer when seen from outside (the renderer culls back faces).
+// the viewer when seen from outside (the renderer culls back faces). Keep segment counts multiples of 4, so the
+// shapes reach their full extent along x and z.
 
 #include <cstdint>
 #include <glm/vec2.hpp>
@@ -21,9 +22,9 @@ struct MeshData {
 };
 
 MeshData MakeBox(glm::vec3 size = glm::vec3(1.0f));
-MeshData MakeSphere(float radius = 0.5f, int segments = 16, int rings = 10);
+MeshData MakeSphere(float radius = 0.5f, int segments = 16, int rings = 12);
 // Along y like a physics capsule: `height` is the full length, caps included (never less than 2 × radius).
-MeshData MakeCapsule(float radius = 0.5f, float height = 2.0f, int segments = 12, int capRings = 4);
+MeshData MakeCapsule(float radius = 0.5f, float height = 2.0f, int segments = 16, int capRings = 4);
 MeshData MakeCylinder(float radius = 0.5f, float height = 2.0f, int segments = 16);
 // Base at y = -height/2, tip at +height/2.
 MeshData MakeCone(float radius = 0.5f, float height = 1.0f, int segments = 16);

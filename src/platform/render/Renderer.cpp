@@ -11,42 +11,57 @@
 #include "platform/render/Shaders.h"
 #include "platform/render/SpriteBatcher.h"
 #include "platform/render/UiBatcher.h"
+#include "platform/render/VertexLayout.h"
 #include "platform/render/Window.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <stb/stb_image_write.h>
+#include <string_view>
 #include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace platform {
 namespace {
-
-const void *ByteOffset(std::size_t bytes) {
-    return reinterpret_cast<const void *>(bytes);
-}
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// A buffer refilled every frame. Orphaning its storage first lets the driver hand out fresh memory instead of
-// waiting for the GPU to finish reading the last frame's contents.
+// Per-frame data goes into the oldest of three buffers, one the GPU finished with frames ago: writing it neither
+// stalls (as rewriting a buffer still in use can) nor makes the driver allocate fresh storage (as orphaning does).
 struct StreamBuffer {
-    GlBuffer buffer;
-    GLsizeiptr capacity = 0;
+    static constexpr std::size_t kRing = 3;
+    std::array<GlBuffer, kRing> buffers;
+    std::array<GLsizeiptr, kRing> capacities{};
+    std::size_t current = 0;
 
-    void Upload(const GlFunctions &gl, GLenum target, const void *data, std::size_t bytes) {
-        gl.BindBuffer(target, buffer.Name());
+    void Make(const GlFunctions &gl) {
+        for (GlBuffer &buffer : buffers)
+            buffer = MakeGlBuffer(gl);
+    }
+
+    GLuint Current() const { return buffers[current].Name(); }
+
+    // Leaves the filled buffer bound to GL_ARRAY_BUFFER, ready for attribute pointers.
+    void Upload(const GlFunctions &gl, const void *data, std::size_t bytes) {
+        current = (current + 1) % kRing;
+        gl.BindBuffer(GL_ARRAY_BUFFER, buffers[current].Name());
         const auto size = static_cast<GLsizeiptr>(bytes);
-        if (size > capacity)
-            capacity = std::max<GLsizeiptr>({size, 2 * capacity, 16 * 1024});
-        gl.BufferData(target, capacity, nullptr, GL_STREAM_DRAW);
+        if (size > capacities[current]) {
+            capacities[current] = std::max<GLsizeiptr>({size + size / 2, 16 * 1024});
+            gl.BufferData(GL_ARRAY_BUFFER, capacities[current], nullptr, GL_DYNAMIC_DRAW);
+        }
         if (size > 0)
-            gl.BufferSubData(target, 0, size, data);
+            gl.BufferSubData(GL_ARRAY_BUFFER, 0, size, data);
     }
 };
 
@@ -90,6 +105,47 @@ View ViewOf(const ViewCamera &camera, glm::ivec2 size) {
     view.forward = glm::vec3(look[0][2], look[1][2], look[2][2]);
     view.worldPerPixelAtUnitDepth = 2.0f * std::tan(0.5f * fov) / static_cast<float>(std::max(size.y, 1));
     return view;
+}
+
+constexpr AttributeFormat kCornerAttributes[] = {{kPositionAttribute, 2, GL_FLOAT, false, 0}};
+constexpr VertexLayout kCornerLayout{kCornerAttributes, sizeof(glm::vec2), false};
+
+constexpr AttributeFormat kShadowAttributes[] = {
+    {kExtraAttribute, 4, GL_FLOAT, false, offsetof(ShadowInstance, positionRadius)},
+    {kColourAttribute, 1, GL_FLOAT, false, offsetof(ShadowInstance, opacity)}};
+constexpr VertexLayout kShadowLayout{kShadowAttributes, sizeof(ShadowInstance), true};
+
+constexpr AttributeFormat kParticleAttributes[] = {
+    {kExtraAttribute, 4, GL_FLOAT, false, offsetof(ParticleInstance, positionSize)},
+    {kColourAttribute, 4, GL_FLOAT, false, offsetof(ParticleInstance, colour)}};
+constexpr VertexLayout kParticleLayout{kParticleAttributes, sizeof(ParticleInstance), true};
+
+constexpr AttributeFormat kOverlayAttributes[] = {
+    {kPositionAttribute, 4, GL_FLOAT, false, offsetof(OverlayVertex, position)},
+    {kColourAttribute, 4, GL_UNSIGNED_BYTE, true, offsetof(OverlayVertex, colour)}};
+constexpr VertexLayout kOverlayLayout{kOverlayAttributes, sizeof(OverlayVertex), false};
+
+constexpr AttributeFormat kUiAttributes[] = {
+    {kPositionAttribute, 2, GL_FLOAT, false, offsetof(UiVertex, position)},
+    {kUvAttribute, 2, GL_FLOAT, false, offsetof(UiVertex, uv)},
+    {kExtraAttribute, 4, GL_FLOAT, false, offsetof(UiVertex, local)},
+    {kParamsAttribute, 4, GL_FLOAT, false, offsetof(UiVertex, params)},
+    {kColourAttribute, 4, GL_UNSIGNED_BYTE, true, offsetof(UiVertex, colour)},
+    {kSecondColourAttribute, 4, GL_UNSIGNED_BYTE, true, offsetof(UiVertex, effectColour)}};
+constexpr VertexLayout kUiLayout{kUiAttributes, sizeof(UiVertex), false};
+
+// llvmpipe frees its binning memory at the end of every frame and takes it back at the start of the next;
+// glibc would return it to the kernel each time and fault it in again, a third of the frame on the main thread.
+void KeepFreedHeapForTheSoftwareDriver() {
+#if defined(__GLIBC__)
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    constexpr int kKeptBytes = 256 * 1024 * 1024;
+    mallopt(M_TRIM_THRESHOLD, kKeptBytes);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+#endif
 }
 
 Result<GlTexture> MakeTexture(const GlFunctions &gl, int width, int height, bool singleChannel,
@@ -262,7 +318,7 @@ Result<void> Renderer::State::Start() {
     gl.BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
     quadIndices = MakeGlBuffer(gl);
     for (StreamBuffer *stream : {&instanceStream, &shadowStream, &particleStream, &overlayStream, &uiStream})
-        stream->buffer = MakeGlBuffer(gl);
+        stream->Make(gl);
     BuildVertexArrays();
     EnsureQuadIndices(1024);
 
@@ -275,7 +331,11 @@ Result<void> Renderer::State::Start() {
     if (const GLenum error = gl.GetError(); error != GL_NO_ERROR)
         return Error{"GL error " + std::to_string(error) + " while setting up the renderer"};
     const auto *version = reinterpret_cast<const char *>(gl.GetString(GL_VERSION));
-    Log::Info("render", std::string("renderer on ") + (version != nullptr ? version : "an unknown GL"));
+    const auto *device = reinterpret_cast<const char *>(gl.GetString(GL_RENDERER));
+    Log::Info("render", std::string("renderer on ") + (version != nullptr ? version : "an unknown GL") + ", " +
+                            (device != nullptr ? device : "an unknown device"));
+    if (device != nullptr && std::string_view(device).find("llvmpipe") != std::string_view::npos)
+        KeepFreedHeapForTheSoftwareDriver();
     return Success();
 }
 
@@ -311,51 +371,28 @@ Result<void> Renderer::State::BuildPrograms() {
 }
 
 void Renderer::State::BuildVertexArrays() {
-    auto attribute = [this](GLuint location, GLint components, GLenum type, bool normalised, std::size_t stride,
-                            std::size_t offset, bool perInstance) {
-        gl.EnableVertexAttribArray(location);
-        gl.VertexAttribPointer(location, components, type, normalised ? GL_TRUE : GL_FALSE,
-                               static_cast<GLsizei>(stride), ByteOffset(offset));
-        gl.VertexAttribDivisor(location, perInstance ? 1 : 0);
-    };
-
     shadowArray = MakeGlVertexArray(gl);
     gl.BindVertexArray(shadowArray.Name());
     gl.BindBuffer(GL_ARRAY_BUFFER, cornerBuffer.Name());
-    attribute(kPositionAttribute, 2, GL_FLOAT, false, sizeof(glm::vec2), 0, false);
-    gl.BindBuffer(GL_ARRAY_BUFFER, shadowStream.buffer.Name());
-    attribute(kExtraAttribute, 4, GL_FLOAT, false, sizeof(ShadowInstance), offsetof(ShadowInstance, positionRadius),
-              true);
-    attribute(kColourAttribute, 1, GL_FLOAT, false, sizeof(ShadowInstance), offsetof(ShadowInstance, opacity), true);
+    kCornerLayout.Enable(gl);
+    kCornerLayout.Point(gl);
+    kShadowLayout.Enable(gl);
 
     particleArray = MakeGlVertexArray(gl);
     gl.BindVertexArray(particleArray.Name());
     gl.BindBuffer(GL_ARRAY_BUFFER, cornerBuffer.Name());
-    attribute(kPositionAttribute, 2, GL_FLOAT, false, sizeof(glm::vec2), 0, false);
-    // The instance attributes are pointed per draw: the additive particles start part-way into the buffer.
-    gl.EnableVertexAttribArray(kExtraAttribute);
-    gl.VertexAttribDivisor(kExtraAttribute, 1);
-    gl.EnableVertexAttribArray(kColourAttribute);
-    gl.VertexAttribDivisor(kColourAttribute, 1);
+    kCornerLayout.Enable(gl);
+    kCornerLayout.Point(gl);
+    kParticleLayout.Enable(gl);
 
     overlayArray = MakeGlVertexArray(gl);
     gl.BindVertexArray(overlayArray.Name());
-    gl.BindBuffer(GL_ARRAY_BUFFER, overlayStream.buffer.Name());
-    attribute(kPositionAttribute, 4, GL_FLOAT, false, sizeof(OverlayVertex), offsetof(OverlayVertex, position), false);
-    attribute(kColourAttribute, 4, GL_UNSIGNED_BYTE, true, sizeof(OverlayVertex), offsetof(OverlayVertex, colour),
-              false);
+    kOverlayLayout.Enable(gl);
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices.Name());
 
     uiArray = MakeGlVertexArray(gl);
     gl.BindVertexArray(uiArray.Name());
-    gl.BindBuffer(GL_ARRAY_BUFFER, uiStream.buffer.Name());
-    attribute(kPositionAttribute, 2, GL_FLOAT, false, sizeof(UiVertex), offsetof(UiVertex, position), false);
-    attribute(kUvAttribute, 2, GL_FLOAT, false, sizeof(UiVertex), offsetof(UiVertex, uv), false);
-    attribute(kExtraAttribute, 4, GL_FLOAT, false, sizeof(UiVertex), offsetof(UiVertex, local), false);
-    attribute(kParamsAttribute, 4, GL_FLOAT, false, sizeof(UiVertex), offsetof(UiVertex, params), false);
-    attribute(kColourAttribute, 4, GL_UNSIGNED_BYTE, true, sizeof(UiVertex), offsetof(UiVertex, colour), false);
-    attribute(kSecondColourAttribute, 4, GL_UNSIGNED_BYTE, true, sizeof(UiVertex), offsetof(UiVertex, effectColour),
-              false);
+    kUiLayout.Enable(gl);
     gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, quadIndices.Name());
 
     // The sky has no attributes, but a core context draws nothing without a vertex array bound.
@@ -395,7 +432,8 @@ bool Renderer::State::AttachFramebuffer() {
 
 void Renderer::State::Prepare(const FrameDescription &frame, const View &view) {
     const Frustum frustum(view.viewProjection);
-    instances.Build(frame.meshes, meshes->Bounds(), frustum, view.position);
+    const DetailRule detail{view.forward, 1.0f / view.worldPerPixelAtUnitDepth};
+    instances.Build(frame.meshes, meshes->Bounds(), frustum, view.position, detail);
     sprites.Build(frame, frustum);
     overlay.Build(frame, {view.position, view.right, view.up, view.forward, view.worldPerPixelAtUnitDepth});
     ui.Build(frame, font);
@@ -407,7 +445,8 @@ void Renderer::State::Submit(const FrameDescription &frame, const View &view) {
     gl.Viewport(0, 0, size.x, size.y);
     gl.DepthMask(GL_TRUE);
     gl.Disable(GL_BLEND);
-    DrawSky(frame.sky);
+    gl.ClearColor(frame.sky.bottomColour.r, frame.sky.bottomColour.g, frame.sky.bottomColour.b, 1.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     gl.Enable(GL_DEPTH_TEST);
     gl.DepthFunc(GL_LEQUAL);
@@ -415,8 +454,9 @@ void Renderer::State::Submit(const FrameDescription &frame, const View &view) {
     gl.CullFace(GL_BACK);
     gl.FrontFace(GL_CCW);
     const std::span<const InstanceData> instanceData = instances.Instances();
-    instanceStream.Upload(gl, GL_ARRAY_BUFFER, instanceData.data(), instanceData.size_bytes());
+    instanceStream.Upload(gl, instanceData.data(), instanceData.size_bytes());
     DrawMeshBatches(view, frame.lighting, false);
+    DrawSky(frame.sky);
 
     // Everything after the opaque meshes blends and leaves the depth buffer as the opaque meshes made it.
     gl.DepthMask(GL_FALSE);
@@ -446,13 +486,10 @@ void Renderer::State::UseAlphaBlending() const {
     gl.BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+// Drawn after the opaque meshes at the far plane, so the depth test skips every pixel they already cover.
 void Renderer::State::DrawSky(const Sky &sky) {
-    gl.ClearColor(sky.bottomColour.r, sky.bottomColour.g, sky.bottomColour.b, 1.0f);
-    gl.Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (sky.topColour == sky.bottomColour)
-        return;
-    gl.Disable(GL_DEPTH_TEST);
-    gl.Disable(GL_CULL_FACE);
+        return; // the clear colour is the sky
     gl.UseProgram(skyProgram.Name());
     gl.Uniform3fv(skyTop, 1, glm::value_ptr(sky.topColour));
     gl.Uniform3fv(skyBottom, 1, glm::value_ptr(sky.bottomColour));
@@ -475,7 +512,7 @@ void Renderer::State::DrawMeshBatches(const View &view, const Lighting &lighting
     for (const MeshBatch &batch : instances.Batches()) {
         if (batch.transparent != transparent)
             continue;
-        const GpuMesh *mesh = meshes->Find(batch.mesh);
+        const GpuMesh *mesh = meshes->Find(batch.mesh, batch.coarse);
         if (mesh == nullptr)
             continue;
         if (!programSet) {
@@ -490,20 +527,13 @@ void Renderer::State::DrawMeshBatches(const View &view, const Lighting &lighting
             gl.Uniform3fv(litAmbientColour, 1, glm::value_ptr(lighting.ambientColour));
         }
         gl.BindVertexArray(mesh->vertexArray.Name());
-        gl.BindBuffer(GL_ARRAY_BUFFER, instanceStream.buffer.Name());
+        gl.BindBuffer(GL_ARRAY_BUFFER, instanceStream.Current());
         // GLES 3.0 has no base instance, so the instance attributes are pointed at this batch's first one.
-        const std::size_t first = static_cast<std::size_t>(batch.firstInstance) * sizeof(InstanceData);
-        const auto stride = static_cast<GLsizei>(sizeof(InstanceData));
-        for (GLuint column = 0; column < 4; ++column)
-            gl.VertexAttribPointer(kModelAttribute + column, 4, GL_FLOAT, GL_FALSE, stride,
-                                   ByteOffset(first + offsetof(InstanceData, model) + column * sizeof(glm::vec4)));
-        gl.VertexAttribPointer(kColourAttribute, 4, GL_FLOAT, GL_FALSE, stride,
-                               ByteOffset(first + offsetof(InstanceData, colour)));
-        gl.VertexAttribPointer(kEmissiveAttribute, 4, GL_FLOAT, GL_FALSE, stride,
-                               ByteOffset(first + offsetof(InstanceData, emissive)));
+        kInstanceLayout.Point(gl, batch.firstInstance);
         gl.DrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                                  static_cast<GLsizei>(batch.instanceCount));
         CountDraw();
+        stats.meshTriangles += mesh->indexCount / 3 * static_cast<int>(batch.instanceCount);
     }
 }
 
@@ -511,10 +541,11 @@ void Renderer::State::DrawShadows(const View &view, const Lighting &lighting) {
     const std::span<const ShadowInstance> shadows = sprites.Shadows();
     if (shadows.empty())
         return;
-    shadowStream.Upload(gl, GL_ARRAY_BUFFER, shadows.data(), shadows.size_bytes());
     gl.UseProgram(shadowProgram.Name());
     SetWorldUniforms(shadowWorld, view, lighting);
     gl.BindVertexArray(shadowArray.Name());
+    shadowStream.Upload(gl, shadows.data(), shadows.size_bytes());
+    kShadowLayout.Point(gl);
     // Pulled towards the camera a little so the ground never shows through.
     gl.Enable(GL_POLYGON_OFFSET_FILL);
     gl.PolygonOffset(-1.0f, -1.0f);
@@ -527,10 +558,11 @@ void Renderer::State::DrawOverlay(const View &view, const Lighting &lighting) {
     const std::span<const OverlayVertex> vertices = overlay.Vertices();
     if (vertices.empty())
         return;
-    overlayStream.Upload(gl, GL_ARRAY_BUFFER, vertices.data(), vertices.size_bytes());
     gl.UseProgram(overlayProgram.Name());
     SetWorldUniforms(overlayWorld, view, lighting);
     gl.BindVertexArray(overlayArray.Name());
+    overlayStream.Upload(gl, vertices.data(), vertices.size_bytes());
+    kOverlayLayout.Point(gl);
     gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(overlay.QuadCount() * 6), GL_UNSIGNED_INT, nullptr);
     CountDraw();
 }
@@ -539,22 +571,17 @@ void Renderer::State::DrawParticles(const View &view) {
     const std::span<const ParticleInstance> particles = sprites.Particles();
     if (particles.empty())
         return;
-    particleStream.Upload(gl, GL_ARRAY_BUFFER, particles.data(), particles.size_bytes());
     gl.UseProgram(particleProgram.Name());
     gl.UniformMatrix4fv(particleViewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
     gl.Uniform3fv(particleRight, 1, glm::value_ptr(view.right));
     gl.Uniform3fv(particleUp, 1, glm::value_ptr(view.up));
     gl.BindVertexArray(particleArray.Name());
+    particleStream.Upload(gl, particles.data(), particles.size_bytes());
     const auto alphaCount = static_cast<std::uint32_t>(particles.size()) - sprites.AdditiveCount();
     auto draw = [&](std::uint32_t first, std::uint32_t count) {
         if (count == 0)
             return;
-        const std::size_t offset = first * sizeof(ParticleInstance);
-        const auto stride = static_cast<GLsizei>(sizeof(ParticleInstance));
-        gl.VertexAttribPointer(kExtraAttribute, 4, GL_FLOAT, GL_FALSE, stride,
-                               ByteOffset(offset + offsetof(ParticleInstance, positionSize)));
-        gl.VertexAttribPointer(kColourAttribute, 4, GL_FLOAT, GL_FALSE, stride,
-                               ByteOffset(offset + offsetof(ParticleInstance, colour)));
+        kParticleLayout.Point(gl, first);
         gl.DrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(count));
         CountDraw();
     };
@@ -568,7 +595,6 @@ void Renderer::State::DrawUi() {
     const std::span<const UiVertex> vertices = ui.Vertices();
     if (vertices.empty())
         return;
-    uiStream.Upload(gl, GL_ARRAY_BUFFER, vertices.data(), vertices.size_bytes());
     gl.UseProgram(uiProgram.Name());
     gl.Uniform2f(uiFrameSize, static_cast<float>(size.x), static_cast<float>(size.y));
     gl.ActiveTexture(GL_TEXTURE0);
@@ -577,6 +603,8 @@ void Renderer::State::DrawUi() {
     gl.BindTexture(GL_TEXTURE_2D, fontTexture.Name());
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindVertexArray(uiArray.Name());
+    uiStream.Upload(gl, vertices.data(), vertices.size_bytes());
+    kUiLayout.Point(gl);
     gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(ui.QuadCount() * 6), GL_UNSIGNED_INT, nullptr);
     CountDraw();
 }
@@ -589,9 +617,9 @@ void Renderer::State::ReportGlError() {
     Log::Error("render", "GL error " + std::to_string(error) + " during a frame (reported once)");
 }
 
-MeshId Renderer::AddMesh(const MeshData &mesh) {
+MeshId Renderer::AddMesh(const MeshData &mesh, const MeshData &coarse) {
     _state->context->MakeCurrent();
-    return _state->meshes->Add(mesh);
+    return _state->meshes->Add(mesh, coarse);
 }
 
 void Renderer::Render(const FrameDescription &frame) {
@@ -611,6 +639,8 @@ void Renderer::Render(const FrameDescription &frame) {
     state.stats.prepareMilliseconds = MillisecondsSince(start);
     const auto submitStart = std::chrono::steady_clock::now();
     state.Submit(frame, view);
+    // Starts the GPU on this frame now rather than at the next swap or read-back.
+    state.gl.Flush();
     state.stats.submitMilliseconds = MillisecondsSince(submitStart);
     state.stats.meshInstances = static_cast<int>(state.instances.Instances().size());
     state.stats.culledItems = state.instances.CulledCount();

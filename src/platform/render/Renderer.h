@@ -6,7 +6,8 @@
 //     auto renderer = Renderer::CreateForWindow(window);     // the window's context; follows its size
 //   Both return an Error with the reason when no GL context can be had; the game then runs without frames.
 //   The standard meshes (kBoxMesh ... kTorusMesh, MeshId.h) exist from the start; AddMesh(MakeCapsule(0.3f, 1.4f))
-//   adds one of your own, at load time.
+//   adds one of your own, at load time. Round shapes come with a coarse version that stands in wherever the item
+//   looks small on screen, so a far crowd costs a fraction of the triangles.
 //
 // Each frame
 //     frame.Clear();                       // lists emptied, capacity kept: a steady frame allocates nothing
@@ -40,6 +41,7 @@ class Window;
 struct FrameStats {
     int drawCalls = 0;
     int meshInstances = 0;            // mesh items drawn
+    int meshTriangles = 0;            // their triangles, counting the coarse meshes where those stood in
     int culledItems = 0;              // mesh items skipped as out of view
     double prepareMilliseconds = 0.0; // CPU: culling, batching, text layout
     double submitMilliseconds = 0.0;  // CPU: uploads and GL calls (the driver's share included), before any wait
@@ -56,7 +58,8 @@ public:
     Renderer(Renderer &&) noexcept;
     Renderer &operator=(Renderer &&) noexcept;
 
-    MeshId AddMesh(const MeshData &mesh);
+    // `coarse`, if given, stands in wherever the mesh looks small on screen (under 24 pixels of radius).
+    MeshId AddMesh(const MeshData &mesh, const MeshData &coarse = {});
     void Render(const FrameDescription &frame);
     // Off-screen frame size. A window-backed renderer follows its window and ignores this.
     void Resize(int width, int height);

@@ -199,8 +199,8 @@ void Window::State::Translate(const SDL_Event &event) {
         if (slot < 0)
             break; // more fingers than we track, or one we never saw go down
         const WindowPointerPhase phase = event.type == SDL_FINGERDOWN ? WindowPointerPhase::Down
-                                   : event.type == SDL_FINGERUP ? WindowPointerPhase::Up
-                                                                : WindowPointerPhase::Move;
+                                         : event.type == SDL_FINGERUP ? WindowPointerPhase::Up
+                                                                      : WindowPointerPhase::Move;
         fingerAt[static_cast<std::size_t>(slot)] = at;
         if (phase == WindowPointerPhase::Up)
             fingerHeld[static_cast<std::size_t>(slot)] = false;

@@ -20,7 +20,7 @@ enum class WindowEventType : std::uint8_t { Pointer, Resized, FocusLost, FocusGa
 
 struct WindowEvent {
     WindowEventType type = WindowEventType::Pointer;
-    WindowPointer pointer;  // Pointer
+    WindowPointer pointer; // Pointer
     glm::ivec2 size{0, 0}; // Resized: the new drawable size in pixels
 };
 

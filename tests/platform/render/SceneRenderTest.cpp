@@ -122,6 +122,23 @@ TEST_F(SceneTest, ManyItemsOfOneMeshCostNoMoreDrawCallsThanAFew) {
     EXPECT_EQ(few, 2); // one per mesh; a plain sky is a clear, not a draw
 }
 
+TEST_F(SceneTest, SmallLookingRoundItemsDrawTheirCoarseMeshAndStillShow) {
+    renderer().Resize(480, 480); // the near sphere then spans about 80 pixels, the far one about 12
+    auto trianglesAt = [&](MeshId mesh, float depth) {
+        FrameDescription frame = FrontView();
+        frame.meshes.push_back(Item(mesh, {0, 0, depth}, kRed));
+        renderer().Render(frame);
+        EXPECT_GT(Centre().r, 150) << "at depth " << depth;
+        return renderer().Stats().meshTriangles;
+    };
+    const int near = trianglesAt(kSphereMesh, 0.0f);
+    const int far = trianglesAt(kSphereMesh, 30.0f);
+    EXPECT_GT(far, 0);
+    EXPECT_LT(far, near / 2);
+    const MeshId noCoarse = renderer().AddMesh(MakeSphere(0.5f, 16, 12));
+    EXPECT_EQ(trianglesAt(noCoarse, 30.0f), near);
+}
+
 TEST_F(SceneTest, SeeThroughItemsBlendOverWhatIsBehindThemWhateverTheListOrder) {
     FrameDescription frame = FrontView();
     frame.meshes.push_back(Item(kBoxMesh, {0, 0, -2}, {0.0f, 0.0f, 1.0f, 0.5f}));

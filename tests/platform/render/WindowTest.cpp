@@ -1,8 +1,9 @@
 // The window needs a display. The outer tests re-run this executable, limited to the WindowInDisplay suite,
 // inside a display: under xvfb-run (a real X server) and with SDL's offscreen driver (EGL, no X at all).
 
-#include "RenderFixture.h"
 #include "platform/render/Window.h"
+
+#include "RenderFixture.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -14,10 +15,10 @@
 namespace platform::testing {
 namespace {
 
-constexpr const char* kDisplayVariable = "GAME_WINDOW_TEST_DISPLAY";
+constexpr const char *kDisplayVariable = "GAME_WINDOW_TEST_DISPLAY";
 
-bool HasProgram(const char* name) {
-    const char* path = std::getenv("PATH");
+bool HasProgram(const char *name) {
+    const char *path = std::getenv("PATH");
     std::string folders = path != nullptr ? path : "/usr/bin:/bin";
     std::size_t start = 0;
     while (start <= folders.size()) {
@@ -31,7 +32,7 @@ bool HasProgram(const char* name) {
     return false;
 }
 
-int RunDisplayTests(const std::string& prefix, const char* display) {
+int RunDisplayTests(const std::string &prefix, const char *display) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command = prefix + " env " + kDisplayVariable + "=" + display + " '" + self +
                                 "' --gtest_filter='WindowInDisplay.*' --gtest_brief=1";
@@ -56,7 +57,7 @@ TEST(WindowTest, OpensDrawsAndClosesWithSdlsOffscreenDriver) {
 class WindowInDisplay : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv(kDisplayVariable);
+        const char *display = std::getenv(kDisplayVariable);
         if (display == nullptr)
             GTEST_SKIP() << "runs inside a display, started by the WindowTest suite";
         underX = std::string(display) == "xvfb";
@@ -121,7 +122,7 @@ TEST_F(WindowInDisplay, FingerAndMouseBecomePointerEventsInPixelsFromTheBottomLe
     Push(touchAsMouse);
 
     std::vector<WindowPointer> pointers;
-    for (const WindowEvent& event : Poll())
+    for (const WindowEvent &event : Poll())
         if (event.type == WindowEventType::Pointer)
             pointers.push_back(event.pointer);
     ASSERT_EQ(pointers.size(), 5u);
@@ -160,7 +161,7 @@ TEST_F(WindowInDisplay, LosingFocusLiftsHeldPointersAndClosingQuits) {
     Push(quit);
 
     std::vector<WindowEvent> events;
-    for (const WindowEvent& event : Poll())
+    for (const WindowEvent &event : Poll())
         if (event.type != WindowEventType::Resized && event.type != WindowEventType::FocusGained)
             events.push_back(event);
     ASSERT_EQ(events.size(), 4u);
