@@ -1,6 +1,8 @@
 // What WebMain.cpp asks of the page. Presentation is the page's (web/shell.html sets the Module.onGame* hooks);
 // keeping the save is done here.
 mergeInto(LibraryManager.library, {
+  // SDL's web audio calls these emscripten helpers, which only its own (downloaded) port would otherwise pull in.
+  WebPage_Report__deps: ['$autoResumeAudioContext', '$dynCall'],
   WebPage_Report: function (key, value) {
     if (Module['onGameReport']) Module['onGameReport'](UTF8ToString(key), UTF8ToString(value));
   },

@@ -6,6 +6,8 @@
 //   --bot --seed N --report-to-page   passed on for the game's bot and report
 //   --selftest                        counts launches in the store and reports pointers, for tests/web
 
+#include "platform/audio/Audio.h"
+#include "platform/audio/SilentAudio.h"
 #include "platform/core/Content.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -175,6 +177,7 @@ private:
     ContentLibrary _content;
     SeededRandom _random;
     std::unique_ptr<Store> _store;
+    std::unique_ptr<Audio> _audio;
     std::unique_ptr<Engine> _engine;
     std::unique_ptr<StoreCommitHook> _commit;
     std::unique_ptr<Window> _window;
@@ -206,8 +209,13 @@ bool WebApp::Start() {
     _renderer = std::make_unique<Renderer>(std::move(*renderer));
     Report("renderer", _renderer->Flavour() == GlFlavour::Embedded ? "webgl2" : "desktop-gl");
 
+    // The browser keeps the sound suspended until the first touch; the page resumes it then (web/shell.html).
+    _audio = OpenAudioOrSilent(false);
+    Report("audio", dynamic_cast<SilentAudio *>(_audio.get()) ? "silent" : "device");
+
     _engine = std::make_unique<Engine>();
     _engine->SetRandom(_random);
+    _engine->SetAudio(_audio.get());
     _engine->SetStore(_store.get());
     _engine->SetContent(&_content);
     _commit = std::make_unique<StoreCommitHook>(*_store);
