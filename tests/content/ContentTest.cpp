@@ -1,0 +1,154 @@
+// The shipped content (content/): every level loads with the engine set up as the game sets it up, level 1 plays
+// for a while without a fault, and a misspelled field in a copy of it is refused with a message that says where.
+
+#include "support/GameFixture.h"
+
+#include "enemies/Enemy.h"
+#include "meta/GameOverMenu.h"
+#include "platform/core/Random.h"
+#include "platform/physics/PhysicsLayers.h"
+#include "platform/ui/SoundLibrary.h"
+#include "platform/ui/UiButton.h"
+#include "platform/ui/UiRect.h"
+#include "player/PlayerMovement.h"
+#include "world/GroundGeneration.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::string ReadText(const std::filesystem::path &path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class ContentTest : public GameFixture {
+protected:
+    // The game's own set-up on top of the fixture: the shipped content, its collision layers and its sounds, and a
+    // seeded random source like the game's.
+    void UseShippedContent() {
+        UseContentFrom(GAME_CONTENT_DIR);
+        auto layers = platform::ParsePhysicsLayers(ReadText(std::filesystem::path(GAME_CONTENT_DIR) / "physics.json"));
+        ASSERT_TRUE(layers) << layers.Fault().message;
+        auto physics = std::make_unique<platform::BulletPhysicsWorld>();
+        physics->SetLayers(std::move(*layers));
+        engine->SetPhysics(std::move(physics));
+        auto sounds = platform::LoadSoundLibrary(content, audio);
+        ASSERT_TRUE(sounds) << sounds.Fault().message;
+        engine->SetRandom(seeded);
+    }
+
+    // Warnings and errors name content faults found at run time: unknown layers, clips, animation parameters.
+    std::vector<std::string> Complaints() const {
+        std::vector<std::string> found;
+        for (const platform::LogLine &line : log.Lines())
+            if (line.level >= platform::LogLevel::Warning)
+                found.push_back(line.tag + ": " + line.text);
+        return found;
+    }
+
+    void TapButton(const std::string &operation) {
+        std::vector<platform::UiButton *> buttons;
+        scene().FindAll(buttons);
+        for (platform::UiButton *button : buttons)
+            if (button->operation == operation) {
+                Tap(button->Object().Get<platform::UiRect>()->ScreenRect().Center());
+                return;
+            }
+        FAIL() << "no active button for " << operation;
+    }
+
+    // Loads a copy of the shipped content with one text replaced in one file and returns the loader's message.
+    std::string LoadBroken(int level, const std::string &file, const std::string &from, const std::string &to) {
+        std::string text = ReadText(std::filesystem::path(GAME_CONTENT_DIR) / file);
+        const std::size_t at = text.find(from);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << file << " no longer holds " << from;
+            return {};
+        }
+        text.replace(at, from.size(), to);
+        WriteContent(file, text);
+        engine->RequestLevel(level);
+        engine->RunFrame(kFrame);
+        return engine->LoadFault() ? engine->LoadFault()->message : std::string();
+    }
+
+    platform::SeededRandom seeded{7};
+};
+
+TEST_F(ContentTest, EveryLevelLoadsWithoutComplaint) {
+    UseShippedContent();
+    int loaded = 0;
+    for (int level = 0; content.HasLevel(level); ++level) {
+        LoadLevel(level);
+        ++loaded;
+    }
+    EXPECT_EQ(loaded, 4) << "the start level and the three playable levels";
+    EXPECT_EQ(Complaints(), std::vector<std::string>{});
+}
+
+TEST_F(ContentTest, LevelOnePlaysFromTheShopWithoutFaults) {
+    UseShippedContent();
+    LoadLevel(1);
+    TapButton("PlayButton");
+    ASSERT_GT(engine->GetTime().timeScale, 0.0f) << "the play button must start the run";
+
+    // A finger circles on the joystick, as a player kiting the crowd.
+    const platform::Vec2 centre = ui->Size() * platform::Vec2(0.5f, 0.3f);
+    Press(centre);
+    for (int frame = 0; frame < 900; ++frame) {
+        const float angle = static_cast<float>(frame) * 0.01f;
+        DragTo(centre + platform::Vec2(std::cos(angle), std::sin(angle)) * 80.0f);
+        RunFrames(1);
+    }
+    Release(centre);
+    RunFrames(1);
+
+    EXPECT_EQ(engine->LoadFault(), nullptr);
+    EXPECT_EQ(Complaints(), std::vector<std::string>{});
+    ASSERT_NE(scene().FindSingle<PlayerMovement>(), nullptr) << "the player died within 15 s of the first level";
+    EXPECT_GT(scene().CountActive(platform::ClassOf<Enemy>()), 0u);
+    EXPECT_GT(GameOverMenu::_kills, 0) << "the player's bullets never killed an enemy";
+    std::vector<GroundGeneration *> tiles;
+    scene().FindAll(tiles);
+    EXPECT_GT(tiles.size(), 4u) << "the ground did not grow under the moving player";
+}
+
+struct BrokenCase {
+    const char *name;
+    int level;
+    const char *file;
+    const char *from;
+    const char *to;
+    std::vector<std::string> expected;
+};
+
+// One fixture per case: the content library keeps the templates it has read.
+class BrokenContentTest : public ContentTest, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenContentTest, AMisspelledFieldNamesFileObjectAndField) {
+    const BrokenCase &c = GetParam();
+    UseShippedContent();
+    const std::string message = LoadBroken(c.level, c.file, c.from, c.to);
+    ASSERT_FALSE(message.empty()) << "the broken copy loaded";
+    for (const std::string &part : c.expected)
+        EXPECT_NE(message.find(part), std::string::npos) << message << "\n  lacks " << part;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Content, BrokenContentTest,
+    ::testing::Values(
+        BrokenCase{"LevelOverride", 2, "levels/2.json", "\"groundTemplate\"", "\"groundTemplat\"",
+                   {"levels/2.json", "Ground", "GroundSpawner.groundTemplat"}},
+        BrokenCase{"SharedTemplate", 1, "templates/world/Arena.json", "\"moveSpeed\": 6", "\"moveSped\": 6",
+                   {"templates/world/Arena.json", "Player", "PlayerMovement.moveSped"}},
+        BrokenCase{"EnemyTemplate", 1, "templates/enemies/Fast.json", "\"increaseHealthValue\"", "\"increaseHealth\"",
+                   {"templates/enemies/Fast.json", "Fast", "FastEnemy.increaseHealth"}}),
+    [](const ::testing::TestParamInfo<BrokenCase> &info) { return std::string(info.param.name); });
+
+} // namespace
