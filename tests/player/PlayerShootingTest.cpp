@@ -38,10 +38,14 @@ protected:
         return object;
     }
 
-    platform::SceneObject &SpawnEnemy(const char *templatePath, Vec3 position) {
+    // Null (and a failure) when the template does not load.
+    platform::SceneObject *SpawnEnemy(const char *templatePath, Vec3 position) {
         auto source = content.Template(templatePath, scene());
-        EXPECT_TRUE(source.Ok()) << source.Fault().message;
-        return scene().Spawn(*source.Value(), position, platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+        if (!source.Ok()) {
+            ADD_FAILURE() << source.Fault().message;
+            return nullptr;
+        }
+        return &scene().Spawn(*source.Value(), position, platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
     }
 
     std::vector<PlayerBullet *> Bullets() {
@@ -191,7 +195,8 @@ TEST_F(BulletHitTest, ABulletHurtsTheEnemyItEntersAndGoes) {
         SCOPED_TRACE(c.templatePath);
         GameOverMenu::_kills = 0;
         StartProgress::_newDamage = c.damage;
-        const platform::ObjectRef enemy = &SpawnEnemy(c.templatePath, {0.0f, kPlayerY, 4.0f});
+        const platform::ObjectRef enemy = SpawnEnemy(c.templatePath, {0.0f, kPlayerY, 4.0f});
+        ASSERT_TRUE(enemy);
         for (int volley = 1; volley <= 2; ++volley) {
             RunSeconds(0.4f);
             EXPECT_TRUE(Bullets().empty()) << "a bullet that entered an enemy is removed";

@@ -17,10 +17,14 @@ protected:
         LoadLevel(1);
     }
 
-    platform::SceneObject &SpawnTemplate(const char *path, Vec3 position) {
+    // Null (and a failure) when the template does not load.
+    platform::SceneObject *SpawnTemplate(const char *path, Vec3 position) {
         auto source = content.Template(path, scene());
-        EXPECT_TRUE(source.Ok()) << source.Fault().message;
-        return scene().Spawn(*source.Value(), position, platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+        if (!source.Ok()) {
+            ADD_FAILURE() << source.Fault().message;
+            return nullptr;
+        }
+        return &scene().Spawn(*source.Value(), position, platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
     }
 };
 
@@ -41,7 +45,9 @@ TEST_F(CosmeticTest, APlayerTrailFollowsThePlayerJustAboveTheGround) {
 }
 
 TEST_F(CosmeticTest, ADashTrailShowsOnlyDuringTheDashAndGoesWithItsEnemy) {
-    platform::SceneObject &enemy = SpawnTemplate("enemies/Dash", {6.0f, 1.0f, 6.0f});
+    platform::SceneObject *spawned = SpawnTemplate("enemies/Dash", {6.0f, 1.0f, 6.0f});
+    ASSERT_NE(spawned, nullptr);
+    platform::SceneObject &enemy = *spawned;
     DashEnemy &dasher = *enemy.Get<DashEnemy>();
     const platform::ObjectRef trail = enemy.Child(1);
     RunFrames(1);
@@ -63,7 +69,8 @@ TEST_F(CosmeticTest, ADashTrailShowsOnlyDuringTheDashAndGoesWithItsEnemy) {
 TEST_F(CosmeticTest, ASoundObjectGoesFiveSecondsOfPlayAfterItWasMade) {
     // Spawned during a pause: the pause does not count.
     engine->SetTimeScale(0.0f);
-    const platform::ObjectRef sound = &SpawnTemplate("player/ShotSound", {0.0f, 0.0f, 0.0f});
+    const platform::ObjectRef sound = SpawnTemplate("player/ShotSound", {0.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(sound);
     RunSeconds(3.0f);
     engine->SetTimeScale(1.0f);
     RunSeconds(4.9f);
