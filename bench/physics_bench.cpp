@@ -452,13 +452,14 @@ int main(int argc, char **argv) {
     // "bench_physics bridge 5000" steps one variant alone in this process, for a profiler.
     if (argc == 3) {
         const int enemies = std::atoi(argv[2]);
+        const int frames = std::max(200, 200000 / std::max(enemies, 1));
         if (std::string(argv[1]) == "bridge") {
             BridgeCrowd crowd(enemies);
-            for (int frame = 0; frame < 200; ++frame)
+            for (int frame = 0; frame < frames; ++frame)
                 crowd.Frame(frame);
         } else {
             RawCrowd crowd(enemies);
-            for (int frame = 0; frame < 200; ++frame)
+            for (int frame = 0; frame < frames; ++frame)
                 crowd.Frame(frame);
         }
         return 0;
@@ -469,7 +470,7 @@ int main(int argc, char **argv) {
         int measured;
     };
     // The crowd packs tighter for a few hundred steps; fewer steps at large N keep the run under a minute.
-    const Size sizes[] = {{100, 300, 500}, {1000, 300, 300}, {5000, 100, 60}, {10000, 60, 40}};
+    const Size sizes[] = {{100, 300, 1500}, {1000, 300, 300}, {5000, 100, 60}, {10000, 60, 40}};
     constexpr int kMemoryFrames = 20;
     std::printf("Crowd physics per step: median and p95 ms, heap allocations per step once warm, peak RSS of the\n"
                 "variant alone in its process, touching pairs per step; hits: trigger enters delivered (bridge),\n"

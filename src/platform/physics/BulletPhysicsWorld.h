@@ -54,7 +54,8 @@ public:
     const PhysicsLayers &Layers() const;
 
     // Every acting collider that overlaps the sphere and whose layer is in the mask (bit n = layer n), in the order
-    // they started acting. No allocation once `out` has grown to size.
+    // they started acting. Poses are those of the last physics step (colliders that started acting since are placed
+    // where their objects are). No allocation once `out` has grown to size.
     void OverlapSphere(Vec3 center, float radius, std::uint32_t layerMask, std::vector<Collider *> &out,
                        bool includeTriggers = true);
 
