@@ -205,15 +205,22 @@ platform::Result<void> StartProgress::CheckContent() const {
         return platform::Error{"moneyContainers: needs " + std::to_string(kUpgradeCount) +
                                " price tags (damage, attack speed, health), has " +
                                std::to_string(moneyContainers.size())};
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string chains here.
+    auto fault = [](const char* field, int index, const char* what) {
+        std::string message(field);
+        message += '[';
+        message += std::to_string(index);
+        message += "]: ";
+        message += what;
+        return platform::Error{message};
+    };
     for (int i = 0; i < kUpgradeCount; ++i) {
-        const std::string at = "[" + std::to_string(i) + "]";
         if (!LevelLabel(i))
-            return platform::Error{"progressButtons" + at + ": needs a child 1 with a UiText for the level label"};
+            return fault("progressButtons", i, "needs a child 1 with a UiText for the level label");
         if (!PriceImage(i))
-            return platform::Error{"moneyContainers" + at + ": needs a child 0 with a UiImage for the price sprite"};
+            return fault("moneyContainers", i, "needs a child 0 with a UiImage for the price sprite");
         if (!PriceLabel(i))
-            return platform::Error{"moneyContainers" + at +
-                                   ": its child 0 needs a child 1 with a UiText for the price label"};
+            return fault("moneyContainers", i, "its child 0 needs a child 1 with a UiText for the price label");
     }
     if (enoughMoneySprite.empty())
         return platform::Error{"enoughMoneySprite: not set"};
