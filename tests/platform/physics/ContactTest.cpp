@@ -4,6 +4,7 @@
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/SphereCollider.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,10 @@ struct ContactCase {
     int steps;
     std::vector<std::string> expected;
 };
+
+void PrintTo(const ContactCase &c, std::ostream *os) {
+    *os << c.name;
+}
 
 const Vec3 kOrigin(0.0f), kOverlapping(0.5f, 0.0f, 0.0f), kTouching(0.8f, 0.0f, 0.0f), kAway(5.0f, 0.0f, 0.0f);
 
@@ -218,7 +223,7 @@ TEST_F(PhysicsTest, CallbacksMayRemoveDisableAndSpawnDuringDelivery) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Engine::Current().GetScene().Clear(false);
+        scene.Clear(false);
         Events().clear();
         CurrentStep() = 0;
         SceneObject *things[] = {&Sphere("A", Carrier::Dynamic, false, {1.5f, 0, 0}),
