@@ -328,7 +328,7 @@ TEST_F(SceneFixture, KeptObjectsSurviveALevelChangeClear) {
 }
 
 TEST(CheckedReference, UsingAReferenceThatReadsNoneIsCaught) {
-    EXPECT_DEATH(
+    EXPECT_DEATH_IF_SUPPORTED(
         {
             Engine engine;
             ObjectRef none;
