@@ -53,3 +53,11 @@ game_web_library(nlohmann_json::nlohmann_json INCLUDES "${host_headers}")
 # Emscripten's own EGL and WebGL libraries; the GL entry points come through SDL_GL_GetProcAddress.
 game_web_library(OpenGL::EGL INCLUDES "${host_headers}")
 game_web_library(OpenGL::OpenGL INCLUDES "${host_headers}")
+
+# The engine and game tests for node (scripts/build-web --unit-tests): tests/CMakeLists.txt as it is, with the
+# googletest built for the web, and the machine's files reachable from the tests (content, test data, fonts).
+option(GAME_WEB_UNIT_TESTS "Build the tests as wasm for node" OFF)
+if(GAME_WEB_UNIT_TESTS)
+    set(GTest_DIR "${GAME_WEB_PREFIX}/lib/cmake/GTest" CACHE PATH "googletest built for the web" FORCE)
+    add_link_options(-sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
+endif()
