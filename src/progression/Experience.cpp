@@ -26,6 +26,9 @@ void Experience::OnFrame() {
 }
 
 void Experience::OnTriggerContact(platform::Collider &other) {
+    // Collected already in this step (it touched two of the player's colliders): one pickup counts once.
+    if (Object().RemovalPending())
+        return;
     PlayerProgress *progress = other.Object().Get<PlayerProgress>();
     if (!progress)
         return;

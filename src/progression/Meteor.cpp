@@ -65,7 +65,8 @@ void Meteor::OnTriggerContact(platform::Collider &other) {
     HitIfPresent<SplitEnemy>(struck);
     HitIfPresent<DashEnemy>(struck);
     HitIfPresent<SpikyEnemy>(struck);
-    if (struck.CompareTag("Ground"))
+    // Landing on two ground tiles in one step explodes once.
+    if (struck.CompareTag("Ground") && !Object().RemovalPending())
         Explode();
 }
 

@@ -1004,7 +1004,9 @@ struct BulletPhysicsWorld::Impl {
 
     bool Live(int index, std::uint32_t serial) const {
         const HotCollider &h = hot[index];
-        return h.serial == serial && h.collider && !h.collider->RemovalPending() && !h.object->RemovalPending();
+        // A removal takes effect at the frame's end: until then its contacts still count, as the game's rules have it
+        // (several bullets in one step may all strike an enemy that the first one killed).
+        return h.serial == serial && h.collider;
     }
 
     void CacheBehaviours(HotCollider &h) const {
@@ -1078,7 +1080,7 @@ struct BulletPhysicsWorld::Impl {
         if (k >= components.size())
             return false;
         Component *component = components[k];
-        if (!component->IsActive() || component->RemovalPending())
+        if (!component->IsActive())
             return true;
         d.called = true;
         (static_cast<Behaviour *>(component)->*d.callback)(*hot[d.other].collider);

@@ -9,9 +9,9 @@
 // have been apart for a step), OnCollisionStay on every step while two solid colliders touch; each goes to the
 // behaviours of both colliders' own objects. A trigger reports whatever carries either side (static, kinematic,
 // moved by its transform, dynamic), other triggers included; two colliders of which neither is a trigger nor on a
-// dynamic body never touch. Pairs whose collider was disabled, made inactive or marked for removal are skipped, even
-// within the same delivery; callbacks may remove, disable and spawn. Delivery order is fixed for the same inputs:
-// triggers first, then stays, each by the order in which the colliders started acting (never by addresses).
+// dynamic body never touch. Pairs whose collider was disabled or made inactive are skipped, even within the same
+// delivery; a removal takes effect at the frame's end, so until then its pairs are still reported. Callbacks may
+// remove, disable and spawn. Delivery order is fixed for the same inputs: triggers first, then stays, each by the order in which the colliders started acting (never by addresses).
 //
 // Bullet types stay inside this folder's .cpp files.
 
