@@ -11,7 +11,8 @@
 // moved by its transform, dynamic), other triggers included; two colliders of which neither is a trigger nor on a
 // dynamic body never touch. Pairs whose collider was disabled or made inactive are skipped, even within the same
 // delivery; a removal takes effect at the frame's end, so until then its pairs are still reported. Callbacks may
-// remove, disable and spawn. Delivery order is fixed for the same inputs: triggers first, then stays, each by the order in which the colliders started acting (never by addresses).
+// remove, disable and spawn. Delivery order is fixed for the same inputs: triggers first, then stays, each by the order
+// in which the colliders started acting (never by addresses).
 //
 // Bullet types stay inside this folder's .cpp files.
 
