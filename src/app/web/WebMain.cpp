@@ -50,7 +50,7 @@ struct WebOptions {
     bool selftest = false;
 };
 
-std::optional<WebOptions> ParseWebOptions(int argc, char **argv) {
+Result<WebOptions> ParseWebOptions(int argc, char **argv) {
     WebOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];
@@ -63,16 +63,25 @@ std::optional<WebOptions> ParseWebOptions(int argc, char **argv) {
         } else if (flag == "--seed" && i + 1 < argc) {
             const std::string_view text = argv[++i];
             const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), options.seed);
-            if (fault != std::errc() || end != text.data() + text.size()) {
-                Log::Error("web", "--seed wants a whole number, got \"" + std::string(text) + "\"");
-                return std::nullopt;
-            }
+            if (fault != std::errc() || end != text.data() + text.size())
+                return Error{"seed= in the page's address wants a whole number, got \"" + std::string(text) + "\""};
         } else {
-            Log::Error("web", "unknown flag " + std::string(flag));
-            return std::nullopt;
+            return Error{"unknown flag " + std::string(flag)};
         }
     }
     return options;
+}
+
+// The flags as the game's command line spells them, for the page to show what it passed on.
+std::string FlagText(const WebOptions &options) {
+    std::string text = "--seed " + std::to_string(options.seed);
+    if (options.bot)
+        text = "--bot " + text;
+    if (options.reportToPage)
+        text += " --report-to-page";
+    if (options.selftest)
+        text += " --selftest";
+    return text;
 }
 
 // The browser's console sorts lines by level; stderr would make every line a warning.
@@ -228,9 +237,7 @@ bool WebApp::Start() {
         _store->SetInt(kLaunchKey, _store->GetInt(kLaunchKey) + 1);
         Report("launches", std::to_string(_store->GetInt(kLaunchKey)));
     }
-    if (_options.bot || _options.reportToPage)
-        Log::Info("web", std::string("flags for the game: ") + (_options.bot ? "--bot " : "") + "--seed " +
-                             std::to_string(_options.seed) + (_options.reportToPage ? " --report-to-page" : ""));
+    Report("flags", FlagText(_options));
     _lastFrameMilliseconds = emscripten_get_now();
     return true;
 }
@@ -313,9 +320,10 @@ EMSCRIPTEN_KEEPALIVE void WebPageShown() {
 
 int main(int argc, char **argv) {
     Log::SetSink(LogToConsole);
-    const std::optional<WebOptions> options = ParseWebOptions(argc, argv);
+    Result<WebOptions> options = ParseWebOptions(argc, argv);
     if (!options) {
-        WebPage_Fatal("the page's address has parameters the game does not know");
+        Log::Error("web", options.Fault().message);
+        WebPage_Fatal(options.Fault().message.c_str());
         return 2;
     }
     app = std::make_unique<WebApp>(*options);
