@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <sys/resource.h>
 #include <thread>
@@ -171,6 +172,10 @@ void BM_GameFrame(benchmark::State &state) {
         renderCpuMs.push_back(Milliseconds(submitted - start));
         prepareMs.push_back(renderer->Stats().prepareMilliseconds);
     }
+    // BENCH_RENDER_PNG=path keeps a look at the benchmarked frame.
+    if (const char *png = std::getenv("BENCH_RENDER_PNG"); png != nullptr)
+        if (auto written = renderer->WritePng(png); !written)
+            state.SkipWithError(written.Fault().message.c_str());
     const double cpuPerFrame =
         (ProcessCpuMilliseconds() - cpuBefore) / static_cast<double>(std::max<std::size_t>(frameMs.size(), 1));
     const FrameStats &stats = renderer->Stats();

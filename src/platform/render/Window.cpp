@@ -224,7 +224,8 @@ Result<Window> Window::Create(const WindowOptions &options) {
     if (options.fullscreen)
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     std::string failures;
-    for (GlFlavour flavour : {GlFlavour::Desktop, GlFlavour::Embedded}) {
+    const GlFlavour other = options.preferredFlavour == GlFlavour::Desktop ? GlFlavour::Embedded : GlFlavour::Desktop;
+    for (GlFlavour flavour : {options.preferredFlavour, other}) {
         AskForFlavour(flavour);
         SdlWindow window(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           options.width, options.height, flags));

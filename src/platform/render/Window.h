@@ -26,12 +26,13 @@ struct WindowOptions {
     int height = 960;
     bool resizable = true;
     bool fullscreen = false;
-    bool vsync = true; // a driver that refuses is logged, not fatal
+    bool vsync = true;                               // a driver that refuses is logged, not fatal
+    GlFlavour preferredFlavour = GlFlavour::Desktop; // the other one is tried when this one fails
 };
 
 class Window {
 public:
-    // Tries an OpenGL 3.3 core context, then OpenGL ES 3.0.
+    // Tries the preferred flavour (OpenGL 3.3 core by default), then the other (OpenGL ES 3.0).
     [[nodiscard]] static Result<Window> Create(const WindowOptions &options);
     ~Window();
     Window(Window &&) noexcept;

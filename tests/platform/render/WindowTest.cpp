@@ -8,8 +8,11 @@
 #include <SDL.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform::testing {
@@ -32,12 +35,21 @@ bool HasProgram(const char *name) {
     return false;
 }
 
-int RunDisplayTests(const std::string &prefix, const char *display) {
+// Runs the WindowInDisplay suite in a child process; its output is shown only when it fails (passed through, the
+// child's own skipped tests would make the test runner report this one as skipped).
+void RunDisplayTests(const std::string &prefix, const char *display) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string log = (std::filesystem::temp_directory_path() /
+                             ("window-test-" + std::string(display) + "-" + std::to_string(getpid()) + ".log"))
+                                .string();
     const std::string command = prefix + " env " + kDisplayVariable + "=" + display + " '" + self +
-                                "' --gtest_filter='WindowInDisplay.*' --gtest_brief=1";
+                                "' --gtest_filter='WindowInDisplay.*' > '" + log + "' 2>&1";
     const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream output(log);
+    const std::string text((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(log);
+    EXPECT_EQ(exitCode, 0) << "the window tests failed under " << display << ":\n" << text;
 }
 
 TEST(WindowTest, OpensDrawsAndClosesUnderXvfb) {
@@ -45,13 +57,16 @@ TEST(WindowTest, OpensDrawsAndClosesUnderXvfb) {
         GTEST_SKIP() << "already inside a display run";
     if (!HasProgram("xvfb-run"))
         GTEST_SKIP() << "xvfb-run is not installed (apt-get install xvfb xauth); the window is untested here";
-    EXPECT_EQ(RunDisplayTests("xvfb-run -a -s '-screen 0 1280x1024x24'", "xvfb"), 0);
+    // -a alone races other test runs for the first free display (and may join their server); start the search
+    // at a number of our own.
+    const std::string firstDisplay = std::to_string(100 + getpid() % 800);
+    RunDisplayTests("xvfb-run -a -n " + firstDisplay + " -s '-screen 0 1280x1024x24'", "xvfb");
 }
 
 TEST(WindowTest, OpensDrawsAndClosesWithSdlsOffscreenDriver) {
     if (std::getenv(kDisplayVariable) != nullptr)
         GTEST_SKIP() << "already inside a display run";
-    EXPECT_EQ(RunDisplayTests("env SDL_VIDEODRIVER=offscreen", "offscreen"), 0);
+    RunDisplayTests("env SDL_VIDEODRIVER=offscreen", "offscreen");
 }
 
 class WindowInDisplay : public ::testing::Test {
@@ -91,6 +106,25 @@ TEST_F(WindowInDisplay, IsPhoneShapedAndDrawsAFrameThatCanBeReadBack) {
     ASSERT_TRUE(centre.Ok());
     EXPECT_NEAR(centre->r, 230, 6);
     EXPECT_LE(centre->g, 5);
+}
+
+// A phone or a browser gives OpenGL ES: the same window and frame must work there.
+TEST_F(WindowInDisplay, DrawsThroughAnOpenGlEsContextToo) {
+    window.reset();
+    WindowOptions options;
+    options.preferredFlavour = GlFlavour::Embedded;
+    auto embedded = Window::Create(options);
+    ASSERT_TRUE(embedded.Ok()) << embedded.Fault().message;
+    EXPECT_EQ(embedded->Context()->Flavour(), GlFlavour::Embedded);
+    auto renderer = Renderer::CreateForWindow(*embedded);
+    ASSERT_TRUE(renderer.Ok()) << renderer.Fault().message;
+    FrameDescription frame = FrontView();
+    frame.meshes.push_back(Item(kBoxMesh, {0, 0, 0}, {0, 1, 0, 1}));
+    renderer->Render(frame);
+    embedded->Present();
+    auto centre = renderer->ReadPixel(270, 480);
+    ASSERT_TRUE(centre.Ok());
+    EXPECT_NEAR(centre->g, 230, 6);
 }
 
 TEST_F(WindowInDisplay, FingerAndMouseBecomePointerEventsInPixelsFromTheBottomLeft) {
@@ -184,12 +218,14 @@ TEST_F(WindowInDisplay, F11TogglesFullscreenAndTheRendererFollowsTheWindowSize) 
     Push(key);
     Poll();
     EXPECT_TRUE(window->IsFullscreen());
-    // The X server settles the new size a moment later.
-    for (int tries = 0; tries < 100 && window->DrawableSize() == glm::ivec2(540, 960); ++tries) {
+    // The X server settles the new size a moment later (up to seconds on a busy machine).
+    for (int tries = 0; tries < 500 && window->DrawableSize() == glm::ivec2(540, 960); ++tries) {
         SDL_Delay(10);
         Poll();
     }
-    EXPECT_EQ(window->DrawableSize(), glm::ivec2(1280, 1024));
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0) << SDL_GetError();
+    EXPECT_EQ(window->DrawableSize(), glm::ivec2(desktop.w, desktop.h));
     renderer->Render(FrontView());
     EXPECT_EQ(renderer->FrameSize(), window->DrawableSize());
     Push(key);
