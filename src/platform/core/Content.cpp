@@ -552,6 +552,11 @@ Result<void> ContentLibrary::Impl::ApplyObjectProperties(FileBuild& build, const
                                              ": the template has no such component there"};
                             build.pending.push_back({target, component, targetWhere, &fields});
                         }
+                    } else if (changeKey == "name") {
+                        if (!changeValue.is_string())
+                            return Error{build.file + ": " + targetWhere + ".name: expected a string, got " +
+                                         Describe(changeValue)};
+                        target->SetName(changeValue.get<std::string>());
                     } else if (changeKey == "children" || changeKey == "overrides" || changeKey == "template" ||
                                changeKey == "id") {
                         return Error{build.file + ": " + targetWhere + "." + changeKey +
@@ -560,7 +565,7 @@ Result<void> ContentLibrary::Impl::ApplyObjectProperties(FileBuild& build, const
                 }
                 Json props = Json::object();
                 for (const auto& [changeKey, changeValue] : changes.items())
-                    if (changeKey != "components")
+                    if (changeKey != "components" && changeKey != "name")
                         props[changeKey] = changeValue;
                 Result<void> applied = ApplyObjectProperties(build, props, *target, targetWhere, false, depth);
                 if (!applied)

@@ -108,6 +108,14 @@ TEST_F(LoaderFixture, TemplateChecksCountWhereTheTemplateIsUsedAsItStands) {
     EXPECT_FALSE(Load(R"({"objects": [{"template": "hud"}]})")) << "placed without the override, the copy fails";
 }
 
+TEST_F(LoaderFixture, AnOverrideMayRenameAnObjectOfTheTemplate) {
+    Result<void> loaded = Load(R"({"objects": [{"template": "gun", "overrides": {"Muzzle": {"name": "Barrel"}}}]})");
+    ASSERT_TRUE(loaded) << loaded.Fault().message;
+    EXPECT_NE(roots[0]->FindChild("Barrel"), nullptr);
+    EXPECT_EQ(roots[0]->FindChild("Muzzle"), nullptr);
+    EXPECT_FALSE(Load(R"({"objects": [{"template": "gun", "overrides": {"Muzzle": {"name": 3}}}]})"));
+}
+
 TEST_F(LoaderFixture, TemplateMayReferToItself) {
     Result<SceneObject*> splitter = content.Template("splitter", scene);
     ASSERT_TRUE(splitter) << splitter.Fault().message;

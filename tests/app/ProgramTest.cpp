@@ -1,0 +1,116 @@
+// The program as a user runs it: flags, exit statuses and messages for bad input, and the save file's fate.
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string output; // stdout and stderr together
+};
+
+Outcome RunGame(const std::string& arguments) {
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + GAME_BINARY + " " + arguments + " 2>&1";
+    Outcome outcome{-1, {}};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return outcome;
+    std::array<char, 4096> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe))
+        outcome.output += buffer.data();
+    const int status = pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+struct ProgramTest : ::testing::Test {
+    fs::path folder;
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("program-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                  "-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "content" / "levels");
+        std::ofstream(folder / "content" / "levels" / "0.json") << R"({"objects": [{"name": "Empty"}]})";
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    std::string Content() const { return (folder / "content").string(); }
+    std::string StorePath() const { return (folder / "save.db").string(); }
+    std::string Common() const { return "--headless --frames 3 --content " + Content() + " --store " + StorePath(); }
+};
+
+TEST_F(ProgramTest, HelpListsEveryFlag) {
+    const Outcome help = RunGame("--help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* flag : {"--headless", "--bot", "--runs", "--seed", "--store", "--content", "--level",
+                             "--max-run-seconds", "--report", "--timeline", "--screenshot-every", "--screenshot-at",
+                             "--out", "--size", "--mute", "--social"})
+        EXPECT_NE(help.output.find(flag), std::string::npos) << flag;
+}
+
+struct BadInput {
+    const char* name;
+    std::string arguments;
+    int status;
+    std::string message;
+};
+
+TEST_F(ProgramTest, BadInputGivesAClearMessageAndTheDocumentedStatus) {
+    std::ofstream(folder / "content" / "levels" / "1.json") << R"({"objects": [{"name": "G", "colour": 1}]})";
+    fs::create_directories(folder / "adir");
+    const BadInput cases[] = {
+        {"unknown flag", "--fly", 2, "unknown flag \"--fly\""},
+        {"bad number", "--seed minus", 2, "--seed: expected a non-negative integer"},
+        {"missing value", "--store", 2, "--store: expected a path"},
+        {"missing content", "--headless --content " + (folder / "none").string() + " --store " + StorePath(), 2,
+         "no such content folder"},
+        {"broken level", Common() + " --level 1", 2, "levels/1.json: G.colour: unknown key"},
+        {"missing level", Common() + " --level 7", 2, "levels/7.json: no such level"},
+        {"store is a folder", "--headless --frames 1 --content " + Content() + " --store " + (folder / "adir").string(),
+         1, (folder / "adir").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = RunGame(c.arguments);
+        EXPECT_EQ(outcome.status, c.status) << outcome.output;
+        EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
+    }
+}
+
+TEST_F(ProgramTest, DamagedStoreIsSetAsideAndANewerOneIsLeftAlone) {
+    std::ofstream(StorePath(), std::ios::binary) << "this is not a save file at all, just some bytes";
+    const Outcome damaged = RunGame(Common());
+    EXPECT_EQ(damaged.status, 0) << damaged.output;
+    EXPECT_TRUE(fs::exists(StorePath() + ".damaged-1")) << damaged.output;
+    EXPECT_NE(damaged.output.find(".damaged-1"), std::string::npos) << "the message names where the file went";
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "PRAGMA user_version = 99;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    const auto before = fs::file_size(StorePath());
+    const Outcome newer = RunGame(Common());
+    EXPECT_EQ(newer.status, 1) << newer.output;
+    EXPECT_NE(newer.output.find(StorePath()), std::string::npos) << newer.output;
+    EXPECT_EQ(fs::file_size(StorePath()), before);
+}
+
+TEST_F(ProgramTest, HeadlessRunPrintsWhatHappened) {
+    const Outcome outcome = RunGame(Common());
+    EXPECT_EQ(outcome.status, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("level 0: 3 frames"), std::string::npos) << outcome.output;
+}
+
+} // namespace
