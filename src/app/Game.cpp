@@ -15,8 +15,10 @@
 #include "platform/ui/SoundLibrary.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/SceneView.h"
+#include "player/PlayerMovement.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,10 @@
 using namespace platform;
 
 namespace {
+
+// Set by SIGTERM or SIGINT: the game leaves its loop at the next frame and ends as if its window had closed.
+volatile std::sig_atomic_t terminateRequested = 0;
+extern "C" void OnTerminate(int) { terminateRequested = 1; }
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr int kHeadlessWidth = 720;
@@ -91,7 +97,8 @@ int Game::Start() {
     _engine->SetPhysics(std::move(physics));
 
     const bool window = WantsWindow();
-    _audio = window ? OpenAudioOrSilent(_options.mute) : std::make_unique<SilentAudio>();
+    // Muted or headless, the sound device is never opened (on a machine without one that only makes noise).
+    _audio = window && !_options.mute ? OpenAudioOrSilent(false) : std::make_unique<SilentAudio>();
     if (_content.ReadFile("sounds.json")) {
         Result<void> sounds = LoadSoundLibrary(_content, *_audio);
         if (!sounds) {
@@ -124,6 +131,15 @@ int Game::Start() {
 }
 
 void Game::SetUpRendering() {
+    const bool wantsFrames = _options.screenshotEvery > 0.0f || _options.screenshotAt >= 0;
+    if (wantsFrames) {
+        if (_options.outDir.empty())
+            _options.outDir = "screenshots";
+        std::error_code error;
+        std::filesystem::create_directories(_options.outDir, error);
+        if (error)
+            Log::Error("render", _options.outDir + ": cannot create the screenshot folder: " + error.message());
+    }
     if (WantsWindow()) {
         WindowOptions options;
         options.width = _options.width > 0 ? _options.width : kWindowWidth;
@@ -144,14 +160,12 @@ void Game::SetUpRendering() {
         } else {
             Log::Error("render", "no window could be opened: " + window.Fault().message);
         }
-        Log::Warning("render", "running headless without frames instead");
+        Log::Warning("render", "running headless instead");
         _options.headless = true;
-        return;
     }
     const int width = _options.width > 0 ? _options.width : kHeadlessWidth;
     const int height = _options.height > 0 ? _options.height : kHeadlessHeight;
     _ui->SetScreenSize(width, height);
-    const bool wantsFrames = _options.screenshotEvery > 0.0f || _options.screenshotAt >= 0;
     if (!wantsFrames)
         return;
     Result<Renderer> renderer = Renderer::CreateHeadless(width, height);
@@ -162,15 +176,11 @@ void Game::SetUpRendering() {
     }
     _renderer = std::make_unique<Renderer>(std::move(*renderer));
     _view->SetRenderer(_renderer.get());
-    if (_options.outDir.empty())
-        _options.outDir = "screenshots";
-    std::error_code error;
-    std::filesystem::create_directories(_options.outDir, error);
-    if (error)
-        Log::Error("render", _options.outDir + ": cannot create the screenshot folder: " + error.message());
 }
 
 int Game::Run() {
+    std::signal(SIGTERM, OnTerminate);
+    std::signal(SIGINT, OnTerminate);
     const int status = _window ? RunWindow() : RunHeadless();
     if (_engine->LoadFault())
         return 2;
@@ -181,7 +191,9 @@ int Game::RunWindow() {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     bool focused = true;
-    while (!_window->QuitRequested() && !_engine->QuitRequested()) {
+    int frames = 0;
+    while (!_window->QuitRequested() && !_engine->QuitRequested() && !terminateRequested &&
+           (_options.frames < 0 || frames < _options.frames)) {
         for (const WindowEvent& event : _window->PollEvents()) {
             switch (event.type) {
             case WindowEventType::Pointer: {
@@ -212,12 +224,17 @@ int Game::RunWindow() {
         const auto now = Clock::now();
         const float delta = std::chrono::duration<float>(now - last).count();
         last = now;
+        const double before = _engine->GetTime().unscaledTime;
         RunOneFrame(delta);
+        ++frames;
+        TakeScreenshots(before);
         _window->Present();
         if (RunsDone())
             break;
     }
-    return FinishRuns();
+    const int status = FinishRuns();
+    PrintSummary();
+    return status;
 }
 
 bool Game::RunsDone() const { return _recorder && static_cast<int>(_recorder->Runs().size()) >= _options.runs; }
@@ -278,7 +295,8 @@ int Game::RunHeadless() {
     int frames = 0;
     // Without a bot or a frame count the game would never end headless; one second then shows it runs.
     const int frameLimit = _options.frames >= 0 ? _options.frames : (_bot ? -1 : 60);
-    while (!_engine->QuitRequested() && (frameLimit < 0 || frames < frameLimit) && !RunsDone()) {
+    while (!_engine->QuitRequested() && !terminateRequested && (frameLimit < 0 || frames < frameLimit) &&
+           !RunsDone()) {
         const double before = _engine->GetTime().unscaledTime;
         RunOneFrame(kHeadlessFrame);
         ++frames;
@@ -320,6 +338,10 @@ void Game::PrintSummary() const {
     const Time& time = _engine->GetTime();
     std::printf("level %d: %lld frames, %.2f s of game time, %zu objects\n", _engine->LevelIndex(),
                 static_cast<long long>(time.frameCount), time.gameTime, _engine->GetScene().ObjectCount());
+    if (const PlayerMovement* player = _engine->GetScene().FindSingle<PlayerMovement>()) {
+        const Vec3 at = player->GetTransform().Position();
+        std::printf("player at %.2f %.2f %.2f\n", at.x, at.y, at.z);
+    }
     if (_screenshots > 0) {
         std::error_code error;
         const auto folder = std::filesystem::absolute(_options.outDir, error);
