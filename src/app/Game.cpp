@@ -215,6 +215,11 @@ int Game::RunWindow() {
                 last = Clock::now();
                 break;
             case WindowEventType::Quit: break;
+            // S shows or hides the social service's own screens over the game.
+            case WindowEventType::Key:
+                if (event.key == 's' && _social)
+                    _social->ShowScreens(!_social->ScreensShown());
+                break;
             }
         }
         if (!focused) {

@@ -166,8 +166,12 @@ void Window::State::Translate(const SDL_Event &event) {
         events.push_back({WindowEventType::FocusGained, {}, {0, 0}});
         break;
     case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_F11 && event.key.repeat == 0)
+        if (event.key.repeat != 0)
+            break;
+        if (event.key.keysym.sym == SDLK_F11)
             ShowFullscreen(context->Handle(), !ShowsFullscreen(context->Handle()));
+        else if (event.key.keysym.sym > 0 && event.key.keysym.sym < 128)
+            events.push_back({WindowEventType::Key, {}, {0, 0}, static_cast<int>(event.key.keysym.sym)});
         break;
     // Touches also arrive as made-up mouse events; the finger events already tell those.
     case SDL_MOUSEBUTTONDOWN:

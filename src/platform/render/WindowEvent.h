@@ -16,12 +16,13 @@ struct WindowPointer {
     int finger = -1; // 0.. for touches (small numbers, reused once lifted); -1 for the mouse
 };
 
-enum class WindowEventType : std::uint8_t { Pointer, Resized, FocusLost, FocusGained, Quit };
+enum class WindowEventType : std::uint8_t { Pointer, Resized, FocusLost, FocusGained, Quit, Key };
 
 struct WindowEvent {
     WindowEventType type = WindowEventType::Pointer;
     WindowPointer pointer; // Pointer
     glm::ivec2 size{0, 0}; // Resized: the new drawable size in pixels
+    int key = 0;           // Key: a key pressed (not repeats); letters and digits as their lower-case characters
 };
 
 } // namespace platform
