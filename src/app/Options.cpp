@@ -70,6 +70,8 @@ const char* UsageText() {
            "  --report PATH          write the runs as JSON when the program ends\n"
            "  --timeline PATH.png    plot health, enemies and player level over game time for each run\n"
            "  --social ok|fail|slow  how the social service's start-up goes (default ok)\n"
+           "  --bench crowd|render   time frames of a crowd on level 1 (headless; render draws at 720x1280)\n"
+           "  --enemies N            the crowd's size for --bench (default: 100, 1000, 5000 and 10000 in turn)\n"
            "  --mute                 no sound\n"
            "  --verbose              debug log lines\n";
 }
@@ -110,6 +112,16 @@ Result<Options> ParseOptions(int argc, char** argv) {
                            std::string_view(value) != "slow"))
                 return bad("ok, fail or slow");
             o.social = value;
+            ++i;
+        } else if (flag == "--bench") {
+            if (!value || (std::string_view(value) != "crowd" && std::string_view(value) != "render"))
+                return bad("crowd or render");
+            o.bench = value;
+            ++i;
+        } else if (flag == "--enemies") {
+            if (!ParseInt(value, 1, 1000000, number))
+                return bad("a number of enemies");
+            o.benchEnemies = static_cast<int>(number);
             ++i;
         } else if (flag == "--verbose") {
             o.verbose = true;

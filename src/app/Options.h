@@ -26,6 +26,9 @@ struct Options {
     std::string reportPath;
     std::string timelinePath;
     std::string social = "ok";
+    // "crowd" or "render": run that benchmark instead of the game (app/CrowdBench); 0 enemies runs every size.
+    std::string bench;
+    int benchEnemies = 0;
     // No display and no --headless: the default of ./play there is one bot run with screenshots.
     bool defaultHeadlessBot = false;
 };

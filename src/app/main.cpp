@@ -1,3 +1,4 @@
+#include "app/CrowdBench.h"
 #include "app/Game.h"
 #include "app/Options.h"
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv) {
         std::fputs(UsageText(), stdout);
         return 0;
     }
+    if (!options->bench.empty())
+        return RunBench(*options);
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const bool hasDisplay = (display && *display) || (wayland && *wayland);

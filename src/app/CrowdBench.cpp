@@ -1,0 +1,406 @@
+#include "app/CrowdBench.h"
+
+#include "enemies/Enemy.h"
+#include "enemies/EnemySpawner.h"
+#include "meta/StartProgress.h"
+#include "platform/audio/SilentAudio.h"
+#include "platform/core/Content.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/physics/BulletPhysicsWorld.h"
+#include "platform/physics/PhysicsLayers.h"
+#include "platform/render/Renderer.h"
+#include "platform/store/Store.h"
+#include "platform/store/StoreCommitHook.h"
+#include "platform/ui/SoundLibrary.h"
+#include "platform/ui/UiButton.h"
+#include "platform/ui/UiRect.h"
+#include "platform/ui/UiSlider.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/view/SceneView.h"
+#include "player/PlayerHealth.h"
+#include "player/PlayerShooting.h"
+#include "progression/PlayerProgress.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// Defined only when bench/AllocationCounter.cpp is linked in (the game_bench target); null in the game itself.
+namespace bench {
+[[gnu::weak]] std::uint64_t AllocationCount();
+} // namespace bench
+
+using namespace platform;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kLevel = 1;
+constexpr int kWidth = 720;
+constexpr int kHeight = 1280;
+// The crowd starts spread over a disc around the player, this much ground per enemy, outside this radius.
+constexpr float kStartAreaPerEnemy = 1.2f;
+constexpr float kStartInnerRadius = 3.0f;
+// Replacements appear on a ring this far beyond the starting disc.
+constexpr float kRingMargin = 2.0f;
+// Far more than the whole crowd can take from the player in a run: the player never dies.
+constexpr float kPlayerHealth = 1e12f;
+// Above what a bench run gathers: the boss, whose death ends the run, never comes.
+constexpr float kBossBarMax = 1e12f;
+
+struct Schedule {
+    int warmFrames;
+    int measuredFrames;
+};
+
+// Long enough for the pools to be warm and the crowd to close in; fewer measured frames at large N keep the run short.
+Schedule ScheduleFor(int enemies) {
+    if (enemies <= 1000)
+        return {360, 900};
+    if (enemies <= 5000)
+        return {360, 400};
+    return {360, 240};
+}
+
+// What a child process sends back: plain data only.
+struct Figures {
+    bool ok = false;
+    char fault[240] = {};
+    double medianMs = 0.0;
+    double p95Ms = 0.0;
+    double peakRssMb = 0.0;
+    double allocationsPerFrame = -1.0;
+    double enemiesPerFrame = 0.0;
+    int drawCalls = 0;
+};
+
+std::string TempStorePath() {
+    return (std::filesystem::temp_directory_path() / ("crowd-bench-" + std::to_string(::getpid()) + ".db")).string();
+}
+
+double Percentile(std::vector<double> sorted, double share) {
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1))];
+}
+
+// The game put together as Game::Start does it, headless, on level 1.
+class CrowdRun {
+public:
+    CrowdRun(const Options &options, int enemies, bool render)
+        : _options(options), _enemies(enemies), _render(render), _content(options.contentDir), _random(options.seed),
+          _placement(options.seed + 1), _storePath(TempStorePath()) {}
+
+    ~CrowdRun() {
+        _view.reset();
+        _ui.reset();
+        _engine.reset();
+        _renderer.reset();
+        _commit.reset();
+        _store.reset();
+        std::error_code ignored;
+        std::filesystem::remove(_storePath, ignored);
+    }
+    CrowdRun(const CrowdRun &) = delete;
+    CrowdRun &operator=(const CrowdRun &) = delete;
+
+    Result<void> Start() {
+        Result<std::unique_ptr<Store>> store = Store::Open(_storePath);
+        if (!store)
+            return store.Fault();
+        _store = std::move(*store);
+        _engine = std::make_unique<Engine>();
+        PhysicsSettings settings;
+        // Bullet's contact pools sized for the crowd, so that a packed crowd does not spill onto the heap.
+        settings.contactPoolSize = std::max(4096, 8 * _enemies);
+        auto physics = std::make_unique<BulletPhysicsWorld>(settings);
+        if (Result<std::string> text = _content.ReadFile("physics.json")) {
+            Result<PhysicsLayers> layers = ParsePhysicsLayers(*text);
+            if (!layers)
+                return Error{"physics.json: " + layers.Fault().message};
+            physics->SetLayers(std::move(*layers));
+        }
+        _engine->SetPhysics(std::move(physics));
+        if (_content.ReadFile("sounds.json"))
+            if (Result<void> sounds = LoadSoundLibrary(_content, _audio); !sounds)
+                return sounds.Fault();
+        _engine->SetRandom(_random);
+        _engine->SetStore(_store.get());
+        _engine->SetAudio(&_audio);
+        _engine->SetContent(&_content);
+        _commit = std::make_unique<StoreCommitHook>(*_store);
+        _engine->AddHooks(*_commit);
+        _ui = std::make_unique<UiSystem>(*_engine);
+        _ui->SetScreenSize(kWidth, kHeight);
+        if (_render) {
+            Result<Renderer> renderer = Renderer::CreateHeadless(kWidth, kHeight);
+            if (!renderer)
+                return Error{"no GL context for headless frames: " + renderer.Fault().message};
+            _renderer = std::make_unique<Renderer>(std::move(*renderer));
+            _view = std::make_unique<SceneView>(*_engine, *_ui, _content);
+            _view->SetRenderer(_renderer.get());
+        }
+
+        _engine->RequestLevel(kLevel);
+        _engine->RunFrame(kFrame);
+        if (const Error *fault = _engine->LoadFault())
+            return *fault;
+        if (Result<void> played = CloseShop(); !played)
+            return played;
+        if (Result<void> capped = CapUpgrades(); !capped)
+            return capped;
+        Scene &scene = _engine->GetScene();
+        _spawner = scene.FindSingle<EnemySpawner>();
+        if (!_spawner)
+            return Error{"level " + std::to_string(kLevel) + " has no EnemySpawner"};
+        const float startArea = static_cast<float>(_enemies) * kStartAreaPerEnemy;
+        const float outer = std::sqrt(kStartInnerRadius * kStartInnerRadius + startArea / 3.14159265f);
+        _ringRadius = outer + kRingMargin;
+        for (int i = 0; i < _enemies; ++i) {
+            // Uniform over the disc between the inner and the outer radius.
+            const float share = _placement.Value();
+            const float radius = std::sqrt(kStartInnerRadius * kStartInnerRadius +
+                                           share * (outer * outer - kStartInnerRadius * kStartInnerRadius));
+            SpawnEnemyAt(radius);
+        }
+        return Success();
+    }
+
+    // One measured frame: replacements for the enemies that died, then the game's frame (and, rendering, the wait
+    // for the GPU to finish it).
+    void Frame() {
+        TopUp();
+        _engine->RunFrame(kFrame);
+        if (_renderer)
+            _renderer->WaitForGpu();
+    }
+
+    int EnemyCount() const { return static_cast<int>(_engine->GetScene().CountActive(ClassOf<Enemy>())); }
+    int DrawCalls() const { return _renderer ? _renderer->Stats().drawCalls : 0; }
+    const Engine &GetEngine() const { return *_engine; }
+
+private:
+    // The shop opens with the level and pauses it; its play button starts the run, pressed as a finger would.
+    Result<void> CloseShop() {
+        std::vector<UiButton *> buttons;
+        _engine->GetScene().FindAll(buttons);
+        for (UiButton *button : buttons) {
+            const UiRect *rect = button->Object().Get<UiRect>();
+            if (button->operation != "PlayButton" || !rect)
+                continue;
+            const Vec2 at = rect->ScreenRect().Center();
+            _ui->Input().Down(PointerInput::kMouse, at);
+            _ui->Input().Up(PointerInput::kMouse, at);
+            _engine->RunFrame(kFrame);
+            break;
+        }
+        if (!(_engine->GetTime().timeScale > 0.0f))
+            return Error{"the shop's play button did not start the run"};
+        return Success();
+    }
+
+    // Every in-run upgrade chosen as often as it can be: five bullets a volley, the fastest fire, the companion and
+    // the meteor out. The boss bar never fills and the player never dies, so the run goes on.
+    Result<void> CapUpgrades() {
+        Scene &scene = _engine->GetScene();
+        PlayerProgress *progress = scene.FindSingle<PlayerProgress>();
+        PlayerShooting *shooting = scene.FindSingle<PlayerShooting>();
+        if (!progress || !shooting)
+            return Error{"level " + std::to_string(kLevel) + " has no player with PlayerProgress and PlayerShooting"};
+        for (int choice = 0; choice < PlayerProgress::kMaxChoices; ++choice) {
+            progress->DamageProgress();
+            progress->AttackSpeedProgress();
+            progress->MoveSpeedProgress();
+            progress->AddBulletProgress();
+            progress->MeteorProgress();
+            progress->AddDino();
+            progress->HealthProgress();
+        }
+        if (shooting->_numberOfBullets != 5)
+            return Error{"the bullet upgrade gave " + std::to_string(shooting->_numberOfBullets) +
+                         " bullets a volley, not 5"};
+        progress->bossSlider->SetMaxValue(kBossBarMax);
+        PlayerHealth::health = kPlayerHealth;
+        _engine->RunFrame(kFrame);
+        return Success();
+    }
+
+    void TopUp() {
+        for (int missing = _enemies - EnemyCount(); missing > 0; --missing)
+            SpawnEnemyAt(_ringRadius);
+    }
+
+    void SpawnEnemyAt(float radius) {
+        const Vec3 centre = PlayerPosition();
+        const float angle = 6.2831853f * _placement.Value();
+        const Vec3 at = centre + Vec3(std::cos(angle), 0.0f, std::sin(angle)) * radius;
+        _engine->GetScene().Spawn(*ChooseKind().root, at, Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    }
+
+    Vec3 PlayerPosition() const {
+        const PlayerShooting *player = _engine->GetScene().FindSingle<PlayerShooting>();
+        return player ? player->GetTransform().Position() : Vec3(0.0f);
+    }
+
+    // The spawner's mix from wave 7 on, where every kind comes: its chained chances, drawn again when no kind comes
+    // up (as the spawner's routine does).
+    const TemplateRef &ChooseKind() {
+        const EnemySpawner &s = *_spawner;
+        for (;;) {
+            if (_placement.Value() <= 0.4f)
+                return s.firstEnemy;
+            if (_placement.Value() <= 0.25f)
+                return s.secondEnemies[static_cast<std::size_t>(
+                    _placement.Range(0, static_cast<int>(s.secondEnemies.size())))];
+            if (_placement.Value() <= 0.2f)
+                return s.thirdEnemy;
+            if (_placement.Value() <= 0.15f)
+                return s.fourthEnemies[static_cast<std::size_t>(
+                    _placement.Range(0, static_cast<int>(s.fourthEnemies.size())))];
+        }
+    }
+
+    Options _options;
+    int _enemies;
+    bool _render;
+    ContentLibrary _content;
+    SeededRandom _random;
+    // The bench's own draws (where and which enemies come), apart from the game's.
+    SeededRandom _placement;
+    std::string _storePath;
+    SilentAudio _audio;
+    std::unique_ptr<Store> _store;
+    std::unique_ptr<Engine> _engine;
+    std::unique_ptr<StoreCommitHook> _commit;
+    std::unique_ptr<UiSystem> _ui;
+    std::unique_ptr<Renderer> _renderer;
+    std::unique_ptr<SceneView> _view;
+    const EnemySpawner *_spawner = nullptr;
+    float _ringRadius = 0.0f;
+};
+
+double PeakRssMb() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void SetFault(Figures &f, const std::string &message) {
+    std::snprintf(f.fault, sizeof f.fault, "%s", message.c_str());
+}
+
+Figures Measure(const Options &options, int enemies, bool render) {
+    Figures f;
+    CrowdRun run(options, enemies, render);
+    if (Result<void> started = run.Start(); !started) {
+        SetFault(f, started.Fault().message);
+        return f;
+    }
+    const Schedule schedule = ScheduleFor(enemies);
+    for (int i = 0; i < schedule.warmFrames; ++i)
+        run.Frame();
+    const bool counting = bench::AllocationCount != nullptr;
+    std::vector<double> ms;
+    std::vector<double> drawCalls;
+    ms.reserve(static_cast<std::size_t>(schedule.measuredFrames));
+    drawCalls.reserve(static_cast<std::size_t>(schedule.measuredFrames));
+    std::uint64_t allocations = 0;
+    double enemiesSeen = 0.0;
+    for (int i = 0; i < schedule.measuredFrames; ++i) {
+        const std::uint64_t before = counting ? bench::AllocationCount() : 0;
+        const auto start = std::chrono::steady_clock::now();
+        run.Frame();
+        const auto end = std::chrono::steady_clock::now();
+        if (counting)
+            allocations += bench::AllocationCount() - before;
+        ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        drawCalls.push_back(run.DrawCalls());
+        enemiesSeen += run.EnemyCount();
+    }
+    if (run.GetEngine().QuitRequested() || run.GetEngine().GetTime().timeScale <= 0.0f) {
+        SetFault(f, "the run stopped during the bench (quit requested or the game paused)");
+        return f;
+    }
+    const double frames = static_cast<double>(schedule.measuredFrames);
+    f.ok = true;
+    f.medianMs = Percentile(ms, 0.5);
+    f.p95Ms = Percentile(ms, 0.95);
+    f.allocationsPerFrame = counting ? static_cast<double>(allocations) / frames : -1.0;
+    f.enemiesPerFrame = enemiesSeen / frames;
+    f.drawCalls = static_cast<int>(Percentile(drawCalls, 0.5));
+    f.peakRssMb = PeakRssMb();
+    return f;
+}
+
+// Each size in a process of its own, so that its peak memory is its own.
+bool MeasureInChild(const Options &options, int enemies, bool render, Figures &out) {
+    int channel[2];
+    if (pipe(channel) != 0)
+        return false;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        close(channel[0]);
+        const Figures figures = Measure(options, enemies, render);
+        const bool written = write(channel[1], &figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
+        _exit(written ? 0 : 1);
+    }
+    close(channel[1]);
+    const bool read = ::read(channel[0], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void Print(int enemies, const Figures &f, bool render) {
+    char allocations[32];
+    if (f.allocationsPerFrame < 0.0)
+        std::snprintf(allocations, sizeof allocations, "n/a");
+    else
+        std::snprintf(allocations, sizeof allocations, "%.2f", f.allocationsPerFrame);
+    std::printf("N=%d median_ms=%.3f p95_ms=%.3f peak_rss_mb=%.1f allocs_per_frame=%s", enemies, f.medianMs, f.p95Ms,
+                f.peakRssMb, allocations);
+    if (render)
+        std::printf(" draw_calls=%d", f.drawCalls);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int RunBench(const Options &options) {
+    const bool render = options.bench == "render";
+    // The crowd's own log lines (a level's complaints) still show; the per-frame ones are not the bench's business.
+    if (!options.verbose)
+        Log::SetMinimumLevel(LogLevel::Warning);
+    std::vector<int> sizes{100, 1000, 5000, 10000};
+    if (options.benchEnemies > 0)
+        sizes.assign(1, options.benchEnemies);
+    for (int enemies : sizes) {
+        Figures figures;
+        if (!MeasureInChild(options, enemies, render, figures)) {
+            std::fprintf(stderr, "game: the bench of %d enemies did not finish\n", enemies);
+            return 1;
+        }
+        if (!figures.ok) {
+            std::fprintf(stderr, "game: bench of %d enemies: %s\n", enemies, figures.fault);
+            return 2;
+        }
+        Print(enemies, figures, render);
+    }
+    return 0;
+}
