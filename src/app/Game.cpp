@@ -257,7 +257,8 @@ void Game::RunOneFrame(float delta) {
 int Game::FinishRuns() {
     if (!_recorder)
         return 0;
-    _recorder->Finish();
+    // A run that began only because the last counted one ended is not part of the report.
+    _recorder->Finish(static_cast<int>(_recorder->Runs().size()) < _options.runs);
     PrintProgress(true);
     if (!_options.reportPath.empty()) {
         std::ofstream out(_options.reportPath, std::ios::binary | std::ios::trunc);
@@ -303,6 +304,9 @@ int Game::RunHeadless() {
     while (!_engine->QuitRequested() && !terminateRequested && (frameLimit < 0 || frames < frameLimit) &&
            !RunsDone()) {
         const double before = _engine->GetTime().unscaledTime;
+        // Headless, only the frames that are shot are drawn: the software renderer is the slow part.
+        if (_renderer)
+            _view->SetRenderer(WillShoot(before + kHeadlessFrame) ? _renderer.get() : nullptr);
         RunOneFrame(kHeadlessFrame);
         ++frames;
         TakeScreenshots(before);
@@ -316,6 +320,12 @@ int Game::RunHeadless() {
     const int status = FinishRuns();
     PrintSummary();
     return status;
+}
+
+bool Game::WillShoot(double unscaledAfter) const {
+    const auto next = _engine->GetTime().frameCount + 1;
+    return (_options.screenshotAt >= 0 && next == _options.screenshotAt) ||
+           (_options.screenshotEvery > 0.0f && unscaledAfter >= _nextScreenshot);
 }
 
 void Game::TakeScreenshots(double unscaledBefore) {

@@ -44,6 +44,7 @@ private:
     int RunWindow();
     int RunHeadless();
     void TakeScreenshots(double unscaledBefore);
+    bool WillShoot(double unscaledAfter) const;
     void PrintSummary() const;
     void PrintProgress(bool final) const;
     bool RunsDone() const;

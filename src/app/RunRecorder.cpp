@@ -51,8 +51,6 @@ void RunRecorder::StartRun() {
 void RunRecorder::EndRun() {
     if (!_inRun)
         return;
-    _current.kills = GameOverMenu::_kills;
-    _current.runMoney = GameOverMenu::_money;
     if (Store* store = _engine.GetStore()) {
         _current.storedMoneyAfter = store->GetInt("Money");
         _current.levelToLoadAfter = store->GetInt("LevelToLoad");
@@ -66,6 +64,9 @@ void RunRecorder::Observe() {
     Scene& scene = _engine.GetScene();
     RunRecord& run = _current;
     run.gameSeconds = _engine.GetTime().gameTime - _runStartGame;
+    // Read while the run's level is loaded: the next level's results screen resets the tally at its creation.
+    run.kills = GameOverMenu::_kills;
+    run.runMoney = GameOverMenu::_money;
     if (Money::_money < _lastMoney)
         run.moneySpentInShop += _lastMoney - Money::_money;
     _lastMoney = Money::_money;
@@ -111,7 +112,11 @@ void RunRecorder::AfterFrame(double frameMilliseconds) {
     }
 }
 
-void RunRecorder::Finish() { EndRun(); }
+void RunRecorder::Finish(bool keepRunUnderWay) {
+    if (keepRunUnderWay)
+        EndRun();
+    _inRun = false;
+}
 
 std::string RunRecorder::ReportJson(std::uint64_t seed) const {
     std::string out = "{\"seed\":" + std::to_string(seed) + ", \"runs\":[";

@@ -37,8 +37,8 @@ public:
 
     // After each frame, with the frame's simulation time in milliseconds.
     void AfterFrame(double frameMilliseconds);
-    // Closes the run under way (the program is ending).
-    void Finish();
+    // The program is ending: the run under way is recorded (as unfinished) or dropped.
+    void Finish(bool keepRunUnderWay);
 
     const std::vector<RunRecord>& Runs() const { return _runs; }
     bool InRun() const { return _inRun; }
