@@ -64,6 +64,7 @@ void Engine::LoadRequestedLevel() {
         return;
     const int index = _requestedLevel;
     _requestedLevel = -1;
+    _loadFault.reset();
     if (!_content) {
         _loadFault = std::make_unique<Error>(Error{"no content to load level " + std::to_string(index) + " from"});
         RequestQuit();
