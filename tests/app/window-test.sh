@@ -17,7 +17,13 @@ xvfb-run -a -s "-screen 0 720x1280x24" bash -c '
         --out "$work/shots" >"$work/out.log" 2>&1 &
     pid=$!
     window=$(timeout 60 xdotool search --sync --onlyvisible --name Arena | head -n 1)
-    sleep 1
+    # Frames are running once the first screenshot is on disk.
+    for _ in $(seq 1 200); do
+        ls "$work"/shots/*.png >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    sleep 0.5
     # A finger (the mouse) goes down in the lower half and drags to the right, as a player steers.
     xdotool mousemove --window "$window" 270 700 mousedown 1
     for i in $(seq 1 20); do
