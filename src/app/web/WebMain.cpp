@@ -40,7 +40,7 @@ namespace {
 
 constexpr const char *kSavePath = "/save/save.db"; // /save is the IndexedDB-backed folder web/pre.js mounts
 constexpr const char *kLaunchKey = "WebLaunches";
-constexpr int kSelftestFramesReport = 30;          // how often a self-test reports the frame count
+constexpr int kSelftestFramesReport = 30;    // how often a self-test reports the frame count
 constexpr double kLongestFrameSeconds = 0.1; // a stall (a slow device, a debugger) is not a leap in game time
 
 struct WebOptions {
