@@ -18,7 +18,7 @@ constexpr double kPressInterval = 0.35;
 constexpr float kDragPixels = 90.0f;
 // The upgrade the bot takes first, when offered.
 const char* const kUpgradePreference[] = {"AddBulletProgress", "DamageProgress", "AttackSpeedProgress",
-                                          "HealthProgress",    "MeteorProgress", "HelperProgress",
+                                          "HealthProgress",    "MeteorProgress", "AddDino",
                                           "MoveSpeedProgress"};
 const char* const kShopPurchases[] = {"DamageProgress", "HealthProgress", "AttackSpeedProgress"};
 const char* const kPlay[] = {"PlayButton"};

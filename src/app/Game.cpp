@@ -187,60 +187,72 @@ int Game::Run() {
     return status;
 }
 
+// One turn of the window loop: the window's events, then a frame unless the app is in the background. The desktop
+// loop calls it in a while; a browser calls it from its frame callback, so it never waits.
+WindowStep Game::StepWindow(float delta) {
+    if (_window->QuitRequested() || _engine->QuitRequested() || terminateRequested ||
+        (_options.frames >= 0 && _windowFrames >= _options.frames))
+        return WindowStep::Finished;
+    for (const WindowEvent& event : _window->PollEvents()) {
+        switch (event.type) {
+        case WindowEventType::Pointer: {
+            const PointerInput::Source source = event.pointer.finger >= 0 ? event.pointer.finger : PointerInput::kMouse;
+            const Vec2 at(event.pointer.x, event.pointer.y);
+            if (event.pointer.phase == WindowPointerPhase::Down)
+                _ui->Input().Down(source, at);
+            else if (event.pointer.phase == WindowPointerPhase::Move)
+                _ui->Input().Move(source, at);
+            else
+                _ui->Input().Up(source, at);
+            break;
+        }
+        case WindowEventType::Resized: _ui->SetScreenSize(event.size.x, event.size.y); break;
+        // A phone app is suspended in the background: no frames run, the game's own time scale is untouched.
+        case WindowEventType::FocusLost: _focused = false; break;
+        case WindowEventType::FocusGained: _focused = true; break;
+        case WindowEventType::Quit: break;
+        // S shows or hides the social service's own screens over the game.
+        case WindowEventType::Key:
+            if (event.key == 's' && _social)
+                _social->ShowScreens(!_social->ScreensShown());
+            break;
+        }
+    }
+    if (!_focused)
+        return WindowStep::Suspended;
+    const double before = _engine->GetTime().unscaledTime;
+    RunOneFrame(delta);
+    ++_windowFrames;
+    TakeScreenshots(before);
+    _window->Present();
+    return RunsDone() ? WindowStep::Finished : WindowStep::Ran;
+}
+
+int Game::EndWindow() {
+    const int status = FinishRuns();
+    PrintSummary();
+    return _engine->LoadFault() ? 2 : status;
+}
+
 int Game::RunWindow() {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
-    bool focused = true;
-    int frames = 0;
-    while (!_window->QuitRequested() && !_engine->QuitRequested() && !terminateRequested &&
-           (_options.frames < 0 || frames < _options.frames)) {
-        for (const WindowEvent& event : _window->PollEvents()) {
-            switch (event.type) {
-            case WindowEventType::Pointer: {
-                const PointerInput::Source source = event.pointer.finger >= 0 ? event.pointer.finger : PointerInput::kMouse;
-                const Vec2 at(event.pointer.x, event.pointer.y);
-                if (event.pointer.phase == WindowPointerPhase::Down)
-                    _ui->Input().Down(source, at);
-                else if (event.pointer.phase == WindowPointerPhase::Move)
-                    _ui->Input().Move(source, at);
-                else
-                    _ui->Input().Up(source, at);
-                break;
-            }
-            case WindowEventType::Resized: _ui->SetScreenSize(event.size.x, event.size.y); break;
-            // A phone app is suspended in the background: no frames run, the game's own time scale is untouched.
-            case WindowEventType::FocusLost: focused = false; break;
-            case WindowEventType::FocusGained:
-                focused = true;
-                last = Clock::now();
-                break;
-            case WindowEventType::Quit: break;
-            // S shows or hides the social service's own screens over the game.
-            case WindowEventType::Key:
-                if (event.key == 's' && _social)
-                    _social->ShowScreens(!_social->ScreensShown());
-                break;
-            }
-        }
-        if (!focused) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            continue;
-        }
+    for (;;) {
         const auto now = Clock::now();
         const float delta = std::chrono::duration<float>(now - last).count();
         last = now;
-        const double before = _engine->GetTime().unscaledTime;
-        RunOneFrame(delta);
-        ++frames;
-        TakeScreenshots(before);
-        _window->Present();
-        if (RunsDone())
+        const WindowStep step = StepWindow(delta);
+        if (step == WindowStep::Finished)
             break;
+        if (step == WindowStep::Suspended) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            last = Clock::now();
+        }
     }
-    const int status = FinishRuns();
-    PrintSummary();
-    return status;
+    return EndWindow();
 }
+
+std::string Game::ReportJson() const { return _recorder ? _recorder->ReportJson(_options.seed) : std::string(); }
 
 bool Game::RunsDone() const { return _recorder && static_cast<int>(_recorder->Runs().size()) >= _options.runs; }
 

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 class Bot;
 class RunRecorder;
@@ -23,6 +24,8 @@ class SceneView;
 class UiSystem;
 class Window;
 } // namespace platform
+
+enum class WindowStep { Ran, Suspended, Finished };
 
 class Game {
 public:
@@ -37,6 +40,14 @@ public:
     int Run();
 
     platform::Engine& GetEngine() { return *_engine; }
+
+    // For shells that own the frame loop (the browser): one turn at a time, then the end.
+    bool HasWindow() const { return _window != nullptr; }
+    WindowStep StepWindow(float delta);
+    int EndWindow();
+    // The run report as JSON (bot runs only; empty otherwise), once the runs are finished.
+    std::string ReportJson() const;
+    platform::Store* GetStore() const { return _store.get(); }
 
 private:
     bool WantsWindow() const;
@@ -67,6 +78,8 @@ private:
     std::unique_ptr<Bot> _bot;
     std::unique_ptr<RunRecorder> _recorder;
     bool _progressOnTerminal = false;
+    bool _focused = true;
+    int _windowFrames = 0;
     double _nextProgress = 0.0;
     double _nextScreenshot = 0.0;
     int _screenshots = 0;
