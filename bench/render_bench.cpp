@@ -1,8 +1,12 @@
 // Renderer costs for a full game frame, headless at 720 x 1280: 1,000 enemies of 5 parts (5,000 instanced items
 // over 5 meshes), 200 bullets, ground tiles, blob shadows, health bars, 50 particles, an aim line and a full UI
-// (30 rects, 10 texts). Reported per frame: median and p95 wall time including the GPU (llvmpipe) wait, the CPU
-// time of Render() before any wait, the renderer's own CPU share (culling, batching, text layout), draw calls and
-// heap allocations.
+// (30 rects, 10 texts). Reported per frame:
+//   frame_median_ms, frame_p95_ms      Render() plus the wait for the GPU (llvmpipe here), wall time
+//   render_cpu_median_ms               Render() alone, wall time: our work and the driver's, before any wait
+//   render_thread_cpu_median_ms        the same in CPU time of the calling thread (less disturbed by a busy machine)
+//   own_cpu_median_ms, own_cpu_p95_ms  the renderer's own share: culling, batching, text layout
+//   all_threads_cpu_ms                 CPU time of every thread, the software rasteriser's included
+//   draw_calls, triangles, items_drawn, items_culled, allocs_per_frame_incl_driver, nproc
 
 #include "AllocationCounter.h"
 #include "platform/render/FontAtlas.h"
@@ -18,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <glm/gtc/matrix_transform.hpp>
 #include <sys/resource.h>
 #include <thread>
@@ -32,6 +37,7 @@ constexpr int kHeight = 1280;
 constexpr int kEnemies = 1000;
 constexpr int kBullets = 200;
 constexpr int kParticles = 50;
+constexpr float kDenseCrowdRadius = 14.0f;
 
 glm::mat4 Place(glm::vec3 position, float turn, glm::vec3 scale) {
     glm::mat4 model = glm::translate(glm::mat4(1.0f), position);
@@ -40,7 +46,7 @@ glm::mat4 Place(glm::vec3 position, float turn, glm::vec3 scale) {
 }
 
 // What the engine's scene adapter would write each frame; `time` moves everything a little.
-void FillGameFrame(FrameDescription &frame, float time) {
+void FillGameFrame(FrameDescription &frame, float time, float crowdRadius) {
     frame.Clear();
     frame.camera.position = {0.0f, 22.0f, -16.0f};
     frame.camera.target = {0.0f, 0.0f, 2.0f};
@@ -57,7 +63,7 @@ void FillGameFrame(FrameDescription &frame, float time) {
     // A crowd in a disc around the player: most on screen, some beyond its edges.
     for (int i = 0; i < kEnemies; ++i) {
         const float angle = 2.39996f * static_cast<float>(i) + 0.05f * time;
-        const float radius = 3.0f + 11.0f * std::sqrt(static_cast<float>(i) / kEnemies);
+        const float radius = 3.0f + (crowdRadius - 3.0f) * std::sqrt(static_cast<float>(i) / kEnemies);
         const glm::vec3 at(radius * std::cos(angle), 0.0f, radius * std::sin(angle));
         const float turn = -angle;
         const glm::vec4 skin = i % 5 == 0 ? glm::vec4(0.8f, 0.3f, 0.3f, 1) : glm::vec4(0.4f, 0.75f, 0.35f, 1);
@@ -137,6 +143,13 @@ double ProcessCpuMilliseconds() {
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// CPU time of the calling thread alone: what Render() itself costs, even while other programs share the cores.
+double ThreadCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return 1e3 * static_cast<double>(now.tv_sec) + 1e-6 * static_cast<double>(now.tv_nsec);
+}
+
 double Milliseconds(std::chrono::steady_clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
@@ -147,23 +160,27 @@ void BM_GameFrame(benchmark::State &state) {
         state.SkipWithError(renderer.Fault().message.c_str());
         return;
     }
+    const auto crowdRadius = static_cast<float>(state.range(0));
     FrameDescription frame;
     float time = 0.0f;
     for (int warm = 0; warm < 5; ++warm) {
-        FillGameFrame(frame, time += 1.0f / 60.0f);
+        FillGameFrame(frame, time += 1.0f / 60.0f, crowdRadius);
         renderer->Render(frame);
         renderer->WaitForGpu();
     }
     std::vector<double> frameMs;
     std::vector<double> renderCpuMs;
+    std::vector<double> renderThreadCpuMs;
     std::vector<double> prepareMs;
     std::uint64_t allocations = 0;
     const double cpuBefore = ProcessCpuMilliseconds();
     for (auto _ : state) {
-        FillGameFrame(frame, time += 1.0f / 60.0f);
+        FillGameFrame(frame, time += 1.0f / 60.0f, crowdRadius);
         const std::uint64_t allocationsBefore = bench::AllocationCount();
         const auto start = std::chrono::steady_clock::now();
+        const double threadCpuStart = ThreadCpuMilliseconds();
         renderer->Render(frame);
+        renderThreadCpuMs.push_back(ThreadCpuMilliseconds() - threadCpuStart);
         const auto submitted = std::chrono::steady_clock::now();
         renderer->WaitForGpu();
         const auto finished = std::chrono::steady_clock::now();
@@ -184,6 +201,7 @@ void BM_GameFrame(benchmark::State &state) {
     state.counters["frame_median_ms"] = Percentile(frameMs, 0.5);
     state.counters["frame_p95_ms"] = Percentile(frameMs, 0.95);
     state.counters["render_cpu_median_ms"] = Percentile(renderCpuMs, 0.5);
+    state.counters["render_thread_cpu_median_ms"] = Percentile(renderThreadCpuMs, 0.5);
     state.counters["own_cpu_median_ms"] = Percentile(prepareMs, 0.5);
     state.counters["own_cpu_p95_ms"] = Percentile(prepareMs, 0.95);
     state.counters["draw_calls"] = stats.drawCalls;
@@ -193,13 +211,15 @@ void BM_GameFrame(benchmark::State &state) {
         static_cast<double>(allocations) / static_cast<double>(std::max<std::size_t>(frameMs.size(), 1));
     state.counters["nproc"] = static_cast<double>(std::thread::hardware_concurrency());
 }
-BENCHMARK(BM_GameFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
+// Argument: the radius of the disc the crowd fills around the player. 14: packed around the player, about half of it
+// on screen (the frame's worst case); 35: spread over the arena, about a fifth on screen.
+BENCHMARK(BM_GameFrame)->Arg(14)->Arg(35)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // The renderer's CPU side alone, with no GL: what a frame costs before any driver work, and what it allocates.
 void BM_FramePreparationOnly(benchmark::State &state) {
     auto font = FontAtlas::Shared();
     FrameDescription frame;
-    FillGameFrame(frame, 0.0f);
+    FillGameFrame(frame, 0.0f, kDenseCrowdRadius);
     std::vector<MeshBounds> bounds(kStandardMeshCount, MeshBounds{glm::vec3(0.0f), 1.0f});
     const glm::mat4 viewProjection =
         glm::perspectiveLH_NO(glm::radians(50.0f), static_cast<float>(kWidth) / kHeight, 0.1f, 300.0f) *

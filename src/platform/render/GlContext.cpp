@@ -1,5 +1,6 @@
-#include "platform/core/Log.h"
 #include "platform/render/GlContext.h"
+
+#include "platform/core/Log.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,19 +1,33 @@
 #include "platform/render/InstanceBatcher.h"
 
 #include "platform/core/Log.h"
+#include "platform/render/UiBatcher.h"
 
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 #include <string>
 
 namespace platform {
 namespace {
 
 InstanceData ToInstance(const MeshItem &item) {
-    return {{item.model[0], item.model[1], item.model[2], item.model[3]},
-            item.colour,
-            glm::vec4(item.emissive, item.unlit ? 1.0f : 0.0f)};
+    const glm::mat4 rows = glm::transpose(item.model);
+    return {
+        {rows[0], rows[1], rows[2]}, ToBytes(item.colour), ToBytes(glm::vec4(item.emissive, item.unlit ? 1.0f : 0.0f))};
+}
+
+constexpr auto kLevels = static_cast<std::uint32_t>(kDetailLevels);
+
+std::uint32_t DetailLevel(const MeshBounds &bounds, float radius, float depth, const DetailRule &rule) {
+    if (depth <= 0.0f)
+        return 0;
+    const float pixels = radius * rule.pixelsPerUnitAtUnitDepth / depth;
+    std::uint32_t level = pixels < rule.tinyBelowPixels ? 2 : pixels < rule.coarseBelowPixels ? 1 : 0;
+    while (level > 0 && !bounds.hasLevel[level])
+        --level;
+    return level;
 }
 
 } // namespace
@@ -23,7 +37,7 @@ void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const Mes
     _opaqueItems.clear();
     _seeThrough.clear();
     _batches.clear();
-    _countPerSlot.assign(2 * bounds.size(), 0);
+    _countPerSlot.assign(kDetailLevels * bounds.size(), 0);
     _culled = 0;
 
     for (std::uint32_t i = 0; i < items.size(); ++i) {
@@ -48,9 +62,8 @@ void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const Mes
         }
         const glm::vec3 away = centre - cameraPosition;
         const float depth = glm::dot(away, detail.cameraForward);
-        const bool coarse = local.hasCoarse && depth > 0.0f &&
-                            radius * detail.pixelsPerUnitAtUnitDepth < detail.coarseBelowPixels * depth;
-        const std::uint32_t slot = 2 * (item.mesh.value - 1) + (coarse ? 1u : 0u);
+        const std::uint32_t slot = static_cast<std::uint32_t>(kDetailLevels) * (item.mesh.value - 1) +
+                                   DetailLevel(local, radius, depth, detail);
         if (item.colour.a < 1.0f) {
             _seeThrough.push_back({glm::dot(away, away), i, slot});
         } else {
@@ -66,7 +79,7 @@ void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const Mes
         const std::uint32_t count = _countPerSlot[slot];
         if (count == 0)
             continue;
-        _batches.push_back({MeshId{slot / 2 + 1}, next, count, false, slot % 2 == 1});
+        _batches.push_back({MeshId{slot / kLevels + 1}, next, count, false, static_cast<std::uint8_t>(slot % kLevels)});
         _countPerSlot[slot] = next; // from here on: where this slot's next instance goes
         next += count;
     }
@@ -76,11 +89,11 @@ void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const Mes
     std::sort(_seeThrough.begin(), _seeThrough.end(),
               [](const SeeThrough &a, const SeeThrough &b) { return a.distanceSquared > b.distanceSquared; });
     for (const SeeThrough &entry : _seeThrough) {
-        const MeshId mesh{entry.slot / 2 + 1};
-        const bool coarse = entry.slot % 2 == 1;
+        const MeshId mesh{entry.slot / kLevels + 1};
+        const auto level = static_cast<std::uint8_t>(entry.slot % kLevels);
         if (_batches.empty() || !_batches.back().transparent || _batches.back().mesh != mesh ||
-            _batches.back().coarse != coarse)
-            _batches.push_back({mesh, next, 0, true, coarse});
+            _batches.back().detail != level)
+            _batches.push_back({mesh, next, 0, true, level});
         ++_batches.back().instanceCount;
         _instances[next++] = ToInstance(items[entry.item]);
     }

@@ -6,32 +6,41 @@
 #include "platform/render/FrameDescription.h"
 #include "platform/render/Frustum.h"
 
+#include <array>
 #include <cstdint>
+#include <glm/gtc/type_precision.hpp>
 #include <glm/vec4.hpp>
 #include <span>
 #include <vector>
 
 namespace platform {
 
-// A mesh's bounding sphere in its own space, and whether it has a coarse version for when it looks small.
+// A mesh can come in three levels of detail: full, coarse and tiny.
+inline constexpr std::size_t kDetailLevels = 3;
+
+// A mesh's bounding sphere in its own space, and which levels of detail it has.
 struct MeshBounds {
     glm::vec3 centre{0.0f};
     float radius = 0.0f;
-    bool hasCoarse = false;
+    std::array<bool, kDetailLevels> hasLevel{true, false, false};
 };
 
-// Items whose bounding sphere looks smaller than `coarseBelowPixels` (radius, on screen) use the coarse mesh:
-// a crowd of small figures costs a fraction of the triangles and looks the same.
+// Items whose bounding sphere looks smaller on screen (radius in pixels) than these use the coarse or the tiny
+// mesh, or the finest one they have above that: a crowd of small figures costs a fraction of the triangles and
+// looks the same.
 struct DetailRule {
     glm::vec3 cameraForward{0.0f, 0.0f, 1.0f};
     float pixelsPerUnitAtUnitDepth = 0.0f; // 0: always the full mesh
     float coarseBelowPixels = 24.0f;
+    float tinyBelowPixels = 8.0f;
 };
 
+// Kept small, because the vertex stage fetches it again for every vertex: the model's affine part as three rows
+// (a model matrix's last row is always 0 0 0 1), colour and emissive in bytes (the frame has 8 bits a channel).
 struct InstanceData {
-    glm::vec4 model[4];
-    glm::vec4 colour;
-    glm::vec4 emissive; // w: 1 for unlit
+    glm::vec4 modelRows[3];
+    glm::u8vec4 colour;
+    glm::u8vec4 emissive; // w: 255 for unlit
 };
 
 struct MeshBatch {
@@ -39,7 +48,7 @@ struct MeshBatch {
     std::uint32_t firstInstance = 0;
     std::uint32_t instanceCount = 0;
     bool transparent = false;
-    bool coarse = false;
+    std::uint8_t detail = 0; // 0 full, 1 coarse, 2 tiny
 };
 
 class InstanceBatcher {
@@ -60,7 +69,7 @@ private:
     };
     struct Visible {
         std::uint32_t item;
-        std::uint32_t slot; // 2 x mesh index, + 1 for the coarse mesh
+        std::uint32_t slot; // kDetailLevels x mesh index + level of detail
     };
 
     std::vector<Visible> _opaqueItems;

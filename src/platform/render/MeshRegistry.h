@@ -7,6 +7,7 @@
 #include "platform/render/MeshShapes.h"
 #include "platform/render/VertexLayout.h"
 
+#include <array>
 #include <span>
 #include <vector>
 
@@ -28,18 +29,18 @@ public:
     MeshRegistry(MeshRegistry &&) noexcept = default;
     MeshRegistry &operator=(MeshRegistry &&) noexcept = default;
 
-    // An empty mesh is refused: none comes back, with a log line. `coarse`, if not empty, is drawn instead
-    // wherever the mesh looks small on screen (see DetailRule).
-    MeshId Add(const MeshData &mesh, const MeshData &coarse = {});
-    const GpuMesh *Find(MeshId id, bool coarse = false) const;
+    // An empty mesh is refused: none comes back, with a log line. `coarse` and `tiny`, where not empty, are
+    // drawn instead wherever the mesh looks small on screen (see DetailRule).
+    MeshId Add(const MeshData &mesh, const MeshData &coarse = {}, const MeshData &tiny = {});
+    // The level asked for, or the finest one the mesh has below it.
+    const GpuMesh *Find(MeshId id, std::uint8_t detail = 0) const;
     std::span<const MeshBounds> Bounds() const { return _bounds; }
 
 private:
     const GlFunctions *_gl;
     GpuMesh Upload(const MeshData &mesh) const;
 
-    std::vector<GpuMesh> _meshes;
-    std::vector<GpuMesh> _coarseMeshes; // empty names where a mesh has none
+    std::vector<std::array<GpuMesh, kDetailLevels>> _meshes; // empty names where a mesh lacks a level
     std::vector<MeshBounds> _bounds;
 };
 

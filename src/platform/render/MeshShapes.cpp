@@ -1,17 +1,19 @@
 #include "platform/render/MeshShapes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
+#include <map>
 
 namespace platform {
 namespace {
 
 constexpr float kTau = glm::two_pi<float>();
 
-std::uint32_t AddVertex(MeshData &mesh, glm::vec3 position, glm::vec3 normal, glm::vec2 uv) {
-    mesh.vertices.push_back({position, glm::normalize(normal), uv});
+std::uint32_t AddVertex(MeshData &mesh, glm::vec3 position, glm::vec3 normal) {
+    mesh.vertices.push_back({position, glm::normalize(normal)});
     return static_cast<std::uint32_t>(mesh.vertices.size() - 1);
 }
 
@@ -40,9 +42,36 @@ void DropDegenerateTriangles(MeshData &mesh) {
     mesh.indices.resize(kept);
 }
 
+// Grids repeat their seam column and collapse whole rows into a pole; sharing those vertices saves a third of a
+// sphere's, and vertices are what a software rasteriser pays for most. Corners with different normals stay apart.
+void WeldVertices(MeshData &mesh) {
+    auto key = [](const MeshVertex &vertex) {
+        constexpr float kGrid = 1e5f;
+        std::array<long, 6> quantised{};
+        for (int i = 0; i < 3; ++i) {
+            quantised[static_cast<std::size_t>(i)] = std::lround(vertex.position[i] * kGrid);
+            quantised[static_cast<std::size_t>(i + 3)] = std::lround(vertex.normal[i] * kGrid);
+        }
+        return quantised;
+    };
+    std::map<std::array<long, 6>, std::uint32_t> kept;
+    std::vector<MeshVertex> welded;
+    std::vector<std::uint32_t> remap(mesh.vertices.size());
+    for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const auto [at, added] = kept.try_emplace(key(mesh.vertices[i]), static_cast<std::uint32_t>(welded.size()));
+        if (added)
+            welded.push_back(mesh.vertices[i]);
+        remap[i] = at->second;
+    }
+    for (std::uint32_t &index : mesh.indices)
+        index = remap[index];
+    mesh.vertices = std::move(welded);
+}
+
 // Screen winding for a front face, in a left-handed world, makes cross(b - a, c - a) point away from the
 // outward normal; ordering every triangle here keeps each generator free of winding bookkeeping.
 void OrderTriangles(MeshData &mesh) {
+    WeldVertices(mesh);
     // Grids that close at a pole or a tip make zero-area triangles there.
     DropDegenerateTriangles(mesh);
     for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
@@ -66,7 +95,7 @@ template <typename Surface> void AddGrid(MeshData &mesh, int columns, int rows, 
             glm::vec3 position;
             glm::vec3 normal;
             surface(uv, position, normal);
-            AddVertex(mesh, position, normal, uv);
+            AddVertex(mesh, position, normal);
         }
     const auto stride = static_cast<std::uint32_t>(columns + 1);
     for (int row = 0; row < rows; ++row)
@@ -79,11 +108,11 @@ template <typename Surface> void AddGrid(MeshData &mesh, int columns, int rows, 
 
 // A flat disc at height y facing `facing` (+1 up, -1 down).
 void AddDisc(MeshData &mesh, float radius, float y, float facing, int segments) {
-    const std::uint32_t centre = AddVertex(mesh, {0.0f, y, 0.0f}, {0.0f, facing, 0.0f}, {0.5f, 0.5f});
+    const std::uint32_t centre = AddVertex(mesh, {0.0f, y, 0.0f}, {0.0f, facing, 0.0f});
     for (int i = 0; i <= segments; ++i) {
         const float angle = kTau * static_cast<float>(i) / static_cast<float>(segments);
         const glm::vec2 around(std::cos(angle), std::sin(angle));
-        AddVertex(mesh, {radius * around.x, y, radius * around.y}, {0.0f, facing, 0.0f}, 0.5f + 0.5f * around);
+        AddVertex(mesh, {radius * around.x, y, radius * around.y}, {0.0f, facing, 0.0f});
     }
     for (int i = 0; i < segments; ++i)
         AddTriangle(mesh, centre, centre + 1 + static_cast<std::uint32_t>(i),
@@ -106,7 +135,7 @@ MeshData MakeBox(glm::vec3 size) {
                 glm::vec3 position = normal * half;
                 position[u] = corner.x * half[u];
                 position[v] = corner.y * half[v];
-                AddVertex(mesh, position, normal, 0.5f + 0.5f * corner);
+                AddVertex(mesh, position, normal);
             }
             AddQuad(mesh, first, first + 1, first + 2, first + 3);
         }

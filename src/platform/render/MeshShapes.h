@@ -13,7 +13,6 @@ namespace platform {
 struct MeshVertex {
     glm::vec3 position{0.0f};
     glm::vec3 normal{0.0f, 1.0f, 0.0f};
-    glm::vec2 uv{0.0f};
 };
 
 struct MeshData {

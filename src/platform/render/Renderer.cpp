@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <stb/stb_image_write.h>
@@ -222,6 +223,9 @@ struct Renderer::State {
     UiBatcher ui;
     FrameStats stats;
     bool reportedGlError = false;
+    bool softwareDriver = false;
+    int trianglesSinceFlush = 0;
+    static constexpr int kTrianglesPerHandOver = 16 * 1024;
 
     Result<void> Start();
     Result<void> BuildPrograms();
@@ -334,7 +338,8 @@ Result<void> Renderer::State::Start() {
     const auto *device = reinterpret_cast<const char *>(gl.GetString(GL_RENDERER));
     Log::Info("render", std::string("renderer on ") + (version != nullptr ? version : "an unknown GL") + ", " +
                             (device != nullptr ? device : "an unknown device"));
-    if (device != nullptr && std::string_view(device).find("llvmpipe") != std::string_view::npos)
+    softwareDriver = device != nullptr && std::string_view(device).find("llvmpipe") != std::string_view::npos;
+    if (softwareDriver)
         KeepFreedHeapForTheSoftwareDriver();
     return Success();
 }
@@ -512,7 +517,7 @@ void Renderer::State::DrawMeshBatches(const View &view, const Lighting &lighting
     for (const MeshBatch &batch : instances.Batches()) {
         if (batch.transparent != transparent)
             continue;
-        const GpuMesh *mesh = meshes->Find(batch.mesh, batch.coarse);
+        const GpuMesh *mesh = meshes->Find(batch.mesh, batch.detail);
         if (mesh == nullptr)
             continue;
         if (!programSet) {
@@ -533,7 +538,16 @@ void Renderer::State::DrawMeshBatches(const View &view, const Lighting &lighting
         gl.DrawElementsInstanced(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr,
                                  static_cast<GLsizei>(batch.instanceCount));
         CountDraw();
-        stats.meshTriangles += mesh->indexCount / 3 * static_cast<int>(batch.instanceCount);
+        const int triangles = mesh->indexCount / 3 * static_cast<int>(batch.instanceCount);
+        stats.meshTriangles += triangles;
+        trianglesSinceFlush += triangles;
+        // llvmpipe bins a whole batch of commands on this thread before its worker threads draw any of it;
+        // handing over every few thousand triangles lets them draw while the rest is binned. A tiled phone GPU
+        // would pay for a split frame, so only the software driver gets it.
+        if (softwareDriver && trianglesSinceFlush >= kTrianglesPerHandOver) {
+            gl.Flush();
+            trianglesSinceFlush = 0;
+        }
     }
 }
 
@@ -617,9 +631,9 @@ void Renderer::State::ReportGlError() {
     Log::Error("render", "GL error " + std::to_string(error) + " during a frame (reported once)");
 }
 
-MeshId Renderer::AddMesh(const MeshData &mesh, const MeshData &coarse) {
+MeshId Renderer::AddMesh(const MeshData &mesh, const MeshData &coarse, const MeshData &tiny) {
     _state->context->MakeCurrent();
-    return _state->meshes->Add(mesh, coarse);
+    return _state->meshes->Add(mesh, coarse, tiny);
 }
 
 void Renderer::Render(const FrameDescription &frame) {

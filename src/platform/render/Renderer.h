@@ -6,8 +6,8 @@
 //     auto renderer = Renderer::CreateForWindow(window);     // the window's context; follows its size
 //   Both return an Error with the reason when no GL context can be had; the game then runs without frames.
 //   The standard meshes (kBoxMesh ... kTorusMesh, MeshId.h) exist from the start; AddMesh(MakeCapsule(0.3f, 1.4f))
-//   adds one of your own, at load time. Round shapes come with a coarse version that stands in wherever the item
-//   looks small on screen, so a far crowd costs a fraction of the triangles.
+//   adds one of your own, at load time. Round shapes come with coarse and tiny versions that stand in wherever an
+//   item looks small on screen, so a far crowd costs a fraction of the triangles.
 //
 // Each frame
 //     frame.Clear();                       // lists emptied, capacity kept: a steady frame allocates nothing
@@ -16,10 +16,12 @@
 //     renderer->Render(frame);
 //     window.Present();                    // window mode only
 //
-// What a frame draws, in order: the sky gradient; opaque meshes, one instanced draw per mesh; blob shadows; see-
-//   through meshes (colour alpha < 1), farthest first; lines and world-space quads; particles (alpha, then
-//   additive); the screen UI in one draw. Items whose bounding sphere is outside the view are skipped on the CPU.
-//   Lighting: one directional light, ambient, linear distance fog, per-item base colour + emissive, unlit flag.
+// What a frame draws, in order: opaque meshes, one instanced draw per mesh and level of detail; the sky gradient
+//   where they left the background; blob shadows; see-through meshes (colour alpha < 1), farthest first; lines and
+//   world-space quads; particles (alpha, then additive); the screen UI in one draw. Items whose bounding sphere is
+//   outside the view are skipped on the CPU.
+//   Lighting: one directional light and ambient (per vertex), linear distance fog (per pixel), per-item base
+//   colour + emissive, unlit flag. Model matrices must be affine (any rotation, scale and translation).
 //
 // Reading back (tests, screenshots): ReadPixel(x, y) with the origin bottom-left, WritePng(path) of the last
 //   frame, Stats() for draw calls, drawn and culled items and CPU time of the last Render.
@@ -41,7 +43,7 @@ class Window;
 struct FrameStats {
     int drawCalls = 0;
     int meshInstances = 0;            // mesh items drawn
-    int meshTriangles = 0;            // their triangles, counting the coarse meshes where those stood in
+    int meshTriangles = 0;            // their triangles, at the level of detail drawn
     int culledItems = 0;              // mesh items skipped as out of view
     double prepareMilliseconds = 0.0; // CPU: culling, batching, text layout
     double submitMilliseconds = 0.0;  // CPU: uploads and GL calls (the driver's share included), before any wait
@@ -58,8 +60,9 @@ public:
     Renderer(Renderer &&) noexcept;
     Renderer &operator=(Renderer &&) noexcept;
 
-    // `coarse`, if given, stands in wherever the mesh looks small on screen (under 24 pixels of radius).
-    MeshId AddMesh(const MeshData &mesh, const MeshData &coarse = {});
+    // `coarse` and `tiny`, if given, stand in wherever the mesh looks small on screen (a bounding radius under 24
+    // and under 8 pixels).
+    MeshId AddMesh(const MeshData &mesh, const MeshData &coarse = {}, const MeshData &tiny = {});
     void Render(const FrameDescription &frame);
     // Off-screen frame size. A window-backed renderer follows its window and ignores this.
     void Resize(int width, int height);

@@ -14,51 +14,47 @@ float FogAmount(vec3 world) {
 }
 )";
 
+// Lit per vertex: on a software rasteriser every value handed from the vertex to the fragment stage costs set-up
+// time per triangle, and for flat-shaded, low-poly shapes in one directional light the picture is the same. Fog stays
+// per pixel, so one large ground quad still fogs by true distance.
 const ShaderSource kLitShader{"lit", R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
-layout(location = 3) in vec4 a_model0;
-layout(location = 4) in vec4 a_model1;
-layout(location = 5) in vec4 a_model2;
-layout(location = 6) in vec4 a_model3;
+layout(location = 3) in vec4 a_modelRow0;
+layout(location = 4) in vec4 a_modelRow1;
+layout(location = 5) in vec4 a_modelRow2;
 layout(location = 7) in vec4 a_colour;
 layout(location = 8) in vec4 a_emissive;
 uniform mat4 u_viewProjection;
-out vec3 v_world;
-out vec3 v_normal;
+uniform vec3 u_towardLight;
+uniform vec3 u_lightColour;
+uniform vec3 u_ambientColour;
 out vec4 v_colour;
-out vec4 v_emissive;
+out vec3 v_world;
 void main() {
-    mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
-    vec4 world = model * vec4(a_position, 1.0);
+    vec4 position = vec4(a_position, 1.0);
+    vec4 world = vec4(dot(a_modelRow0, position), dot(a_modelRow1, position), dot(a_modelRow2, position), 1.0);
     // The cofactor matrix carries normals through any scale without an inverse per vertex.
-    vec3 x = a_model0.xyz;
-    vec3 y = a_model1.xyz;
-    vec3 z = a_model2.xyz;
-    mat3 normalMatrix = mat3(cross(y, z), cross(z, x), cross(x, y));
-    v_normal = normalMatrix * a_normal * sign(dot(x, cross(y, z)));
+    vec3 x = vec3(a_modelRow0.x, a_modelRow1.x, a_modelRow2.x);
+    vec3 y = vec3(a_modelRow0.y, a_modelRow1.y, a_modelRow2.y);
+    vec3 z = vec3(a_modelRow0.z, a_modelRow1.z, a_modelRow2.z);
+    vec3 normal = normalize(mat3(cross(y, z), cross(z, x), cross(x, y)) * a_normal) * sign(dot(x, cross(y, z)));
+    vec3 lit = a_colour.rgb + a_emissive.rgb;
+    if (a_emissive.w < 0.5) {
+        float diffuse = max(dot(normal, u_towardLight), 0.0);
+        lit = a_colour.rgb * (u_ambientColour + diffuse * u_lightColour) + a_emissive.rgb;
+    }
+    v_colour = vec4(lit, a_colour.a);
     v_world = world.xyz;
-    v_colour = a_colour;
-    v_emissive = a_emissive;
     gl_Position = u_viewProjection * world;
 }
 )",
                               R"(
-uniform vec3 u_towardLight;
-uniform vec3 u_lightColour;
-uniform vec3 u_ambientColour;
-in vec3 v_world;
-in vec3 v_normal;
 in vec4 v_colour;
-in vec4 v_emissive;
+in vec3 v_world;
 layout(location = 0) out vec4 o_colour;
 void main() {
-    vec3 lit = v_colour.rgb + v_emissive.rgb;
-    if (v_emissive.w < 0.5) {
-        float diffuse = max(dot(normalize(v_normal), u_towardLight), 0.0);
-        lit = v_colour.rgb * (u_ambientColour + diffuse * u_lightColour) + v_emissive.rgb;
-    }
-    o_colour = vec4(mix(lit, u_fogColour, FogAmount(v_world)), v_colour.a);
+    o_colour = vec4(mix(v_colour.rgb, u_fogColour, FogAmount(v_world)), v_colour.a);
 }
 )",
                               true};

@@ -15,7 +15,7 @@ enum AttributeLocation : GLuint {
     kPositionAttribute = 0,
     kNormalAttribute = 1,
     kUvAttribute = 2,
-    kModelAttribute = 3, // four columns: 3 to 6
+    kModelAttribute = 3, // three rows: 3 to 5
     kColourAttribute = 7,
     kEmissiveAttribute = 8,
     kExtraAttribute = 9,
