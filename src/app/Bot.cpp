@@ -90,6 +90,14 @@ void Bot::Act() {
     }
     const Screen screen = Look();
     const double now = _engine.GetTime().unscaledTime;
+    if (static_cast<int>(screen) != _lastScreen) {
+        _lastScreen = static_cast<int>(screen);
+        if (screen != Screen::Play) {
+            // A person reads a menu before tapping it.
+            _menuAppeared = true;
+            _nextPressAt = now + kPressInterval;
+        }
+    }
     if (screen != Screen::Play)
         LiftFinger();
     if (screen != Screen::Play && now < _nextPressAt)

@@ -22,6 +22,12 @@ public:
     void Act();
     // A press the bot made on a button, for the run record ("PlayButton", "NextButton", ...).
     const std::string& LastPressed() const { return _lastPressed; }
+    // True once after a menu (shop, upgrade offer, results) came up: worth a screenshot before the bot answers it.
+    bool TakeMenuAppeared() {
+        const bool appeared = _menuAppeared;
+        _menuAppeared = false;
+        return appeared;
+    }
 
 private:
     enum class Screen { Play, Shop, Upgrade, Results, Other };
@@ -40,5 +46,7 @@ private:
     int _shopPresses = 0;
     std::string _lastPressed;
     int _levelSeen = -1;
+    int _lastScreen = -1;
+    bool _menuAppeared = false;
     platform::Vec3 _wander{1.0f, 0.0f, 0.0f};
 };

@@ -41,6 +41,9 @@ constexpr int kWindowWidth = 540;
 constexpr int kWindowHeight = 960;
 
 bool HasDisplay() {
+#ifdef __EMSCRIPTEN__
+    return true; // the page's canvas
+#endif
     const char* x = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
@@ -144,6 +147,9 @@ void Game::SetUpRendering() {
         WindowOptions options;
         options.width = _options.width > 0 ? _options.width : kWindowWidth;
         options.height = _options.height > 0 ? _options.height : kWindowHeight;
+#ifdef __EMSCRIPTEN__
+        options.resizable = true; // the page's CSS sizes the canvas; SDL follows it
+#endif
         Result<Window> window = Window::Create(options);
         if (window) {
             _window = std::make_unique<Window>(std::move(*window));
@@ -317,11 +323,13 @@ int Game::RunHeadless() {
            !RunsDone()) {
         const double before = _engine->GetTime().unscaledTime;
         // Headless, only the frames that are shot are drawn: the software renderer is the slow part.
+        // In the default bot run every menu the bot meets is shot too.
+        const bool menu = _bot && _options.defaultHeadlessBot && _bot->TakeMenuAppeared();
         if (_renderer)
-            _view->SetRenderer(WillShoot(before + kHeadlessFrame) ? _renderer.get() : nullptr);
+            _view->SetRenderer(menu || WillShoot(before + kHeadlessFrame) ? _renderer.get() : nullptr);
         RunOneFrame(kHeadlessFrame);
         ++frames;
-        TakeScreenshots(before);
+        TakeScreenshots(before, menu);
         if (_engine->GetTime().unscaledTime >= _nextProgress) {
             _nextProgress = _engine->GetTime().unscaledTime + 1.0;
             PrintProgress(false);
@@ -340,12 +348,12 @@ bool Game::WillShoot(double unscaledAfter) const {
            (_options.screenshotEvery > 0.0f && unscaledAfter >= _nextScreenshot);
 }
 
-void Game::TakeScreenshots(double unscaledBefore) {
+void Game::TakeScreenshots(double unscaledBefore, bool force) {
     if (!_renderer)
         return;
     const double now = _engine->GetTime().unscaledTime;
     const auto frame = _engine->GetTime().frameCount;
-    bool shoot = _options.screenshotAt >= 0 && frame == _options.screenshotAt;
+    bool shoot = force || (_options.screenshotAt >= 0 && frame == _options.screenshotAt);
     if (_options.screenshotEvery > 0.0f && unscaledBefore <= _nextScreenshot && now >= _nextScreenshot) {
         shoot = true;
         _nextScreenshot += _options.screenshotEvery;

@@ -54,7 +54,7 @@ private:
     void SetUpRendering();
     int RunWindow();
     int RunHeadless();
-    void TakeScreenshots(double unscaledBefore);
+    void TakeScreenshots(double unscaledBefore, bool force = false);
     bool WillShoot(double unscaledAfter) const;
     void PrintSummary() const;
     void PrintProgress(bool final) const;

@@ -68,6 +68,7 @@ const char* UsageText() {
            "  --runs N               the bot plays N runs in a row through the results buttons (default 1)\n"
            "  --max-run-seconds S    a run still going after S unscaled seconds ends as unfinished\n"
            "  --report PATH          write the runs as JSON when the program ends\n"
+           "  --report-to-page       the browser: hand the runs' JSON to the page when they end\n"
            "  --timeline PATH.png    plot health, enemies and player level over game time for each run\n"
            "  --social ok|fail|slow  how the social service's start-up goes (default ok)\n"
            "  --bench crowd|render   time frames of a crowd on level 1 (headless; render draws at 720x1280)\n"
@@ -93,6 +94,8 @@ Result<Options> ParseOptions(int argc, char** argv) {
             o.mute = true;
         } else if (flag == "--bot") {
             o.bot = true;
+        } else if (flag == "--report-to-page") {
+            o.reportToPage = true;
         } else if (flag == "--runs") {
             if (!ParseInt(value, 1, 100000, number))
                 return bad("a number of runs");

@@ -24,6 +24,7 @@ struct Options {
     int runs = 1;
     float maxRunSeconds = 0.0f; // 0: no limit
     std::string reportPath;
+    bool reportToPage = false; // the browser: the report goes to the page when the runs end (app/web)
     std::string timelinePath;
     std::string social = "ok";
     // "crowd" or "render": run that benchmark instead of the game (app/CrowdBench); 0 enemies runs every size.

@@ -1,11 +1,16 @@
 // The page's entry point. The page calls main once, after the content package has loaded and the save's
-// IndexedDB copy has been read into /save (web/pre.js); from then on the browser calls Frame once per display
-// refresh. Nothing here blocks or starts a thread: a browser tab has one thread, and a frame that waits freezes it.
+// IndexedDB copy has been read into /save (web/pre.js); from then on the browser calls a frame callback once per
+// display refresh. Nothing here blocks or starts a thread: a browser tab has one thread, and a frame that waits
+// freezes it.
 //
 // Flags come from the page's address (web/shell.html turns ?bot=1&seed=N&report=1&selftest=1 into them):
-//   --bot --seed N --report-to-page   passed on for the game's bot and report
-//   --selftest                        counts launches in the store and reports pointers, for tests/web
+//   --bot --seed N --report-to-page   the game's own flags (app/Options): the bot plays one run of at most
+//                                     1200 s, and its report goes to the page when it ends
+//   --selftest                        instead of the game, a frame of the page's own that counts launches in the
+//                                     store and reports pointers, for tests/web to check the platform layer
 
+#include "app/Game.h"
+#include "app/Options.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/SilentAudio.h"
 #include "platform/core/Content.h"
@@ -16,6 +21,7 @@
 #include "platform/render/Window.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreCommitHook.h"
+#include "player/PlayerMovement.h"
 
 #include <algorithm>
 #include <charconv>
@@ -25,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // web/library.js: what the page shows and keeps.
 extern "C" {
@@ -297,11 +304,163 @@ void WebApp::Shown() {
     emscripten_resume_main_loop();
 }
 
-// Lives until the tab closes: the browser keeps calling into it after main returns.
+
+// The real game. A person's run follows the display: each frame advances by the time since the last one. A bot's
+// run advances by one fixed step a frame, so a seed plays the same run on every machine however fast it draws.
+class GameApp {
+public:
+    explicit GameApp(const Options &options) : _options(options), _game(options) {}
+
+    bool Start();
+    void Frame();
+    void Hidden() { emscripten_pause_main_loop(); }
+    void Shown() {
+        _lastFrameMilliseconds = emscripten_get_now();
+        emscripten_resume_main_loop();
+    }
+
+private:
+    bool Fail(const std::string &message) {
+        Log::Error("web", message);
+        WebPage_Fatal(message.c_str());
+        return false;
+    }
+    void SaveToBrowserAfterCommit();
+    void ReportProgress();
+    void Finish();
+
+    static constexpr float kBotStep = 1.0f / 60.0f;
+    static constexpr int kProgressFrames = 15; // how often the level and the player's place are reported
+
+    Options _options;
+    Game _game;
+    int _savedCommits = 0;
+    int _frames = 0;
+    int _reportedLevel = -1;
+    double _lastFrameMilliseconds = 0.0;
+    bool _firstFrameDone = false;
+};
+
+bool GameApp::Start() {
+    if (const int status = _game.Start(); status != 0)
+        return Fail(status == 2 ? "the game's content could not be read (see the console)"
+                                : "the save could not be opened (see the console)");
+    if (!_game.HasWindow())
+        return Fail("no WebGL 2 canvas could be set up for the game (see the console)");
+    std::string flags = "--seed " + std::to_string(_options.seed);
+    if (_options.bot)
+        flags = "--bot " + flags;
+    if (_options.reportToPage)
+        flags += " --report-to-page";
+    Report("flags", flags);
+    // The money the save holds as this visit starts (the store key meta/Money keeps it under).
+    Report("storedMoney", std::to_string(_game.GetStore()->GetInt("Money")));
+    _savedCommits = _game.GetStore()->CommitCount();
+    _lastFrameMilliseconds = emscripten_get_now();
+    return true;
+}
+
+void GameApp::SaveToBrowserAfterCommit() {
+    const int commits = _game.GetStore()->CommitCount();
+    if (commits == _savedCommits)
+        return;
+    _savedCommits = commits;
+    WebPage_SaveToBrowser();
+}
+
+void GameApp::ReportProgress() {
+    Engine &engine = _game.GetEngine();
+    if (engine.LevelIndex() != _reportedLevel) {
+        _reportedLevel = engine.LevelIndex();
+        Report("level", std::to_string(_reportedLevel));
+    }
+    if (_frames % kProgressFrames != 0)
+        return;
+    Report("frames", std::to_string(_frames));
+    Report("gameSeconds", std::to_string(engine.GetTime().gameTime));
+    if (const PlayerMovement *player = engine.GetScene().FindSingle<PlayerMovement>()) {
+        const Vec3 at = player->GetTransform().Position();
+        Report("player", std::to_string(at.x) + " " + std::to_string(at.z));
+    }
+}
+
+void GameApp::Finish() {
+    emscripten_cancel_main_loop();
+    const int status = _game.EndWindow();
+    SaveToBrowserAfterCommit();
+    if (_options.reportToPage)
+        Report("report", _game.ReportJson());
+    Report("finished", std::to_string(status));
+    if (const Error *fault = _game.GetEngine().LoadFault())
+        Fail("the level could not be loaded: " + fault->message);
+}
+
+void GameApp::Frame() {
+    const double now = emscripten_get_now();
+    const double seconds = std::min((now - _lastFrameMilliseconds) / 1000.0, kLongestFrameSeconds);
+    _lastFrameMilliseconds = now;
+    const WindowStep step = _game.StepWindow(_options.bot ? kBotStep : static_cast<float>(seconds));
+    if (step == WindowStep::Ran)
+        ++_frames;
+    SaveToBrowserAfterCommit();
+    ReportProgress();
+    if (step == WindowStep::Ran && !_firstFrameDone) {
+        _firstFrameDone = true;
+        WebPage_FirstFrame();
+    }
+    if (step == WindowStep::Finished)
+        Finish();
+}
+
+// Live until the tab closes: the browser keeps calling into them after main returns. One of the two runs.
 std::unique_ptr<WebApp> app;
+std::unique_ptr<GameApp> gameApp;
 
 void RunFrame() {
     app->Frame();
+}
+
+void RunGameFrame() {
+    gameApp->Frame();
+}
+
+// The game's command line: the page's flags after the page's own content and save; a bot plays one bounded run.
+std::vector<std::string> GameArguments(int argc, char **argv) {
+    std::vector<std::string> arguments = {"game", "--content", "content", "--store", kSavePath};
+    bool bot = false;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+        bot = bot || std::string_view(argv[i]) == "--bot";
+    }
+    if (bot)
+        arguments.insert(arguments.end(), {"--runs", "1", "--max-run-seconds", "1200"});
+    return arguments;
+}
+
+bool WantsSelftest(int argc, char **argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--selftest")
+            return true;
+    return false;
+}
+
+int RunGame(int argc, char **argv) {
+    std::vector<std::string> arguments = GameArguments(argc, argv);
+    std::vector<char *> pointers;
+    for (std::string &argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    Result<Options> options = ParseOptions(static_cast<int>(arguments.size()), pointers.data());
+    if (!options) {
+        Log::Error("web", options.Fault().message);
+        WebPage_Fatal(options.Fault().message.c_str());
+        return 2;
+    }
+    gameApp = std::make_unique<GameApp>(*options);
+    if (!gameApp->Start())
+        return 1;
+    emscripten_set_main_loop(RunGameFrame, 0, false);
+    return 0;
 }
 
 } // namespace
@@ -311,15 +470,21 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void WebPageHidden() {
     if (app)
         app->Hidden();
+    if (gameApp)
+        gameApp->Hidden();
 }
 EMSCRIPTEN_KEEPALIVE void WebPageShown() {
     if (app)
         app->Shown();
+    if (gameApp)
+        gameApp->Shown();
 }
 }
 
 int main(int argc, char **argv) {
     Log::SetSink(LogToConsole);
+    if (!WantsSelftest(argc, argv))
+        return RunGame(argc, argv);
     Result<WebOptions> options = ParseWebOptions(argc, argv);
     if (!options) {
         Log::Error("web", options.Fault().message);
