@@ -1,8 +1,6 @@
 // The shipped content (content/): every level loads with the engine set up as the game sets it up, level 1 plays
 // for a while without a fault, and a misspelled field in a copy of it is refused with a message that says where.
 
-#include "support/GameFixture.h"
-
 #include "enemies/Enemy.h"
 #include "meta/GameOverMenu.h"
 #include "platform/core/Random.h"
@@ -11,10 +9,12 @@
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiRect.h"
 #include "player/PlayerMovement.h"
+#include "support/GameFixture.h"
 #include "world/GroundGeneration.h"
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -119,6 +119,62 @@ TEST_F(ContentTest, LevelOnePlaysFromTheShopWithoutFaults) {
     EXPECT_GT(tiles.size(), 4u) << "the ground did not grow under the moving player";
 }
 
+TEST_F(ContentTest, APointerStormDuringPlayBreaksNothingAndTheGameStaysPlayable) {
+    UseShippedContent();
+    LoadLevel(1);
+    TapButton("PlayButton");
+    // Thousands of downs, drags and ups a second from several fingers, off the screen and NaN among them.
+    platform::SeededRandom storm(99);
+    const platform::Vec2 size = ui->Size();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int frame = 0; frame < 300; ++frame) {
+        for (int event = 0; event < 60; ++event) {
+            const platform::PointerInput::Source finger = storm.Range(-1, 3);
+            platform::Vec2 at(storm.Value() * size.x * 1.6f - size.x * 0.3f,
+                              storm.Value() * size.y * 1.6f - size.y * 0.3f);
+            if (storm.Range(0, 20) == 0)
+                at.x = nan;
+            switch (storm.Range(0, 3)) {
+            case 0:
+                ui->Input().Down(finger, at);
+                break;
+            case 1:
+                ui->Input().Move(finger, at);
+                break;
+            default:
+                ui->Input().Up(finger, at);
+                break;
+            }
+        }
+        RunFrames(1);
+    }
+    for (platform::PointerInput::Source finger = -1; finger < 3; ++finger)
+        ui->Input().Up(finger, size * 0.5f);
+    RunFrames(2);
+    ASSERT_EQ(engine->LoadFault(), nullptr);
+    // Whatever the storm pressed (an upgrade offer may be open), a finger still steers the player once play runs.
+    for (int i = 0; i < 40 && engine->GetTime().timeScale == 0.0f; ++i) {
+        std::vector<platform::UiButton *> buttons;
+        scene().FindAll(buttons);
+        for (platform::UiButton *button : buttons)
+            if (button->interactable && button->Object().ActiveInHierarchy()) {
+                Tap(button->Object().Get<platform::UiRect>()->ScreenRect().Center());
+                break;
+            }
+    }
+    PlayerMovement *player = scene().FindSingle<PlayerMovement>();
+    if (!player)
+        GTEST_SKIP() << "the run ended during the storm";
+    const platform::Vec3 before = player->GetTransform().Position();
+    const platform::Vec2 touch = size * platform::Vec2(0.5f, 0.3f);
+    Press(touch);
+    DragTo(touch + platform::Vec2(120.0f, 0.0f));
+    RunFrames(30);
+    Release(touch);
+    EXPECT_GT(player->GetTransform().Position().x - before.x, 1.0f)
+        << "a drag to the right no longer steers the player";
+}
+
 struct BrokenCase {
     const char *name;
     int level;
@@ -142,13 +198,24 @@ TEST_P(BrokenContentTest, AMisspelledFieldNamesFileObjectAndField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Content, BrokenContentTest,
-    ::testing::Values(
-        BrokenCase{"LevelOverride", 2, "levels/2.json", "\"groundTemplate\"", "\"groundTemplat\"",
-                   {"levels/2.json", "Ground", "GroundSpawner.groundTemplat"}},
-        BrokenCase{"SharedTemplate", 1, "templates/world/Arena.json", "\"moveSpeed\": 6", "\"moveSped\": 6",
-                   {"templates/world/Arena.json", "Player", "PlayerMovement.moveSped"}},
-        BrokenCase{"EnemyTemplate", 1, "templates/enemies/Fast.json", "\"increaseHealthValue\"", "\"increaseHealth\"",
-                   {"templates/enemies/Fast.json", "Fast", "FastEnemy.increaseHealth"}}),
+    ::testing::Values(BrokenCase{"LevelOverride",
+                                 2,
+                                 "levels/2.json",
+                                 "\"groundTemplate\"",
+                                 "\"groundTemplat\"",
+                                 {"levels/2.json", "Ground", "GroundSpawner.groundTemplat"}},
+                      BrokenCase{"SharedTemplate",
+                                 1,
+                                 "templates/world/Arena.json",
+                                 "\"moveSpeed\": 6",
+                                 "\"moveSped\": 6",
+                                 {"templates/world/Arena.json", "Player", "PlayerMovement.moveSped"}},
+                      BrokenCase{"EnemyTemplate",
+                                 1,
+                                 "templates/enemies/Fast.json",
+                                 "\"increaseHealthValue\"",
+                                 "\"increaseHealth\"",
+                                 {"templates/enemies/Fast.json", "Fast", "FastEnemy.increaseHealth"}}),
     [](const ::testing::TestParamInfo<BrokenCase> &info) { return std::string(info.param.name); });
 
 } // namespace
