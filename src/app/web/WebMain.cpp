@@ -304,7 +304,6 @@ void WebApp::Shown() {
     emscripten_resume_main_loop();
 }
 
-
 // The real game. A person's run follows the display: each frame advances by the time since the last one. A bot's
 // run advances by one fixed step a frame, so a seed plays the same run on every machine however fast it draws.
 class GameApp {
