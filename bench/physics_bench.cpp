@@ -1,11 +1,12 @@
 // The physics of a crowd as the game has it: N enemies (dynamic capsules, rotation frozen) packed around the player,
 // their positions set towards the player every frame and every tenth pushed back by a force, while 50 bullet
 // triggers fly through the crowd and the player moves by MoveToPosition. It runs once through the bridge (scene
-// objects, components, BulletPhysicsWorld, contact delivery to behaviours) and once written directly against Bullet
-// with the same shapes and settings, so the ratio shows what the bridge itself costs.
+// objects, components, BulletPhysicsWorld, contact delivery to behaviours), once more through the bridge with the
+// enemies' layer kept apart by separation instead of contacts ("grid", as content/physics.json has it), and once
+// written directly against Bullet with the same shapes and settings, so the ratio shows what the bridge itself costs.
 //
-// Timing: both variants live in one child process and take their steps in turn (which goes first alternates), so
-// the machine's load falls on both alike. Memory: each variant alone in its own child process, so the peak resident
+// Timing: the variants live in one child process and take their steps in turn (which goes first rotates), so
+// the machine's load falls on all alike. Memory: each variant alone in its own child process, so the peak resident
 // memory it reports (ru_maxrss) is its own. Reported: median and p95 milliseconds per physics step (the frame's
 // position updates, the step and the contacts), heap allocations per step once warm (malloc and operator new alike),
 // peak memory, touching pairs per step.
@@ -16,6 +17,7 @@
 #include "platform/core/Math.h"
 #include "platform/physics/BulletPhysicsWorld.h"
 #include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/SphereCollider.h"
 
@@ -122,11 +124,18 @@ int ContactPool(int enemies) {
 
 class BridgeCrowd {
 public:
-    explicit BridgeCrowd(int enemyCount) : _crowd(CrowdPositions(enemyCount)), _crowdRadius(CrowdRadius(_crowd)) {
+    explicit BridgeCrowd(int enemyCount, bool separated = false)
+        : _crowd(CrowdPositions(enemyCount)), _crowdRadius(CrowdRadius(_crowd)) {
         PhysicsSettings settings;
         settings.contactPoolSize = ContactPool(enemyCount);
         auto world = std::make_unique<BulletPhysicsWorld>(settings);
         _world = world.get();
+        if (separated) {
+            PhysicsLayers layers;
+            layers.Add("Enemy");
+            layers.separate.push_back({layers.Find("Enemy"), 2.0f * kEnemyRadius, 1.0f});
+            _world->SetLayers(layers);
+        }
         _engine.SetPhysics(std::move(world));
         Scene &scene = _engine.GetScene();
         std::vector<SceneObject *> roots;
@@ -140,6 +149,7 @@ public:
             SceneObject &enemy = scene.CreateObject("Enemy");
             enemy.GetTransform().SetPosition(_crowd[i]);
             _enemyBodies.push_back(AddCapsule(enemy));
+            enemy.Get<CapsuleCollider>()->layer = separated ? "Enemy" : "Default";
             enemy.Add<CrowdEnemy>();
             _enemies.push_back(&enemy.GetTransform());
             roots.push_back(&enemy);
@@ -391,25 +401,38 @@ long PeakKb() {
 struct Timing {
     Figures raw;
     Figures bridge;
+    Figures grid;
 };
 
-Timing TimeBoth(int enemies, int warm, int measured) {
+// The separated crowd keeps its own physics apart from the other two (it is a different world).
+struct GridCrowd : BridgeCrowd {
+    explicit GridCrowd(int enemies) : BridgeCrowd(enemies, true) {}
+};
+
+Timing TimeAll(int enemies, int warm, int measured) {
     RawCrowd raw(enemies);
     BridgeCrowd bridge(enemies);
-    Samples rawSamples, bridgeSamples;
+    GridCrowd grid(enemies);
+    Samples rawSamples, bridgeSamples, gridSamples;
     rawSamples.ms.reserve(measured);
     bridgeSamples.ms.reserve(measured);
+    gridSamples.ms.reserve(measured);
     for (int frame = 0; frame < warm + measured; ++frame) {
         const bool counted = frame >= warm;
-        if (frame % 2 == 0) {
-            rawSamples.Take(raw, frame, counted);
-            bridgeSamples.Take(bridge, frame, counted);
-        } else {
-            bridgeSamples.Take(bridge, frame, counted);
-            rawSamples.Take(raw, frame, counted);
-        }
+        for (int turn = 0; turn < 3; ++turn)
+            switch ((frame + turn) % 3) {
+            case 0:
+                rawSamples.Take(raw, frame, counted);
+                break;
+            case 1:
+                bridgeSamples.Take(bridge, frame, counted);
+                break;
+            default:
+                gridSamples.Take(grid, frame, counted);
+                break;
+            }
     }
-    return {rawSamples.Summary(raw.Hits()), bridgeSamples.Summary(bridge.Hits())};
+    return {rawSamples.Summary(raw.Hits()), bridgeSamples.Summary(bridge.Hits()), gridSamples.Summary(grid.Hits())};
 }
 
 template <typename Crowd> long PeakOf(int enemies, int frames) {
@@ -449,12 +472,12 @@ void Print(const char *variant, int enemies, const Figures &f) {
 } // namespace
 
 int main(int argc, char **argv) {
-    // "bench_physics bridge 5000" steps one variant alone in this process, for a profiler.
+    // "bench_physics bridge|grid|bullet 5000" steps one variant alone in this process, for a profiler.
     if (argc == 3) {
         const int enemies = std::atoi(argv[2]);
         const int frames = std::max(200, 200000 / std::max(enemies, 1));
-        if (std::string(argv[1]) == "bridge") {
-            BridgeCrowd crowd(enemies);
+        if (std::string(argv[1]) == "bridge" || std::string(argv[1]) == "grid") {
+            BridgeCrowd crowd(enemies, std::string(argv[1]) == "grid");
             for (int frame = 0; frame < frames; ++frame)
                 crowd.Frame(frame);
         } else {
@@ -479,18 +502,21 @@ int main(int argc, char **argv) {
                 "pairs", "hits");
     for (const Size &size : sizes) {
         Timing timing;
-        long rawPeak = 0, bridgePeak = 0;
-        const bool ran = InChild([&] { return TimeBoth(size.enemies, size.warm, size.measured); }, timing) &&
+        long rawPeak = 0, bridgePeak = 0, gridPeak = 0;
+        const bool ran = InChild([&] { return TimeAll(size.enemies, size.warm, size.measured); }, timing) &&
                          InChild([&] { return PeakOf<RawCrowd>(size.enemies, kMemoryFrames); }, rawPeak) &&
-                         InChild([&] { return PeakOf<BridgeCrowd>(size.enemies, kMemoryFrames); }, bridgePeak);
+                         InChild([&] { return PeakOf<BridgeCrowd>(size.enemies, kMemoryFrames); }, bridgePeak) &&
+                         InChild([&] { return PeakOf<GridCrowd>(size.enemies, kMemoryFrames); }, gridPeak);
         if (!ran) {
             std::printf("a case failed to run\n");
             return 1;
         }
         timing.raw.peakKb = rawPeak;
         timing.bridge.peakKb = bridgePeak;
+        timing.grid.peakKb = gridPeak;
         Print("bullet", size.enemies, timing.raw);
         Print("bridge", size.enemies, timing.bridge);
+        Print("grid", size.enemies, timing.grid);
         std::printf("%6s  bridge / bullet: median %.3f, p95 %.3f\n", "", timing.bridge.medianMs / timing.raw.medianMs,
                     timing.bridge.p95Ms / timing.raw.p95Ms);
         std::fflush(stdout);

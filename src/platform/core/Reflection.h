@@ -23,6 +23,8 @@
 namespace platform {
 
 class Component;
+class Behaviour;
+class Collider;
 class Routine;
 class ClassInfo;
 
@@ -88,6 +90,10 @@ public:
     std::vector<OperationInfo> operations;
     std::vector<RoutineInfo> routines;
     std::vector<ContentCheck> checks;
+    // Whether the class (itself or a base below Behaviour) overrides the contact callbacks: the physics world
+    // delivers contacts only to behaviours that listen.
+    bool listensToCollisionStay = false;
+    bool listensToTriggerContact = false;
 
 private:
     friend class ClassRegistry;
@@ -214,6 +220,14 @@ template <typename T, typename Base> ClassInfo& RegisterClass(const char* name, 
                                             [](void* memory) -> Component* { return ::new (memory) T(); });
     ClassInfo& added = ClassRegistry::Instance().Add(std::move(info));
     ClassSlot<T>::info = &added;
+    // A pointer to a member of an incomplete class is a complete type, so Behaviour need not be defined here.
+    using ContactCallback = void (Behaviour::*)(Collider&);
+    if constexpr (std::is_base_of_v<Behaviour, T>) {
+        static_assert(requires { &T::OnCollisionStay; } && requires { &T::OnTriggerContact; },
+                      "override OnCollisionStay and OnTriggerContact as public members");
+        added.listensToCollisionStay = !std::is_same_v<decltype(&T::OnCollisionStay), ContactCallback>;
+        added.listensToTriggerContact = !std::is_same_v<decltype(&T::OnTriggerContact), ContactCallback>;
+    }
     ClassBuilder<T> builder(added);
     if (declare)
         declare(builder);

@@ -4,7 +4,9 @@
 #include "platform/core/Scene.h"
 #include "platform/physics/BulletConversions.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/CrowdBroadphase.h"
 #include "platform/physics/RigidBody.h"
+#include "platform/physics/SeparationGrid.h"
 
 #include <algorithm>
 #include <bit>
@@ -19,15 +21,17 @@ namespace {
 // What the pair filter needs to know of a Bullet object, packed into its user indices:
 //   userIndex   the collider entry behind it: its own object's, or a body's single solid collider (-1 for a compound
 //               or a ghost, whose contact points name the compound child)
-//   userIndex2  layer in bits 0-7, kind in bits 8-11, bit 12 set for bodies
+//   userIndex2  layer in bits 0-7, kind in bits 8-11, bit 12 set for bodies, bit 13 for bodies kept apart by
+//               separation
 //   userIndex3  body tag: body entry + 1 for everything a body carries (its shape and its triggers), else 0
 enum ObjectKind : int { kGhost = 0, kStaticSolid = 1, kKinematicSolid = 2, kDynamicSolid = 3, kTrigger = 4 };
 constexpr int kLayerBits = 0xff;
 constexpr int kKindShift = 8;
 constexpr int kBodyFlag = 1 << 12;
+constexpr int kSeparatedFlag = 1 << 13;
 
-int Encode(int layer, int kind, bool body) {
-    return layer | (kind << kKindShift) | (body ? kBodyFlag : 0);
+int Encode(int layer, int kind, bool body, bool separated = false) {
+    return layer | (kind << kKindShift) | (body ? kBodyFlag : 0) | (separated ? kSeparatedFlag : 0);
 }
 int LayerOf(const btCollisionObject &o) {
     return o.getUserIndex2() & kLayerBits;
@@ -47,7 +51,8 @@ constexpr float kBoxMargin = 0.04f;
 constexpr float kMinExtent = 1e-4f;
 
 // Ignored pairs never reach the narrow phase: layers that do not collide, two colliders of which neither is a trigger
-// nor on a dynamic body, two things carried by the same body, and trigger-only bodies (ghosts) with anything.
+// nor on a dynamic body, two things carried by the same body, trigger-only bodies (ghosts) with anything, and two
+// bodies of one layer that separation keeps apart.
 class PairFilter final : public btOverlapFilterCallback {
 public:
     // A copy of the layer table's masks: the filter runs for every overlapping pair on every step.
@@ -69,6 +74,8 @@ public:
             return false;
         const int tag = a.getUserIndex3();
         if (tag != 0 && tag == b.getUserIndex3())
+            return false;
+        if ((a.getUserIndex2() & b.getUserIndex2() & kSeparatedFlag) != 0 && LayerOf(a) == LayerOf(b))
             return false;
         constexpr int kLast = PhysicsLayers::kMaxLayers - 1;
         return ((collidesWith[LayerOf(a) & kLast] >> (LayerOf(b) & kLast)) & 1u) != 0;
@@ -242,6 +249,8 @@ struct BulletPhysicsWorld::Impl {
         bool inWorld = false;
         bool pending = false;
         bool hasChildParts = false;
+        // Its grid when separation keeps it apart from its layer (index into the layer table's "separate"), else -1.
+        int separation = -1;
         // A MoveToPosition in progress: the dynamic body steps as a kinematic one and gets these back after.
         bool moving = false;
         bool movingDynamic = false;
@@ -258,8 +267,12 @@ struct BulletPhysicsWorld::Impl {
         std::uint32_t cachedStep = 0;
         Collider *collider = nullptr;
         const SceneObject *object = nullptr;
-        // Bit k set: component k of the object is a behaviour (objects with more have every component looked at).
-        std::uint64_t behaviours = 0;
+        // Bit k set: component k of the object is a behaviour that overrides the callback (objects with more have
+        // every component looked at).
+        std::uint64_t stayListeners = 0;
+        std::uint64_t triggerListeners = 0;
+        // Some behaviour of the object, whatever its place, listens to stays.
+        bool anyStayListener = false;
         bool manyComponents = false;
     };
 
@@ -296,7 +309,7 @@ struct BulletPhysicsWorld::Impl {
         info.m_defaultMaxCollisionAlgorithmPoolSize = settings.contactPoolSize;
         configuration = std::make_unique<btDefaultCollisionConfiguration>(info);
         dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
-        broadphase = std::make_unique<btDbvtBroadphase>();
+        broadphase = std::make_unique<CrowdBroadphase>(kSeparatedFlag);
         solver = std::make_unique<GrowingSolver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                           configuration.get());
@@ -343,7 +356,7 @@ struct BulletPhysicsWorld::Impl {
         c.collider = &collider;
         c.serial = ++nextSerial;
         hot.resize(colliders.size());
-        hot[index] = HotCollider{c.serial, 0, &collider, &collider.Object(), 0, false};
+        hot[index] = HotCollider{c.serial, 0, &collider, &collider.Object(), 0, 0, false, false};
         collider._world = &self;
         collider._entry = index;
         MarkCollider(index);
@@ -654,11 +667,12 @@ struct BulletPhysicsWorld::Impl {
                                             layers.names[layer] + "\"");
         ApplySettings(b);
         b.kind = b.parts.empty() ? kGhost : (b.applied.isKinematic ? kKinematicSolid : kDynamicSolid);
+        b.separation = SeparationOf(b, layer);
         const btTransform pose = bodyPose * b.offset;
         b.body->setWorldTransform(pose);
         b.body->setInterpolationWorldTransform(pose);
         b.body->setUserIndex(b.parts.size() == 1 ? b.parts[0] : -1);
-        b.body->setUserIndex2(Encode(layer, b.kind, true));
+        b.body->setUserIndex2(Encode(layer, b.kind, true, b.separation >= 0));
         b.body->setUserIndex3(index + 1);
         world->addRigidBody(b.body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
         // addRigidBody hands every dynamic body the world's gravity and puts kinematic ones to sleep.
@@ -667,6 +681,17 @@ struct BulletPhysicsWorld::Impl {
         b.inWorld = true;
         b.stamp = rb.GetTransform().ChangeStamp();
         b.scale = rb.GetTransform().LossyScale();
+    }
+
+    // Separation keeps apart dynamic bodies of a separated layer whose one solid collider is a sphere or a capsule.
+    int SeparationOf(const BodyEntry &b, int layer) const {
+        if (b.kind != kDynamicSolid || b.parts.size() != 1)
+            return -1;
+        const ColliderShapeKind shape = colliders[b.parts[0]].dims.kind;
+        if (shape != ColliderShapeKind::Sphere && shape != ColliderShapeKind::Capsule)
+            return -1;
+        const LayerSeparation *separation = layers.SeparationOf(layer);
+        return separation ? static_cast<int>(separation - layers.separate.data()) : -1;
     }
 
     void ApplySettings(BodyEntry &b) {
@@ -692,8 +717,14 @@ struct BulletPhysicsWorld::Impl {
         // Bullet integrates the stored velocity whatever the factors, so frozen axes are cleared here too.
         body.setLinearVelocity(body.getLinearVelocity() * linear);
         body.setAngularVelocity(body.getAngularVelocity() * angular);
-        body.setFlags(s.useGravity ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY
-                                   : body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        int bodyFlags =
+            s.useGravity ? body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY : body.getFlags() | BT_DISABLE_WORLD_GRAVITY;
+        // A body that cannot turn has no angular velocity, so the gyroscopic term Bullet works out is always zero.
+        if (AllRotationFrozen(s))
+            bodyFlags &= ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+        else
+            bodyFlags |= BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY;
+        body.setFlags(bodyFlags);
         body.setGravity(s.useGravity ? ToBullet(settings.gravity) : btVector3(0, 0, 0));
         b.applied = s;
     }
@@ -724,8 +755,54 @@ struct BulletPhysicsWorld::Impl {
         SyncBodiesBeforeStep();
         SyncOwnObjectsBeforeStep();
         world->stepSimulation(seconds, 0, seconds);
+        Separate();
         SyncBodiesAfterStep(seconds);
         CollectContacts();
+    }
+
+    // Bodies of each separated layer are pushed apart on its grid, in the order of their entries. A body taking a
+    // MoveToPosition has no mass in this step, so it pushes without being pushed.
+    void Separate() {
+        queryMargin = 0.0f;
+        if (grids.empty())
+            return;
+        for (std::size_t k = 0; k < grids.size(); ++k) {
+            grids[k].Clear();
+            gridBodies[k].clear();
+        }
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            const BodyEntry &b = bodies[i];
+            if (!b.inWorld || b.separation < 0)
+                continue;
+            const btVector3 &origin = b.body->getWorldTransform().getOrigin();
+            // A body that has flown off to infinity or NaN is left to itself rather than spread to its neighbours.
+            if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()) || !std::isfinite(origin.z()))
+                continue;
+            const ShapeDims &dims = colliders[b.parts[0]].dims;
+            const float halfHeight = dims.halfSegment + dims.radius;
+            const btVector3 &factor = b.body->getLinearFactor();
+            SeparationBody body;
+            body.x = origin.x();
+            body.z = origin.z();
+            body.bottom = origin.y() - halfHeight;
+            body.top = origin.y() + halfHeight;
+            body.radius = dims.radius;
+            body.inverseMass = b.body->getInvMass();
+            body.fixedX = factor.x() == 0.0f;
+            body.fixedZ = factor.z() == 0.0f;
+            grids[b.separation].Add(body);
+            gridBodies[b.separation].push_back(static_cast<int>(i));
+        }
+        for (std::size_t k = 0; k < grids.size(); ++k) {
+            const LayerSeparation &settings = layers.separate[k];
+            queryMargin = std::max(queryMargin, grids[k].Solve(settings.cellSize, settings.strength));
+            for (std::size_t j = 0; j < grids[k].Count(); ++j) {
+                const SeparationBody &body = grids[k].Body(j);
+                btVector3 &origin = bodies[gridBodies[k][j]].body->getWorldTransform().getOrigin();
+                origin.setX(body.x);
+                origin.setZ(body.z);
+            }
+        }
     }
 
     void SyncBodiesBeforeStep() {
@@ -935,11 +1012,16 @@ struct BulletPhysicsWorld::Impl {
             if (hot[first].serial > hot[second].serial)
                 std::swap(first, second);
             const Pair pair{(std::uint64_t(hot[first].serial) << 32) | hot[second].serial, first, second};
-            (trigger ? triggerPairs : stayPairs).push_back(pair);
+            if (trigger)
+                triggerPairs.push_back(pair);
+            else
+                (ListensToStays(first) || ListensToStays(second) ? stayPairs : silentPairs).push_back(pair);
         }
         SortUnique(triggerPairs);
         SortUnique(stayPairs);
-        touchingPairs = triggerPairs.size() + stayPairs.size();
+        SortUnique(silentPairs);
+        touchingPairs = triggerPairs.size() + stayPairs.size() + silentPairs.size();
+        silentPairs.clear();
 
         // Entered: touching now and not on the previous step.
         enters.clear();
@@ -1012,11 +1094,28 @@ struct BulletPhysicsWorld::Impl {
     void CacheBehaviours(HotCollider &h) const {
         const std::vector<Component *> &components = h.object->Components();
         h.cachedStep = stepCount;
-        h.behaviours = 0;
+        h.stayListeners = 0;
+        h.triggerListeners = 0;
+        h.anyStayListener = false;
         h.manyComponents = components.size() > 64;
-        for (std::size_t k = 0; k < components.size() && k < 64; ++k)
-            if (components[k]->Reflected().IsBehaviour())
-                h.behaviours |= std::uint64_t(1) << k;
+        for (std::size_t k = 0; k < components.size(); ++k) {
+            const ClassInfo &info = components[k]->Reflected();
+            h.anyStayListener = h.anyStayListener || info.listensToCollisionStay;
+            if (k >= 64)
+                continue;
+            if (info.listensToCollisionStay)
+                h.stayListeners |= std::uint64_t(1) << k;
+            if (info.listensToTriggerContact)
+                h.triggerListeners |= std::uint64_t(1) << k;
+        }
+    }
+
+    // A stay pair neither of whose objects has a behaviour that listens is not delivered at all.
+    bool ListensToStays(int index) {
+        HotCollider &h = hot[index];
+        if (h.cachedStep != stepCount)
+            CacheBehaviours(h);
+        return h.anyStayListener;
     }
 
     void DeliverContacts() {
@@ -1052,22 +1151,27 @@ struct BulletPhysicsWorld::Impl {
         Notify(delivery);
     }
 
-    // Calls the behaviours of one side's object with the other side; false once either side is no longer live.
+    // Calls the listening behaviours of one side's object with the other side; false once either side is no longer
+    // live. Behaviours that do not override the callback would do nothing, so they are not called.
     bool Notify(Delivery &d) {
         if (hot[d.self].cachedStep != stepCount)
             CacheBehaviours(hot[d.self]);
-        const std::uint64_t behaviours = hot[d.self].behaviours;
+        const bool stays = d.callback == &Behaviour::OnCollisionStay;
+        const std::uint64_t listeners = stays ? hot[d.self].stayListeners : hot[d.self].triggerListeners;
         if (!hot[d.self].manyComponents) {
-            for (std::uint64_t rest = behaviours; rest != 0; rest &= rest - 1)
+            for (std::uint64_t rest = listeners; rest != 0; rest &= rest - 1)
                 if (!Call(d, std::countr_zero(rest)))
                     return false;
             return true;
         }
         const SceneObject &object = *hot[d.self].object;
         for (std::size_t k = 0; k < object.Components().size(); ++k) {
-            const bool behaviour =
-                k < 64 ? ((behaviours >> k) & 1u) != 0 : object.Components()[k]->Reflected().IsBehaviour();
-            if (behaviour && !Call(d, k))
+            bool listens = k < 64 && ((listeners >> k) & 1u) != 0;
+            if (k >= 64) {
+                const ClassInfo &info = object.Components()[k]->Reflected();
+                listens = stays ? info.listensToCollisionStay : info.listensToTriggerContact;
+            }
+            if (listens && !Call(d, k))
                 return false;
         }
         return true;
@@ -1099,9 +1203,14 @@ struct BulletPhysicsWorld::Impl {
         collector.radius = radius;
         collector.mask = mask;
         collector.triggers = triggers;
-        const btDbvtVolume volume = btDbvtVolume::FromCR(collector.center, radius);
+        // Separation moved bodies after the broadphase last saw them; the exact test below still decides.
+        const btDbvtVolume volume = btDbvtVolume::FromCR(collector.center, radius + queryMargin);
         for (btDbvt &tree : broadphase->m_sets)
             tree.collideTVNoStackAlloc(tree.m_root, volume, queryStack, collector);
+        broadphase->ForEachCrowdLeaf([&](const btDbvtNode &leaf) {
+            if (Intersect(leaf.volume, volume))
+                collector.Process(&leaf);
+        });
         std::sort(found.begin(), found.end(), [](const Found &x, const Found &y) { return x.serial < y.serial; });
         for (const Found &f : found)
             out.push_back(f.collider);
@@ -1130,7 +1239,7 @@ struct BulletPhysicsWorld::Impl {
     PhysicsSettings settings;
     std::unique_ptr<btDefaultCollisionConfiguration> configuration;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
-    std::unique_ptr<btDbvtBroadphase> broadphase;
+    std::unique_ptr<CrowdBroadphase> broadphase;
     std::unique_ptr<GrowingSolver> solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     btEmptyShape emptyShape;
@@ -1152,10 +1261,17 @@ struct BulletPhysicsWorld::Impl {
 
     std::vector<Pair> triggerPairs;
     std::vector<Pair> stayPairs;
+    std::vector<Pair> silentPairs;
     std::vector<Pair> enters;
     std::vector<Pair> sortScratch;
     std::vector<std::uint64_t> triggerBefore;
     std::size_t touchingPairs = 0;
+
+    // One grid per entry of the layer table's "separate", and the body entry behind each of its bodies.
+    std::vector<SeparationGrid> grids;
+    std::vector<std::vector<int>> gridBodies;
+    // How far separation moved a body in the last step: queries widen the broadphase search by it.
+    float queryMargin = 0.0f;
 
     btAlignedObjectArray<const btDbvtNode *> queryStack;
     std::vector<Found> found;
@@ -1184,8 +1300,17 @@ void BulletPhysicsWorld::SetLayers(PhysicsLayers layers) {
         Log::Error("physics", "a layer table needs one collision mask per layer name; the table was not changed");
         return;
     }
+    for (const LayerSeparation &separation : layers.separate)
+        if (separation.layer < 0 || separation.layer >= static_cast<int>(layers.names.size()) ||
+            !(separation.cellSize > 0.0f) || !(separation.strength > 0.0f) || separation.strength > 1.0f) {
+            Log::Error("physics", "a separated layer needs a known layer, a cell size above 0 and a strength in (0, "
+                                  "1]; the table was not changed");
+            return;
+        }
     _impl->layers = std::move(layers);
     _impl->filter.SetLayers(_impl->layers);
+    _impl->grids.resize(_impl->layers.separate.size());
+    _impl->gridBodies.resize(_impl->layers.separate.size());
     _impl->reportedLayers.clear();
     // Every collider looks its layer up again, and every body takes its new layer with it.
     for (std::size_t i = 0; i < _impl->colliders.size(); ++i)

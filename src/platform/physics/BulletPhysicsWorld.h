@@ -3,7 +3,17 @@
 //
 // Step: colliders and bodies that started or stopped acting join or leave the world; bodies whose transform code
 // moved are teleported (keeping their velocity); moves requested with RigidBody::MoveToPosition are applied; Bullet
-// steps; dynamic bodies write their pose back to their transform; the touching pairs of the step are collected.
+// steps; separated layers are pushed apart (below); dynamic bodies write their pose back to their transform; the
+// touching pairs of the step are collected.
+//
+// Separation (PhysicsLayers::separate, for crowds): on a separated layer, dynamic bodies whose one solid collider is a
+// sphere or a capsule never meet each other in Bullet. After Bullet's step each such pair whose circles overlap in
+// the x-z plane (and whose heights meet) is pushed apart along the line between their centres, by the layer's
+// strength times the overlap (1: until they just touch), the lighter body further; a body frozen on an axis leaves
+// that axis's share to the other, and one taking a MoveToPosition pushes without being pushed. One pass a step, in a
+// fixed order, so a tightly packed crowd spreads over a few steps. Positions only: velocities are Bullet's. These
+// pairs report no OnCollisionStay. Everything else these bodies touch (other layers, triggers, static and kinematic
+// colliders) goes through Bullet as before, with its contacts and callbacks.
 //
 // DeliverContacts: OnTriggerContact once when a trigger and another collider start to overlap (again only after they
 // have been apart for a step), OnCollisionStay on every step while two solid colliders touch; each goes to the
@@ -12,7 +22,8 @@
 // dynamic body never touch. Pairs whose collider was disabled or made inactive are skipped, even within the same
 // delivery; a removal takes effect at the frame's end, so until then its pairs are still reported. Callbacks may
 // remove, disable and spawn. Delivery order is fixed for the same inputs: triggers first, then stays, each by the order
-// in which the colliders started acting (never by addresses).
+// in which the colliders started acting (never by addresses). Only behaviours whose class overrides the callback are
+// called (ClassInfo::listensTo...), and a stay pair with no listener on either side is not delivered at all.
 //
 // Bullet types stay inside this folder's .cpp files.
 
@@ -60,7 +71,7 @@ public:
     void OverlapSphere(Vec3 center, float radius, std::uint32_t layerMask, std::vector<Collider *> &out,
                        bool includeTriggers = true);
 
-    // Touching pairs found by the last step (triggers and solids).
+    // Touching pairs found by the last step (triggers and solids; pairs kept apart by separation are not counted).
     std::size_t TouchingPairCount() const;
 
 private:

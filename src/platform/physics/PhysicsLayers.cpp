@@ -37,6 +37,56 @@ bool PhysicsLayers::Add(std::string_view name) {
     return true;
 }
 
+const LayerSeparation *PhysicsLayers::SeparationOf(int layer) const {
+    for (const LayerSeparation &entry : separate)
+        if (entry.layer == layer)
+            return &entry;
+    return nullptr;
+}
+
+namespace {
+
+Result<void> ParseSeparate(const nlohmann::json &doc, PhysicsLayers &table) {
+    const auto separate = doc.find("separate");
+    if (separate == doc.end())
+        return Success();
+    if (!separate->is_array())
+        return Error{
+            "physics layers: \"separate\" must be an array of {\"layer\", \"cellSize\", \"strength\"} objects"};
+    for (std::size_t i = 0; i < separate->size(); ++i) {
+        const auto &entry = (*separate)[i];
+        const std::string where = "physics layers: separate[" + std::to_string(i) + "]";
+        if (!entry.is_object())
+            return Error{where + " must be an object with \"layer\" and \"cellSize\""};
+        for (const auto &[key, value] : entry.items())
+            if (key != "layer" && key != "cellSize" && key != "strength")
+                return Error{where + ": unknown key \"" + key + "\" (expected layer, cellSize, strength)"};
+        const auto name = entry.find("layer");
+        if (name == entry.end() || !name->is_string())
+            return Error{where + ".layer: expected a layer name"};
+        LayerSeparation separation;
+        separation.layer = table.Find(name->get_ref<const std::string &>());
+        if (separation.layer < 0)
+            return Error{where + ".layer: unknown layer \"" + name->get_ref<const std::string &>() +
+                         "\" (not in \"layers\")"};
+        if (table.SeparationOf(separation.layer))
+            return Error{where + ".layer: \"" + name->get_ref<const std::string &>() + "\" is separated twice"};
+        const auto cellSize = entry.find("cellSize");
+        if (cellSize == entry.end() || !cellSize->is_number() || !(cellSize->get<double>() > 0.0))
+            return Error{where + ".cellSize: expected a number above 0 (world units)"};
+        separation.cellSize = cellSize->get<float>();
+        if (const auto strength = entry.find("strength"); strength != entry.end()) {
+            if (!strength->is_number() || !(strength->get<double>() > 0.0) || strength->get<double>() > 1.0)
+                return Error{where + ".strength: expected a number above 0 and at most 1"};
+            separation.strength = strength->get<float>();
+        }
+        table.separate.push_back(separation);
+    }
+    return Success();
+}
+
+} // namespace
+
 Result<PhysicsLayers> ParsePhysicsLayers(std::string_view jsonText) {
     // The non-throwing parse: our code does not throw, and the web build has exceptions off.
     const nlohmann::json doc = nlohmann::json::parse(jsonText, nullptr, false, true);
@@ -67,6 +117,8 @@ Result<PhysicsLayers> ParsePhysicsLayers(std::string_view jsonText) {
             return Error{"physics layers: more than " + std::to_string(PhysicsLayers::kMaxLayers) + " layers"};
     }
 
+    if (Result<void> separate = ParseSeparate(doc, table); !separate)
+        return separate.Fault();
     const auto ignore = doc.find("ignore");
     if (ignore == doc.end())
         return table;

@@ -36,26 +36,31 @@ TEST_F(PhysicsTest, ForceChangesVelocityByForceTimesStepOverMassInTheNextStep) {
         {"a frozen axis keeps its velocity", 1.0f, {50, 50, 0}, true, false, {0, 1.0f, 0}},
         {"a kinematic body ignores forces", 1.0f, {50, 0, 0}, false, true, {0, 0, 0}},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        scene.Clear(false);
-        SceneObject &object = Sphere("A", Carrier::Dynamic, false, {0, 0, 0});
-        auto *body = object.Get<RigidBody>();
-        body->mass = c.mass;
-        body->freezePositionX = c.freezeX;
-        body->isKinematic = c.kinematic;
-        Wake(object);
-        Step();
-        const Vec3 start(0.5f, -0.25f, 2.0f);
-        body->SetVelocity(c.kinematic ? Vec3(0.0f) : start);
-        const Vec3 before = body->Velocity();
-        body->AddForce(c.force);
-        Step();
-        ExpectNear(body->Velocity() - before, c.expectedChange, 1e-6f);
-        // The force was for one step only.
-        const Vec3 after = body->Velocity();
-        Step();
-        ExpectNear(body->Velocity(), after, 1e-6f);
+    // A crowd's bodies, kept apart by separation rather than contacts, take forces alike.
+    for (const bool separated : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (separated ? ", on a separated layer" : ""));
+            scene.Clear(false);
+            if (separated)
+                SeparateDefaultLayer();
+            SceneObject &object = Sphere("A", Carrier::Dynamic, false, {0, 0, 0});
+            auto *body = object.Get<RigidBody>();
+            body->mass = c.mass;
+            body->freezePositionX = c.freezeX;
+            body->isKinematic = c.kinematic;
+            Wake(object);
+            Step();
+            const Vec3 start(0.5f, -0.25f, 2.0f);
+            body->SetVelocity(c.kinematic ? Vec3(0.0f) : start);
+            const Vec3 before = body->Velocity();
+            body->AddForce(c.force);
+            Step();
+            ExpectNear(body->Velocity() - before, c.expectedChange, 1e-6f);
+            // The force was for one step only.
+            const Vec3 after = body->Velocity();
+            Step();
+            ExpectNear(body->Velocity(), after, 1e-6f);
+        }
     }
 }
 

@@ -124,10 +124,12 @@ const ContactCase kContactCases[] = {
      {"3 T trigger A", "3 A trigger T"}},
 };
 
-class ContactCases : public PhysicsTest, public ::testing::WithParamInterface<ContactCase> {};
+class ContactCases : public PhysicsTest, public ::testing::WithParamInterface<ContactCase> {
+protected:
+    void Run(const ContactCase &c);
+};
 
-TEST_P(ContactCases, ReportExactlyTheExpectedCallbacks) {
-    const ContactCase &c = GetParam();
+void ContactCases::Run(const ContactCase &c) {
     std::vector<ObjectRef> objects;
     for (const Thing &thing : c.things) {
         SceneObject &object = Sphere(thing.name, thing.carrier, thing.trigger, thing.position);
@@ -174,6 +176,17 @@ TEST_P(ContactCases, ReportExactlyTheExpectedCallbacks) {
         Step();
     }
     EXPECT_EQ(Events(), c.expected) << "got" << Show(Events()) << "\nwant" << Show(c.expected);
+}
+
+TEST_P(ContactCases, ReportExactlyTheExpectedCallbacks) {
+    Run(GetParam());
+}
+
+// No case has two dynamic solids touching, so keeping the layer apart by separation must change nothing: triggers,
+// stays with static and kinematic colliders, removal and activation rules all hold for a crowd's bodies.
+TEST_P(ContactCases, ReportTheSameOnALayerKeptApartBySeparation) {
+    SeparateDefaultLayer();
+    Run(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Physics, ContactCases, ::testing::ValuesIn(kContactCases),
@@ -271,6 +284,40 @@ TEST_F(PhysicsTest, ColliderOnAChildOfABodyReportsItsOwnObject) {
     probe.GetTransform().SetPosition(wingAt + Vec3(0.0f, 0.0f, 0.65f));
     Step();
     EXPECT_EQ(Events(), (std::vector<std::string>{"2 Wing trigger T", "2 T trigger Wing"}));
+}
+
+// Contacts reach only the behaviours that override their callback: a class that inherits the override still hears
+// it, and one that overrides neither is passed over without keeping the others from hearing.
+class InheritingProbe : public ContactProbe {
+    GAME_CLASS(InheritingProbe, ContactProbe)
+};
+class DeafBehaviour : public Behaviour {
+    GAME_CLASS(DeafBehaviour, Behaviour)
+};
+GAME_REGISTER(InheritingProbe) {}
+GAME_REGISTER(DeafBehaviour) {}
+
+TEST_F(PhysicsTest, ContactsReachBehavioursThatInheritTheirCallbacks) {
+    SceneObject &wall = scene.CreateObject("W");
+    wall.Add<SphereCollider>();
+    wall.Add<DeafBehaviour>();
+    SceneObject &trigger = scene.CreateObject("T");
+    trigger.GetTransform().SetPosition({0.8f, 0.9f, 0});
+    trigger.Add<SphereCollider>()->isTrigger = true;
+    trigger.Add<InheritingProbe>();
+    SceneObject &body = scene.CreateObject("A");
+    AddBody(body, Carrier::Dynamic);
+    body.Add<SphereCollider>();
+    body.Add<DeafBehaviour>();
+    body.Add<InheritingProbe>();
+    for (SceneObject *object : {&wall, &trigger, &body})
+        Wake(*object);
+    const Vec3 held(0.8f, 0.0f, 0.0f);
+    for (int step = 0; step < 2; ++step) {
+        body.GetTransform().SetPosition(held);
+        Step();
+    }
+    EXPECT_EQ(Events(), (std::vector<std::string>{"1 T trigger A", "1 A trigger T", "1 A stay W", "2 A stay W"}));
 }
 
 TEST_F(PhysicsTest, LayersKeepIgnoredPairsSilent) {

@@ -26,6 +26,23 @@ TEST(ParsePhysicsLayers, ReadsNamesAndIgnoredPairs) {
     EXPECT_TRUE(layers.Collide(0, bullet));
     EXPECT_EQ(layers.Mask("Enemy"), 1u << enemy);
     EXPECT_EQ(layers.Mask("Nobody"), 0u);
+    EXPECT_TRUE(layers.separate.empty()) << "without \"separate\" every layer meets itself through contacts";
+}
+
+TEST(ParsePhysicsLayers, ReadsSeparatedLayers) {
+    Result<PhysicsLayers> parsed = ParsePhysicsLayers(R"({"layers": ["Enemy", "Boss"],
+        "separate": [{"layer": "Enemy", "cellSize": 1.2, "strength": 0.5}, {"layer": "Boss", "cellSize": 3}]})");
+    ASSERT_TRUE(parsed) << parsed.Fault().message;
+    const PhysicsLayers &layers = *parsed;
+    const LayerSeparation *enemy = layers.SeparationOf(layers.Find("Enemy"));
+    ASSERT_NE(enemy, nullptr);
+    EXPECT_FLOAT_EQ(enemy->cellSize, 1.2f);
+    EXPECT_FLOAT_EQ(enemy->strength, 0.5f);
+    const LayerSeparation *boss = layers.SeparationOf(layers.Find("Boss"));
+    ASSERT_NE(boss, nullptr);
+    EXPECT_FLOAT_EQ(boss->strength, 1.0f) << "strength may be left out";
+    EXPECT_EQ(layers.SeparationOf(layers.Find("Default")), nullptr);
+    EXPECT_TRUE(layers.Collide(layers.Find("Enemy"), layers.Find("Enemy"))) << "separated layers still meet";
 }
 
 TEST(ParsePhysicsLayers, RefusesBadTablesWithAClearMessage) {
@@ -49,6 +66,21 @@ TEST(ParsePhysicsLayers, RefusesBadTablesWithAClearMessage) {
         {"ignore entry not a pair", R"({"layers": ["A"], "ignore": [["A"]]})", "ignore[0] must be a pair"},
         {"unknown name in ignore", R"({"layers": ["A"], "ignore": [["A", "A"], ["A", "B"]]})",
          "ignore[1]: unknown layer \"B\""},
+        {"separate not an array", R"({"layers": ["A"], "separate": {"layer": "A"}})", "\"separate\" must be an array"},
+        {"separate entry not an object", R"({"layers": ["A"], "separate": ["A"]})", "separate[0] must be an object"},
+        {"unknown layer in separate", R"({"layers": ["A"], "separate": [{"layer": "B", "cellSize": 1}]})",
+         "separate[0].layer: unknown layer \"B\""},
+        {"a layer separated twice",
+         R"({"layers": ["A"], "separate": [{"layer": "A", "cellSize": 1}, {"layer": "A", "cellSize": 2}]})",
+         "separate[1].layer: \"A\" is separated twice"},
+        {"no cell size", R"({"layers": ["A"], "separate": [{"layer": "A"}]})",
+         "separate[0].cellSize: expected a number"},
+        {"a cell size of 0", R"({"layers": ["A"], "separate": [{"layer": "A", "cellSize": 0}]})",
+         "separate[0].cellSize: expected a number above 0"},
+        {"a strength above 1", R"({"layers": ["A"], "separate": [{"layer": "A", "cellSize": 1, "strength": 2}]})",
+         "separate[0].strength: expected a number above 0 and at most 1"},
+        {"a misspelled key", R"({"layers": ["A"], "separate": [{"layer": "A", "cellsize": 1}]})",
+         "separate[0]: unknown key \"cellsize\""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

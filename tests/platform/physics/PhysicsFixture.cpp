@@ -1,5 +1,6 @@
 #include "PhysicsFixture.h"
 
+#include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/SphereCollider.h"
 
 #include <memory>
@@ -66,6 +67,12 @@ SceneObject &PhysicsTest::Sphere(const char *name, Carrier carrier, bool trigger
 void PhysicsTest::Wake(SceneObject &object) {
     std::vector<SceneObject *> roots{&object};
     scene.Wake(roots);
+}
+
+void PhysicsTest::SeparateDefaultLayer() {
+    PhysicsLayers layers;
+    layers.separate.push_back({layers.Find("Default"), 1.2f, 1.0f});
+    world->SetLayers(layers);
 }
 
 void PhysicsTest::Step() {

@@ -42,6 +42,8 @@ protected:
                                   float radius = 0.5f);
     platform::RigidBody *AddBody(platform::SceneObject &object, Carrier carrier);
     void Wake(platform::SceneObject &object);
+    // Keeps the dynamic bodies of the Default layer apart by separation (a crowd layer) instead of contacts.
+    void SeparateDefaultLayer();
     // One frame of exactly one physics step.
     void Step();
     void Steps(int count);

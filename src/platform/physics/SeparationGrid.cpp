@@ -1,0 +1,266 @@
+#include "platform/physics/SeparationGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+namespace {
+
+// Cell coordinates stay well inside 32 bits, so neighbours of a far-off body never wrap.
+constexpr float kCellLimit = 1e8f;
+// Closer than this, two centres give no direction: a fixed one per pair stands in.
+constexpr float kMinDistance = 1e-6f;
+constexpr float kGoldenAngle = 2.39996323f;
+// A dense grid may have this many cells per body (plus a few): a crowd fills its box, stragglers far out do not.
+constexpr std::int64_t kDenseCellsPerBody = 4;
+constexpr std::int64_t kDenseExtraCells = 256;
+constexpr std::uint8_t kFixedX = 1;
+constexpr std::uint8_t kFixedZ = 2;
+
+std::int32_t CellCoordinate(float position, float inverseCell) {
+    float cell = std::floor(position * inverseCell);
+    // Written so that NaN goes to the edge too.
+    if (!(cell > -kCellLimit))
+        cell = -kCellLimit;
+    if (!(cell < kCellLimit))
+        cell = kCellLimit;
+    return static_cast<std::int32_t>(cell);
+}
+
+template <typename T> void Fit(std::vector<T> &v, std::size_t size) {
+    if (v.size() < size)
+        v.resize(size);
+}
+
+} // namespace
+
+std::uint32_t SeparationGrid::Bucket(std::int32_t x, std::int32_t z) const {
+    const std::uint32_t h = static_cast<std::uint32_t>(x) * 0x9E3779B1u ^ static_cast<std::uint32_t>(z) * 0x85EBCA77u;
+    return (h ^ (h >> 15)) & _bucketMask;
+}
+
+// A counting sort of the bodies by key; bodies of one key keep the order they were added in. The sorted copy is what
+// the pass works on.
+void SeparationGrid::Sort(float cellSize) {
+    const std::size_t count = _bodies.size();
+    Fit(_cellX, count);
+    Fit(_cellZ, count);
+    Fit(_key, count);
+    const float inverseCell = 1.0f / cellSize;
+    std::int32_t minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int32_t x = CellCoordinate(_bodies[i].x, inverseCell);
+        const std::int32_t z = CellCoordinate(_bodies[i].z, inverseCell);
+        _cellX[i] = x;
+        _cellZ[i] = z;
+        minX = i == 0 ? x : std::min(minX, x);
+        maxX = i == 0 ? x : std::max(maxX, x);
+        minZ = i == 0 ? z : std::min(minZ, z);
+        maxZ = i == 0 ? z : std::max(maxZ, z);
+    }
+    const std::int64_t width = std::int64_t(maxX) - minX + 1;
+    const std::int64_t depth = std::int64_t(maxZ) - minZ + 1;
+    const std::int64_t limit = kDenseCellsPerBody * static_cast<std::int64_t>(count) + kDenseExtraCells;
+    _dense = width <= limit && depth <= limit && width * depth <= limit;
+    std::size_t keys;
+    if (_dense) {
+        _minX = minX;
+        _minZ = minZ;
+        _width = static_cast<std::int32_t>(width);
+        _depth = static_cast<std::int32_t>(depth);
+        keys = static_cast<std::size_t>(width * depth);
+        for (std::size_t i = 0; i < count; ++i)
+            _key[i] = static_cast<std::uint32_t>((_cellZ[i] - minZ) * _width + (_cellX[i] - minX));
+    } else {
+        keys = 16;
+        while (keys < 2 * count)
+            keys *= 2;
+        _bucketMask = static_cast<std::uint32_t>(keys - 1);
+        for (std::size_t i = 0; i < count; ++i)
+            _key[i] = Bucket(_cellX[i], _cellZ[i]);
+    }
+    _start.assign(keys + 1, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        ++_start[_key[i]];
+    std::uint32_t end = 0;
+    for (std::size_t k = 0; k < keys; ++k) {
+        end += _start[k];
+        _start[k] = end;
+    }
+    _start[keys] = static_cast<std::uint32_t>(count);
+    Fit(_original, count);
+    for (std::size_t i = count; i-- > 0;)
+        _original[--_start[_key[i]]] = static_cast<std::uint32_t>(i);
+
+    Fit(_x, count);
+    Fit(_z, count);
+    Fit(_bottom, count);
+    Fit(_top, count);
+    Fit(_radius, count);
+    Fit(_inverseMass, count);
+    Fit(_fixed, count);
+    Fit(_sortedCellX, count);
+    Fit(_sortedCellZ, count);
+    for (std::size_t s = 0; s < count; ++s) {
+        const std::uint32_t i = _original[s];
+        const SeparationBody &body = _bodies[i];
+        _x[s] = body.x;
+        _z[s] = body.z;
+        _bottom[s] = body.bottom;
+        _top[s] = body.top;
+        _radius[s] = body.radius;
+        _inverseMass[s] = body.inverseMass;
+        _fixed[s] = static_cast<std::uint8_t>((body.fixedX ? kFixedX : 0) | (body.fixedZ ? kFixedZ : 0));
+        _sortedCellX[s] = _cellX[i];
+        _sortedCellZ[s] = _cellZ[i];
+    }
+}
+
+// Small bodies (no wider than a cell) meet each other in the cells after their own: the rest of their cell, the next
+// cell of the row and three cells of the next row, so every such pair is looked at once. A larger body looks far
+// enough out to meet every body no larger than itself, and handles its pairs with all smaller bodies and with those
+// alike that come after it.
+float SeparationGrid::Solve(float cellSize, float strength) {
+    const std::size_t count = _bodies.size();
+    if (count < 2 || !(cellSize > 0.0f))
+        return 0.0f;
+    Sort(cellSize);
+    const float inverseCell = 1.0f / cellSize;
+    _smallRadius = 0.5f * cellSize;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::int32_t cx = _sortedCellX[i];
+        const std::int32_t cz = _sortedCellZ[i];
+        if (_radius[i] <= _smallRadius) {
+            if (_dense) {
+                const std::int32_t x = cx - _minX;
+                const std::int32_t row = cz - _minZ;
+                const std::uint32_t key = static_cast<std::uint32_t>(row * _width + x);
+                ResolveSmall(i, i + 1, _start[x + 1 < _width ? key + 2 : key + 1], strength);
+                if (row + 1 < _depth) {
+                    const std::int32_t x0 = std::max(x - 1, 0);
+                    const std::int32_t x1 = std::min(x + 1, _width - 1);
+                    const std::int32_t next = (row + 1) * _width;
+                    ResolveSmall(i, _start[next + x0], _start[next + x1 + 1], strength);
+                }
+            } else {
+                ResolveSmallBucket(i, cx, cz, true, strength);
+                ResolveSmallBucket(i, cx + 1, cz, false, strength);
+                for (int dx = -1; dx <= 1; ++dx)
+                    ResolveSmallBucket(i, cx + dx, cz + 1, false, strength);
+            }
+            continue;
+        }
+        const int reach = std::max(1, static_cast<int>(std::ceil(2.0f * _radius[i] * inverseCell)));
+        if (_dense) {
+            const std::int32_t x0 = std::max(cx - reach - _minX, 0);
+            const std::int32_t x1 = std::min(cx + reach - _minX, _width - 1);
+            const std::int32_t z0 = std::max(cz - reach - _minZ, 0);
+            const std::int32_t z1 = std::min(cz + reach - _minZ, _depth - 1);
+            for (std::int32_t row = z0; row <= z1; ++row)
+                ResolveLarge(i, _start[row * _width + x0], _start[row * _width + x1 + 1], 0, 0, false, strength);
+        } else {
+            for (int dz = -reach; dz <= reach; ++dz)
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const std::uint32_t bucket = Bucket(cx + dx, cz + dz);
+                    ResolveLarge(i, _start[bucket], _start[bucket + 1], cx + dx, cz + dz, true, strength);
+                }
+        }
+    }
+    float moved = 0.0f;
+    for (std::size_t s = 0; s < count; ++s) {
+        SeparationBody &body = _bodies[_original[s]];
+        const float dx = _x[s] - body.x;
+        const float dz = _z[s] - body.z;
+        moved = std::max(moved, dx * dx + dz * dz);
+        body.x = _x[s];
+        body.z = _z[s];
+    }
+    return std::sqrt(moved);
+}
+
+// The test that rejects most candidates comes first, on values held in registers; only real overlaps reach Resolve.
+void SeparationGrid::ResolveSmall(std::uint32_t i, std::uint32_t begin, std::uint32_t end, float strength) {
+    const float *radii = _radius.data();
+    const float *xs = _x.data();
+    const float *zs = _z.data();
+    const float radius = radii[i];
+    const float smallRadius = _smallRadius;
+    float x = xs[i];
+    float z = zs[i];
+    for (std::uint32_t j = begin; j < end; ++j) {
+        const float dx = xs[j] - x;
+        const float dz = zs[j] - z;
+        const float reach = radius + radii[j];
+        if (!(dx * dx + dz * dz < reach * reach) || radii[j] > smallRadius)
+            continue;
+        Resolve(i, j, strength);
+        x = xs[i];
+        z = zs[i];
+    }
+}
+
+void SeparationGrid::ResolveSmallBucket(std::uint32_t i, std::int32_t cx, std::int32_t cz, bool ownCell,
+                                        float strength) {
+    const std::uint32_t bucket = Bucket(cx, cz);
+    for (std::uint32_t j = _start[bucket]; j < _start[bucket + 1]; ++j) {
+        // Other cells share the bucket.
+        if (_sortedCellX[j] != cx || _sortedCellZ[j] != cz || (ownCell && j <= i) || _radius[j] > _smallRadius)
+            continue;
+        Resolve(i, j, strength);
+    }
+}
+
+void SeparationGrid::ResolveLarge(std::uint32_t i, std::uint32_t begin, std::uint32_t end, std::int32_t cx,
+                                  std::int32_t cz, bool checkCell, float strength) {
+    const float radius = _radius[i];
+    for (std::uint32_t j = begin; j < end; ++j) {
+        if (checkCell && (_sortedCellX[j] != cx || _sortedCellZ[j] != cz))
+            continue;
+        const float other = _radius[j];
+        if (j == i || (other > _smallRadius && (other > radius || (other == radius && j < i))))
+            continue;
+        Resolve(i, j, strength);
+    }
+}
+
+void SeparationGrid::Resolve(std::uint32_t a, std::uint32_t b, float strength) {
+    const float dx = _x[b] - _x[a];
+    const float dz = _z[b] - _z[a];
+    const float squared = dx * dx + dz * dz;
+    const float reach = _radius[a] + _radius[b];
+    // Written so that NaN positions push nothing.
+    if (!(squared < reach * reach))
+        return;
+    if (_top[a] <= _bottom[b] || _top[b] <= _bottom[a])
+        return;
+    const float distance = std::sqrt(squared);
+    float nx, nz;
+    if (distance > kMinDistance) {
+        nx = dx / distance;
+        nz = dz / distance;
+    } else {
+        const float angle = kGoldenAngle * static_cast<float>(_original[a] + _original[b]);
+        nx = std::cos(angle);
+        nz = std::sin(angle);
+    }
+    const float push = strength * (reach - distance);
+    // Per axis, the lighter body moves further; a body frozen on an axis leaves that axis's share to the other.
+    const float massA = _inverseMass[a];
+    const float massB = _inverseMass[b];
+    const float ax = (_fixed[a] & kFixedX) ? 0.0f : massA;
+    const float bx = (_fixed[b] & kFixedX) ? 0.0f : massB;
+    if (ax + bx > 0.0f) {
+        const float share = nx * push / (ax + bx);
+        _x[a] -= share * ax;
+        _x[b] += share * bx;
+    }
+    const float az = (_fixed[a] & kFixedZ) ? 0.0f : massA;
+    const float bz = (_fixed[b] & kFixedZ) ? 0.0f : massB;
+    if (az + bz > 0.0f) {
+        const float share = nz * push / (az + bz);
+        _z[a] -= share * az;
+        _z[b] += share * bz;
+    }
+}
+
+} // namespace platform

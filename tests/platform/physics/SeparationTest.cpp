@@ -1,0 +1,200 @@
+// A layer kept apart by separation (the crowd): its dynamic bodies are pushed apart on a grid after each step instead
+// of meeting through Bullet's contacts, while they still meet everything else through Bullet.
+
+#include "PhysicsFixture.h"
+#include "platform/core/Math.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/PhysicsLayers.h"
+#include "platform/physics/SphereCollider.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace physics_test {
+namespace {
+
+using namespace platform;
+
+// The crowd as the game's content has it: enemies kept apart on a grid, the player meeting them through contacts.
+constexpr char kLayers[] = R"({"layers": ["Default", "Player", "Enemy"],
+    "separate": [{"layer": "Enemy", "cellSize": 1.2}]})";
+
+// As the game's enemies have it: a push fades within a second.
+constexpr float kDrag = 6.0f;
+
+struct Shape {
+    bool sphere = false;
+    float radius = 0.5f;
+    float mass = 1.0f;
+    bool freezeX = false;
+};
+
+class SeparationTest : public PhysicsTest {
+protected:
+    SeparationTest() { UseCrowdLayers(); }
+
+    void UseCrowdLayers() {
+        Result<PhysicsLayers> layers = ParsePhysicsLayers(kLayers);
+        ASSERT_TRUE(layers) << layers.Fault().message;
+        world->SetLayers(*layers);
+    }
+
+    // An upright body that cannot turn or leave the ground plane: a capsule two units tall standing on its position,
+    // or a ball at the capsule's middle.
+    SceneObject &Upright(const char *name, Vec3 at, Shape shape = {}, const char *layer = "Enemy") {
+        SceneObject &object = scene.CreateObject(name);
+        object.GetTransform().SetPosition(at);
+        auto *body = object.Add<RigidBody>();
+        body->useGravity = false;
+        body->linearDrag = kDrag;
+        body->mass = shape.mass;
+        body->freezePositionX = shape.freezeX;
+        body->freezePositionY = true;
+        body->freezeRotationX = body->freezeRotationY = body->freezeRotationZ = true;
+        if (shape.sphere) {
+            auto *sphere = object.Add<SphereCollider>();
+            sphere->radius = shape.radius;
+            sphere->center = {0, 1, 0};
+            sphere->layer = layer;
+        } else {
+            auto *capsule = object.Add<CapsuleCollider>();
+            capsule->radius = shape.radius;
+            capsule->height = 2.0f;
+            capsule->center = {0, 1, 0};
+            capsule->layer = layer;
+        }
+        object.Add<ContactProbe>();
+        Wake(object);
+        return object;
+    }
+
+    static float Gap(const SceneObject &a, const SceneObject &b) {
+        const Vec3 d = b.GetTransform().Position() - a.GetTransform().Position();
+        return std::sqrt(d.x * d.x + d.z * d.z);
+    }
+};
+
+TEST_F(SeparationTest, TwoOverlappingBodiesEndApartByTheirRadiiInOneStep) {
+    struct Case {
+        const char *name;
+        Shape first;
+        Shape second;
+        Vec3 secondAt;
+        float expectedGap;
+        // How far the first moves back along -x (the second moves the rest of the way).
+        float firstMoves;
+    };
+    const Case cases[] = {
+        {"alike: each takes half", {}, {}, {0.6f, 0, 0}, 1.0f, 0.2f},
+        {"the heavier moves less", {}, {false, 0.5f, 3.0f}, {0.6f, 0, 0}, 1.0f, 0.3f},
+        {"different radii", {false, 0.3f}, {false, 0.6f}, {0.5f, 0, 0}, 0.9f, 0.2f},
+        {"a ball and a capsule", {true, 0.4f}, {}, {0.5f, 0, 0}, 0.9f, 0.2f},
+        {"a body frozen on the axis leaves the whole push to the other",
+         {false, 0.5f, 1.0f, true},
+         {},
+         {0.6f, 0, 0},
+         1.0f,
+         0.0f},
+        {"a body larger than a cell", {false, 1.5f}, {}, {1.0f, 0, 0}, 2.0f, 0.5f},
+        {"one above the other's top is left alone", {}, {}, {0.2f, 2.5f, 0}, 0.2f, 0.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.Clear(false);
+        SceneObject &a = Upright("A", {0, 0, 0}, c.first);
+        SceneObject &b = Upright("B", c.secondAt, c.second);
+        Step();
+        EXPECT_NEAR(Gap(a, b), c.expectedGap, 1e-4f);
+        EXPECT_NEAR(-a.GetTransform().Position().x, c.firstMoves, 1e-4f);
+        EXPECT_NEAR(a.GetTransform().Position().z, 0.0f, 1e-6f) << "the push is along the line between the centres";
+        Steps(3);
+        EXPECT_NEAR(Gap(a, b), c.expectedGap, 1e-4f) << "apart, they stay where they are";
+    }
+}
+
+TEST_F(SeparationTest, BodiesOnTheSameSpotArePushedApartToo) {
+    SceneObject &a = Upright("A", {2, 0, 3});
+    SceneObject &b = Upright("B", {2, 0, 3});
+    Step();
+    EXPECT_NEAR(Gap(a, b), 1.0f, 1e-4f);
+}
+
+// The separated pair is silent; the same bodies meet the player, and each other on a layer that is not separated,
+// through Bullet: they report staying and are pushed apart by it.
+TEST_F(SeparationTest, OnlyPairsWithinTheSeparatedLayerLeaveBullet) {
+    SceneObject &a = Upright("A", {0, 0, 0});
+    SceneObject &b = Upright("B", {-0.6f, 0, 0});
+    SceneObject &player = Upright("P", {0.8f, 0, 0}, {}, "Player");
+    SceneObject &other = Upright("Q", {0, 0, 10}, {}, "Default");
+    SceneObject &otherToo = Upright("R", {0.6f, 0, 10}, {}, "Default");
+    Step();
+    std::vector<std::string> expected{"1 A stay P", "1 P stay A", "1 Q stay R", "1 R stay Q"};
+    EXPECT_EQ(Events(), expected);
+    EXPECT_NEAR(Gap(a, b), 1.0f, 1e-4f);
+    Steps(20);
+    EXPECT_GT(Gap(a, player), 0.95f) << "Bullet's contact pushes the enemy and the player apart";
+    EXPECT_GT(Gap(other, otherToo), 0.95f);
+}
+
+// A crowd dropped at random, overlapping all over, spreads until no two bodies overlap; the same crowd made again
+// gives exactly the same positions.
+TEST_F(SeparationTest, APackedCrowdSpreadsOutTheSameWayEveryTime) {
+    constexpr int kCount = 300;
+    // Three quarters of the square's ground is taken by the bodies.
+    constexpr float kSide = 16.0f;
+    const auto run = [&]() {
+        std::vector<SceneObject *> crowd;
+        std::uint32_t seed = 12345u;
+        const auto next = [&]() {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / 16777216.0f;
+        };
+        for (int i = 0; i < kCount; ++i) {
+            const Shape shape{i % 7 == 0, 0.3f + 0.3f * next(), 1.0f + 2.0f * next()};
+            crowd.push_back(&Upright("E", {kSide * next(), 0, kSide * next()}, shape));
+            if (i % 5 == 0)
+                crowd.back()->Get<RigidBody>()->AddForce({50.0f * next() - 25.0f, 0, 0});
+        }
+        Steps(240);
+        std::vector<float> positions;
+        float worstOverlap = 0.0f;
+        for (int i = 0; i < kCount; ++i) {
+            const Vec3 p = crowd[i]->GetTransform().Position();
+            positions.push_back(p.x);
+            positions.push_back(p.z);
+            for (int j = 0; j < i; ++j) {
+                const float reach =
+                    crowd[i]->Get<Collider>()->Shape().radius + crowd[j]->Get<Collider>()->Shape().radius;
+                worstOverlap = std::max(worstOverlap, reach - Gap(*crowd[i], *crowd[j]));
+            }
+        }
+        EXPECT_LT(worstOverlap, 0.01f);
+        return positions;
+    };
+    const std::vector<float> first = run();
+    scene.Clear(false);
+    auto fresh = std::make_unique<BulletPhysicsWorld>();
+    world = fresh.get();
+    engine.SetPhysics(std::move(fresh));
+    UseCrowdLayers();
+    const std::vector<float> second = run();
+    ASSERT_EQ(first.size(), second.size());
+    EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
+}
+
+// Queries see a body where separation left it, not where the broadphase last saw it.
+TEST_F(SeparationTest, OverlapQueriesFindBodiesWhereSeparationMovedThem) {
+    Upright("A", {0, 0, 0});
+    SceneObject &b = Upright("B", {0.6f, 0, 0});
+    Step();
+    ASSERT_NEAR(b.GetTransform().Position().x, 0.8f, 1e-4f);
+    std::vector<Collider *> found;
+    world->OverlapSphere({1.27f, 1, 0}, 0.01f, PhysicsLayers::kAllLayers, found);
+    EXPECT_EQ(found, std::vector<Collider *>{b.Get<Collider>()});
+}
+
+} // namespace
+} // namespace physics_test
