@@ -307,7 +307,10 @@ Figures Measure(const Options &options, int enemies, bool render) {
         SetFault(f, started.Fault().message);
         return f;
     }
-    const Schedule schedule = ScheduleFor(enemies);
+    Schedule schedule = ScheduleFor(enemies);
+    // --frames sets how many frames are measured (a profiler's short run); the warm-up stays.
+    if (options.frames > 0)
+        schedule.measuredFrames = options.frames;
     for (int i = 0; i < schedule.warmFrames; ++i)
         run.Frame();
     const bool counting = bench::AllocationCount != nullptr;

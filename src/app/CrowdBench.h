@@ -5,6 +5,7 @@
 // they die. "render" draws every frame off-screen at 720x1280 as well.
 //
 // One line per N: N=... median_ms=... p95_ms=... peak_rss_mb=... allocs_per_frame=... (render adds draw_calls=...).
+// --frames F measures F frames instead of the default for N (after the same warm-up).
 // Heap allocations are counted only in the game_bench build (bench/AllocationCounter.cpp wraps malloc); the game
 // itself prints allocs_per_frame=n/a.
 

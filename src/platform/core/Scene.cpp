@@ -8,6 +8,8 @@ namespace platform {
 namespace {
 
 Scene* currentScene = nullptr;
+constexpr std::size_t kComponentsPerObject = 8;
+constexpr std::size_t kChildrenPerObject = 4;
 
 SlotId Mapped(const std::vector<std::pair<SlotId, SlotId>>& map, SlotId id) {
     for (const auto& [from, to] : map)
@@ -70,8 +72,13 @@ SceneObject& Scene::AllocateObject() {
         _objects.emplace_back();
     }
     ObjectSlot& slot = _objects[index];
-    if (!slot.object)
+    if (!slot.object) {
         slot.object.reset(new SceneObject());
+        // A slot hosts spawned copies of every kind in turn: room for a typical object up front keeps spawning from
+        // growing these lists again and again as slots change hands.
+        slot.object->_components.reserve(kComponentsPerObject);
+        slot.object->_children.reserve(kChildrenPerObject);
+    }
     slot.used = true;
     SceneObject& object = *slot.object;
     object._scene = this;

@@ -1,0 +1,21 @@
+#pragma once
+// Where Bullet's heap memory comes from: blocks of a few sizes, each size with its own free list, so that the objects
+// a physics world makes and drops as things spawn and go (bodies, collision objects, shapes, broadphase proxies and
+// tree nodes, contact manifolds beyond the pool) reuse freed memory once the game is warm instead of going to the
+// heap every frame.
+//
+// Installed for the whole process before the first Bullet allocation (BulletMemoryPool.cpp does it at start-up).
+// Checked builds (sanitizers, debug) leave Bullet on the heap, so that its memory faults stay visible. Single-
+// threaded, as the physics world is.
+
+#include <cstddef>
+
+namespace platform {
+
+class BulletMemoryPool {
+public:
+    static void *Allocate(std::size_t size, int alignment);
+    static void Free(void *block);
+};
+
+} // namespace platform
