@@ -47,6 +47,8 @@ private:
     bool _hadCreate = false;
     bool _hadFirstFrame = false;
     int _behaviourIndex = -1;
+    // Its place in the scene's list of each step it listens to (Scene::Step), or -1.
+    int _stepIndex[3] = {-1, -1, -1};
 };
 
 } // namespace platform

@@ -119,7 +119,7 @@ void Engine::RunPhysicsSteps() {
     // A tiny tolerance so that frames of exactly one step do not drift into skipping one.
     while (_physicsAccumulator >= step - 1e-6f) {
         _physicsAccumulator -= step;
-        const auto& behaviours = _scene.Behaviours();
+        const auto& behaviours = _scene.Behaviours(Scene::Step::PhysicsStep);
         for (std::size_t i = 0; i < behaviours.size(); ++i) {
             Behaviour* b = behaviours[i];
             if (b && b->_hadFirstFrame && b->IsActive())
@@ -138,7 +138,7 @@ void Engine::DeliverInput() {
 }
 
 void Engine::RunFrameSteps() {
-    const auto& behaviours = _scene.Behaviours();
+    const auto& behaviours = _scene.Behaviours(Scene::Step::Frame);
     for (std::size_t i = 0; i < behaviours.size(); ++i) {
         Behaviour* b = behaviours[i];
         if (b && b->_hadFirstFrame && b->IsActive())
@@ -147,7 +147,7 @@ void Engine::RunFrameSteps() {
 }
 
 void Engine::RunLateFrameSteps() {
-    const auto& behaviours = _scene.Behaviours();
+    const auto& behaviours = _scene.Behaviours(Scene::Step::LateFrame);
     for (std::size_t i = 0; i < behaviours.size(); ++i) {
         Behaviour* b = behaviours[i];
         if (b && b->_hadFirstFrame && b->IsActive())

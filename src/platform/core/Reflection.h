@@ -90,10 +90,13 @@ public:
     std::vector<OperationInfo> operations;
     std::vector<RoutineInfo> routines;
     std::vector<ContentCheck> checks;
-    // Whether the class (itself or a base below Behaviour) overrides the contact callbacks: the physics world
-    // delivers contacts only to behaviours that listen.
+    // Whether the class (itself or a base below Behaviour) overrides these callbacks: the physics world delivers
+    // contacts, and the engine runs the steps of a frame, only for behaviours that listen.
     bool listensToCollisionStay = false;
     bool listensToTriggerContact = false;
+    bool listensToPhysicsStep = false;
+    bool listensToFrame = false;
+    bool listensToLateFrame = false;
 
 private:
     friend class ClassRegistry;
@@ -222,11 +225,16 @@ template <typename T, typename Base> ClassInfo& RegisterClass(const char* name, 
     ClassSlot<T>::info = &added;
     // A pointer to a member of an incomplete class is a complete type, so Behaviour need not be defined here.
     using ContactCallback = void (Behaviour::*)(Collider&);
+    using StepCallback = void (Behaviour::*)();
     if constexpr (std::is_base_of_v<Behaviour, T>) {
-        static_assert(requires { &T::OnCollisionStay; } && requires { &T::OnTriggerContact; },
-                      "override OnCollisionStay and OnTriggerContact as public members");
+        static_assert(requires { &T::OnCollisionStay; } && requires { &T::OnTriggerContact; } &&
+                          requires { &T::OnPhysicsStep; } && requires { &T::OnFrame; } && requires { &T::OnLateFrame; },
+                      "override the callbacks of Behaviour as public members");
         added.listensToCollisionStay = !std::is_same_v<decltype(&T::OnCollisionStay), ContactCallback>;
         added.listensToTriggerContact = !std::is_same_v<decltype(&T::OnTriggerContact), ContactCallback>;
+        added.listensToPhysicsStep = !std::is_same_v<decltype(&T::OnPhysicsStep), StepCallback>;
+        added.listensToFrame = !std::is_same_v<decltype(&T::OnFrame), StepCallback>;
+        added.listensToLateFrame = !std::is_same_v<decltype(&T::OnLateFrame), StepCallback>;
     }
     ClassBuilder<T> builder(added);
     if (declare)

@@ -101,22 +101,51 @@ SceneObject& Scene::CreateObject(std::string_view name, SceneObject* parent, boo
 
 void Scene::Reparent(SceneObject& object, SceneObject* parent) {
     GAME_ASSERT(parent != &object, "an object cannot be its own parent");
+    Detach(object);
+    if (parent) {
+        object._parent = parent->_id;
+        parent->_children.push_back(object._id);
+    } else if (!object._prototype) {
+        AddRoot(object);
+    }
+}
+
+// Out of its parent's children, or out of the roots.
+void Scene::Detach(SceneObject& object) {
     if (SceneObject* old = object.Parent()) {
         auto& siblings = old->_children;
         siblings.erase(std::find(siblings.begin(), siblings.end(), object._id));
     } else {
-        auto it = std::find(_roots.begin(), _roots.end(), object._id);
-        if (it != _roots.end())
-            _roots.erase(it);
+        DropRoot(object);
     }
-    if (parent) {
-        object._parent = parent->_id;
-        parent->_children.push_back(object._id);
-    } else {
-        object._parent = {};
-        if (!object._prototype)
-            _roots.push_back(object._id);
-    }
+    object._parent = {};
+}
+
+void Scene::AddRoot(SceneObject& object) {
+    object._rootSlot = static_cast<int>(_roots.size());
+    _roots.push_back(object._id);
+}
+
+void Scene::DropRoot(SceneObject& object) {
+    if (object._rootSlot < 0)
+        return;
+    _roots[static_cast<std::size_t>(object._rootSlot)] = SlotId{};
+    object._rootSlot = -1;
+    _rootsDirty = true;
+}
+
+// Closes the gaps, keeping the order.
+void Scene::CompactRoots() {
+    if (!_rootsDirty)
+        return;
+    std::size_t kept = 0;
+    for (SlotId id : _roots)
+        if (SceneObject* object = Resolve(id)) {
+            object->_rootSlot = static_cast<int>(kept);
+            _roots[kept++] = id;
+        }
+    _roots.resize(kept);
+    _rootsDirty = false;
 }
 
 // Components --------------------------------------------------------------------------------------------------------
@@ -136,6 +165,7 @@ Component* Scene::AddComponent(SceneObject& object, const ClassInfo& info) {
     component->_id = {index, slot.generation};
     component->_object = &object;
     object._components.push_back(component);
+    ++object._componentsVersion;
     if (!object._prototype)
         RegisterComponent(*component);
     if (object._awake)
@@ -153,8 +183,16 @@ void Scene::RegisterComponent(Component& component) {
     component._registryIndex = static_cast<int>(list.size());
     list.push_back(&component);
     if (info.IsBehaviour()) {
-        static_cast<Behaviour&>(component)._behaviourIndex = static_cast<int>(_behaviours.size());
-        _behaviours.push_back(static_cast<Behaviour*>(&component));
+        auto& behaviour = static_cast<Behaviour&>(component);
+        behaviour._behaviourIndex = static_cast<int>(_behaviours.size());
+        _behaviours.push_back(&behaviour);
+        const bool listens[3] = {info.listensToPhysicsStep, info.listensToFrame, info.listensToLateFrame};
+        for (int step = 0; step < 3; ++step) {
+            if (!listens[step])
+                continue;
+            behaviour._stepIndex[step] = static_cast<int>(_stepBehaviours[step].size());
+            _stepBehaviours[step].push_back(&behaviour);
+        }
     }
 }
 
@@ -448,6 +486,7 @@ void Scene::ApplyRemovals() {
             DestroyObject(*object);
     _pendingObjects.clear();
     CompactBehaviours();
+    CompactRoots();
 }
 
 void Scene::CompactBehaviours() {
@@ -456,6 +495,12 @@ void Scene::CompactBehaviours() {
     _behaviours.erase(std::remove(_behaviours.begin(), _behaviours.end(), nullptr), _behaviours.end());
     for (std::size_t i = 0; i < _behaviours.size(); ++i)
         _behaviours[i]->_behaviourIndex = static_cast<int>(i);
+    for (int step = 0; step < 3; ++step) {
+        auto& list = _stepBehaviours[step];
+        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            list[i]->_stepIndex[step] = static_cast<int>(i);
+    }
     _behavioursDirty = false;
 }
 
@@ -467,6 +512,7 @@ void Scene::DestroyComponent(Component& component) {
     SceneObject& object = *component._object;
     auto& list = object._components;
     list.erase(std::find(list.begin(), list.end(), &component));
+    ++object._componentsVersion;
     if (component._registryIndex >= 0) {
         auto& registry = _registries[component.Reflected().Id()];
         const int index = component._registryIndex;
@@ -474,7 +520,11 @@ void Scene::DestroyComponent(Component& component) {
         registry[index]->_registryIndex = index;
         registry.pop_back();
         if (component.Reflected().IsBehaviour()) {
-            _behaviours[static_cast<Behaviour&>(component)._behaviourIndex] = nullptr;
+            auto& behaviour = static_cast<Behaviour&>(component);
+            _behaviours[behaviour._behaviourIndex] = nullptr;
+            for (int step = 0; step < 3; ++step)
+                if (behaviour._stepIndex[step] >= 0)
+                    _stepBehaviours[step][behaviour._stepIndex[step]] = nullptr;
             _behavioursDirty = true;
         }
     }
@@ -496,10 +546,7 @@ void Scene::DestroyObject(SceneObject& object) {
     }
     while (!object._components.empty())
         DestroyComponent(*object._components.back());
-    Reparent(object, nullptr);
-    auto it = std::find(_roots.begin(), _roots.end(), object._id);
-    if (it != _roots.end())
-        _roots.erase(it);
+    Detach(object);
     ObjectSlot& slot = _objects[object._id.index];
     ++slot.generation;
     slot.used = false;
@@ -538,6 +585,7 @@ void Scene::Clear(bool levelChange) {
     _delayed.clear();
     _awaitingFirstFrame.clear();
     CompactBehaviours();
+    CompactRoots();
 }
 
 } // namespace platform

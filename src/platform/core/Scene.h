@@ -32,7 +32,11 @@ public:
     // Copies a tree without waking it: as a prototype (a template placing another) or as part of a level being built.
     SceneObject& CopyUnawake(const SceneObject& source, SceneObject* parent, bool prototype);
     // Takes one object out at once (the loader undoing a level that failed; it was never awake).
-    void DestroyNow(SceneObject& object) { DestroyObject(object); CompactBehaviours(); }
+    void DestroyNow(SceneObject& object) {
+        DestroyObject(object);
+        CompactBehaviours();
+        CompactRoots();
+    }
 
     // Removal takes effect at the end of the frame; after a delay, once that much game time has passed.
     void Remove(SceneObject& object);
@@ -75,8 +79,12 @@ public:
     SceneObject* Resolve(SlotId id) const;
     Component* ResolveComponent(SlotId id) const;
 
-    // Behaviours in creation order (removed ones read null until the frame ends); the engine walks this list.
+    // Behaviours in creation order (removed ones read null until the frame ends).
     const std::vector<Behaviour*>& Behaviours() const { return _behaviours; }
+    // The frame's steps: the engine walks, for each, the behaviours whose class overrides it, in creation order
+    // (removed ones read null until the frame ends). Calling the others would do nothing.
+    enum class Step { PhysicsStep, Frame, LateFrame };
+    const std::vector<Behaviour*>& Behaviours(Step step) const { return _stepBehaviours[static_cast<int>(step)]; }
     // Behaviours that started acting without having had their first-frame set-up, oldest first; the engine takes
     // them (and the list is left empty).
     void TakeAwaitingFirstFrame(std::vector<SlotId>& out) {
@@ -132,6 +140,11 @@ private:
     void DestroyComponent(Component& component);
     void SetActingState(Component& component, bool acting);
     void CompactBehaviours();
+    void AddRoot(SceneObject& object);
+    // Leaves a gap in the list of roots, closed by CompactRoots: a removal costs no search through every root.
+    void DropRoot(SceneObject& object);
+    void CompactRoots();
+    void Detach(SceneObject& object);
 
     std::vector<ObjectSlot> _objects;
     std::vector<std::uint32_t> _freeObjects;
@@ -139,6 +152,7 @@ private:
     std::vector<std::uint32_t> _freeComponents;
     std::vector<std::vector<Component*>> _registries;
     std::vector<Behaviour*> _behaviours;
+    std::vector<Behaviour*> _stepBehaviours[3];
     bool _behavioursDirty = false;
     std::vector<SlotId> _pendingObjects;
     std::vector<SlotId> _pendingComponents;
@@ -146,6 +160,7 @@ private:
     std::vector<SlotId> _awaitingFirstFrame;
     std::vector<DelayedRemoval> _delayed;
     std::vector<SlotId> _roots;
+    bool _rootsDirty = false;
     std::size_t _liveObjects = 0;
     Listener* _listener = nullptr;
     // Reused by Spawn so that copying needs no fresh allocation once warm.

@@ -89,6 +89,9 @@ public:
     SceneObject* FindChild(std::string_view path) const;
 
     const std::vector<Component*>& Components() const { return _components; }
+    // Changes whenever a component is added to or taken off this object: what was read from the list holds while it
+    // stays the same (the physics bridge keeps which components listen to contacts by it).
+    std::uint32_t ComponentsVersion() const { return _componentsVersion; }
     template <typename T> T* Get() const {
         for (Component* c : _components)
             if (c->Reflected().IsA(ClassOf<T>()))
@@ -122,6 +125,9 @@ private:
     SlotId _parent;
     std::vector<SlotId> _children;
     std::vector<Component*> _components;
+    std::uint32_t _componentsVersion = 0;
+    // Its place in the scene's list of roots, or -1.
+    int _rootSlot = -1;
     Transform _transform;
 };
 

@@ -82,6 +82,22 @@ public:
     }
 };
 
+// Only objects whose layer meets a separated layer (and that are not ghosts) are looked up against the crowd.
+class CrowdPairing final : public CrowdBroadphase::Pairing {
+public:
+    explicit CrowdPairing(const PairFilter &filter) : _filter(filter) {}
+    // Bit n set: layer n is separated, so its bodies may be crowd members.
+    std::uint32_t crowdLayers = 0;
+
+    bool MayMeetCrowd(const btCollisionObject &object) const override {
+        constexpr int kLast = PhysicsLayers::kMaxLayers - 1;
+        return KindOf(object) != kGhost && (_filter.collidesWith[LayerOf(object) & kLast] & crowdLayers) != 0;
+    }
+
+private:
+    const PairFilter &_filter;
+};
+
 // Bullet sizes some of its solver's scratch arrays to exactly what a step needs, so a crowd that slowly packs tighter
 // reallocates them step after step; growing them geometrically first ends that within a few steps.
 class GrowingSolver final : public btSequentialImpulseConstraintSolver {
@@ -262,9 +278,10 @@ struct BulletPhysicsWorld::Impl {
     // What contact delivery reads for each collider entry, kept small and together.
     struct HotCollider {
         std::uint32_t serial = 0;
-        // The step the behaviour bits were taken in: components only leave an object at the end of a frame, so the
-        // bits hold for the deliveries of one step.
-        std::uint32_t cachedStep = 0;
+        // The object's components version the listener bits were taken at (valid once `cached`): they hold until a
+        // component is added or taken off.
+        std::uint32_t cachedVersion = 0;
+        bool cached = false;
         Collider *collider = nullptr;
         const SceneObject *object = nullptr;
         // Bit k set: component k of the object is a behaviour that overrides the callback (objects with more have
@@ -309,7 +326,7 @@ struct BulletPhysicsWorld::Impl {
         info.m_defaultMaxCollisionAlgorithmPoolSize = settings.contactPoolSize;
         configuration = std::make_unique<btDefaultCollisionConfiguration>(info);
         dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
-        broadphase = std::make_unique<CrowdBroadphase>(kSeparatedFlag);
+        broadphase = std::make_unique<CrowdBroadphase>(kSeparatedFlag, crowdPairing);
         solver = std::make_unique<GrowingSolver>();
         world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                           configuration.get());
@@ -356,7 +373,7 @@ struct BulletPhysicsWorld::Impl {
         c.collider = &collider;
         c.serial = ++nextSerial;
         hot.resize(colliders.size());
-        hot[index] = HotCollider{c.serial, 0, &collider, &collider.Object(), 0, 0, false, false};
+        hot[index] = HotCollider{c.serial, 0, false, &collider, &collider.Object(), 0, 0, false, false};
         collider._world = &self;
         collider._entry = index;
         MarkCollider(index);
@@ -748,7 +765,6 @@ struct BulletPhysicsWorld::Impl {
     }
 
     void Step(float seconds) {
-        ++stepCount;
         if (!adopted)
             Adopt();
         Flush();
@@ -1093,7 +1109,8 @@ struct BulletPhysicsWorld::Impl {
 
     void CacheBehaviours(HotCollider &h) const {
         const std::vector<Component *> &components = h.object->Components();
-        h.cachedStep = stepCount;
+        h.cachedVersion = h.object->ComponentsVersion();
+        h.cached = true;
         h.stayListeners = 0;
         h.triggerListeners = 0;
         h.anyStayListener = false;
@@ -1110,10 +1127,12 @@ struct BulletPhysicsWorld::Impl {
         }
     }
 
+    static bool Cached(const HotCollider &h) { return h.cached && h.cachedVersion == h.object->ComponentsVersion(); }
+
     // A stay pair neither of whose objects has a behaviour that listens is not delivered at all.
     bool ListensToStays(int index) {
         HotCollider &h = hot[index];
-        if (h.cachedStep != stepCount)
+        if (!Cached(h))
             CacheBehaviours(h);
         return h.anyStayListener;
     }
@@ -1154,7 +1173,7 @@ struct BulletPhysicsWorld::Impl {
     // Calls the listening behaviours of one side's object with the other side; false once either side is no longer
     // live. Behaviours that do not override the callback would do nothing, so they are not called.
     bool Notify(Delivery &d) {
-        if (hot[d.self].cachedStep != stepCount)
+        if (!Cached(hot[d.self]))
             CacheBehaviours(hot[d.self]);
         const bool stays = d.callback == &Behaviour::OnCollisionStay;
         const std::uint64_t listeners = stays ? hot[d.self].stayListeners : hot[d.self].triggerListeners;
@@ -1244,6 +1263,7 @@ struct BulletPhysicsWorld::Impl {
     std::unique_ptr<btDiscreteDynamicsWorld> world;
     btEmptyShape emptyShape;
     PairFilter filter;
+    CrowdPairing crowdPairing{filter};
     PhysicsLayers layers;
     std::vector<std::string> reportedLayers;
 
@@ -1256,7 +1276,6 @@ struct BulletPhysicsWorld::Impl {
     std::vector<int> pendingColliders;
     std::vector<int> pendingBodies;
     std::uint32_t nextSerial = 0;
-    std::uint32_t stepCount = 0;
     bool adopted = false;
 
     std::vector<Pair> triggerPairs;
@@ -1310,6 +1329,9 @@ void BulletPhysicsWorld::SetLayers(PhysicsLayers layers) {
     _impl->layers = std::move(layers);
     _impl->filter.SetLayers(_impl->layers);
     _impl->grids.resize(_impl->layers.separate.size());
+    _impl->crowdPairing.crowdLayers = 0;
+    for (const LayerSeparation &separation : _impl->layers.separate)
+        _impl->crowdPairing.crowdLayers |= 1u << separation.layer;
     _impl->gridBodies.resize(_impl->layers.separate.size());
     _impl->reportedLayers.clear();
     // Every collider looks its layer up again, and every body takes its new layer with it.

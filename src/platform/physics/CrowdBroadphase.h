@@ -1,14 +1,19 @@
 #pragma once
 // Bullet's DBVT broadphase, with the bodies that separation keeps apart (the crowd) held outside its trees. Crowd
 // members never pair with each other (the separation grid keeps them apart), so the broadphase looks for their pairs
-// with everything else only: each step every member's box is tested against the two trees of the other objects. A
-// thousand packed bodies no longer cost their thousands of mutual box overlaps a step.
+// with everything else only: each step the members are sorted into a uniform grid, and every other object that may
+// meet them looks up the cells its box covers. A thousand packed bodies no longer cost their thousands of mutual box
+// overlaps a step, and objects that never meet the crowd (by layer) cost nothing.
+//
+// The other objects keep Bullet's DBVT handling, except that an object whose box has not changed is not updated: it
+// settles in the tree of resting objects as the DBVT broadphase intends, instead of being refreshed every step.
 //
 // Members are told apart by a flag in their collision object's user index 2, set before the object joins the world.
 // Pairs live in the one pair cache and are cleaned up by the DBVT broadphase's own pass, which reads every proxy's
 // leaf volume: a member's proxy carries a leaf of its own that no tree holds.
 
 #include <btBulletCollisionCommon.h>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -16,7 +21,15 @@ namespace platform {
 
 class CrowdBroadphase final : public btDbvtBroadphase {
 public:
-    explicit CrowdBroadphase(int crowdFlag) : _crowdFlag(crowdFlag) {}
+    // Tells, for an object outside the crowd, whether it may pair with crowd members at all (by its layer, say): the
+    // broadphase does not look for the pairs of those that may not.
+    class Pairing {
+    public:
+        virtual ~Pairing() = default;
+        virtual bool MayMeetCrowd(const btCollisionObject &object) const = 0;
+    };
+
+    CrowdBroadphase(int crowdFlag, const Pairing &pairing) : _crowdFlag(crowdFlag), _pairing(pairing) {}
     ~CrowdBroadphase() override;
     CrowdBroadphase(const CrowdBroadphase &) = delete;
     CrowdBroadphase &operator=(const CrowdBroadphase &) = delete;
@@ -48,13 +61,27 @@ private:
     };
 
     bool IsCrowd(const void *userPtr) const;
+    void SortMembers();
+    void PairWithMembers(btDbvtProxy &other, int &found);
 
     int _crowdFlag;
+    const Pairing &_pairing;
+    // Members by cell of the centre of their leaf volume (x-z), in a dense grid over their bounding box: cell k
+    // holds _sorted[_cellStart[k] .. _cellStart[k + 1]).
+    btScalar _cellSize = 1;
+    btScalar _minX = 0;
+    btScalar _minZ = 0;
+    int _width = 0;
+    int _depth = 0;
+    // How far a member's leaf reaches beyond its centre, at most, in x and z.
+    btScalar _reach = 0;
+    std::vector<std::uint32_t> _cellStart;
+    std::vector<std::uint32_t> _cellOf;
+    std::vector<CrowdProxy *> _sorted;
     std::vector<CrowdProxy *> _members;
     // Every proxy ever made, reused by later members: spawning a crowd allocates nothing once warm.
     std::vector<std::unique_ptr<CrowdProxy>> _proxies;
     std::vector<CrowdProxy *> _free;
-    btAlignedObjectArray<const btDbvtNode *> _stack;
 };
 
 } // namespace platform

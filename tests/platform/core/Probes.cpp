@@ -20,6 +20,7 @@ GAME_REGISTER(Probe) {
 }
 
 GAME_REGISTER(DerivedProbe) {}
+GAME_REGISTER(FrameOnlyProbe) {}
 
 void Probe::OnCreate() {
     Calls().push_back(label + ".create");

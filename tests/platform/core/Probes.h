@@ -51,4 +51,12 @@ class DerivedProbe : public Probe {
     GAME_CLASS(DerivedProbe, Probe)
 };
 
+// Listens to the frame step alone: the engine passes it over in the other steps.
+class FrameOnlyProbe : public platform::Behaviour {
+    GAME_CLASS(FrameOnlyProbe, platform::Behaviour)
+public:
+    std::string label = "f";
+    void OnFrame() override { Calls().push_back(label + ".frame"); }
+};
+
 } // namespace probes

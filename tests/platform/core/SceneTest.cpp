@@ -144,6 +144,35 @@ TEST_F(SceneFixture, InactiveObjectGetsCreationSetUpWhenFirstActivated) {
     EXPECT_EQ(Take(), (Strings{"a.create", "a.enable"}));
 }
 
+// Each step goes to the behaviours that override it, in creation order whatever their classes, also after some in
+// the middle were removed; roots keep their creation order the same way.
+TEST_F(SceneFixture, StepsAndRootsKeepCreationOrderAcrossClassesAndRemovals) {
+    Probe& a = MakeProbe("a");
+    SceneObject& f = scene.CreateObject("f");
+    f.Add<probes::FrameOnlyProbe>()->label = "f";
+    SceneObject& b = scene.CreateObject("b");
+    b.Add<probes::DerivedProbe>()->label = "b";
+    SceneObject& g = scene.CreateObject("g");
+    g.Add<probes::FrameOnlyProbe>()->label = "g";
+    scene.Wake({&a.Object(), &f, &b, &g});
+    Take();
+    engine.RunFrame(Time::kPhysicsStep);
+    EXPECT_EQ(Take(), (Strings{"a.first", "b.first", "a.physics", "b.physics", "a.frame", "f.frame", "b.frame",
+                               "g.frame", "a.late", "b.late"}));
+    scene.Remove(f);
+    scene.Remove(a.Object());
+    engine.RunFrame(Time::kPhysicsStep);
+    Take();
+    SceneObject& h = scene.CreateObject("h");
+    h.Add<probes::FrameOnlyProbe>()->label = "h";
+    scene.Wake({&h});
+    engine.RunFrame(Time::kPhysicsStep);
+    EXPECT_EQ(Take(), (Strings{"b.physics", "b.frame", "g.frame", "h.frame", "b.late"}));
+    std::vector<SceneObject*> roots;
+    scene.Roots(roots);
+    EXPECT_EQ(roots, (std::vector<SceneObject*>{&b, &g, &h}));
+}
+
 TEST_F(SceneFixture, RemovalTakesEffectAtFrameEndAndReferencesReadNone) {
     Probe& a = MakeProbe("a");
     Wake(a.Object());
