@@ -35,21 +35,22 @@ void Transform::SetLocalScale(Vec3 scale) {
 
 SceneObject* Transform::Parent() const { return _object->Parent(); }
 
-Vec3 Transform::Position() const {
+// The parented forms still treat an unresolvable parent as none.
+Vec3 Transform::ParentedPosition() const {
     const SceneObject* parent = Parent();
     if (!parent)
         return _localPosition;
     return parent->GetTransform().PointToWorld(_localPosition);
 }
 
-Quat Transform::Rotation() const {
+Quat Transform::ParentedRotation() const {
     const SceneObject* parent = Parent();
     if (!parent)
         return _localRotation;
     return parent->GetTransform().Rotation() * _localRotation;
 }
 
-Vec3 Transform::LossyScale() const {
+Vec3 Transform::ParentedLossyScale() const {
     const SceneObject* parent = Parent();
     if (!parent)
         return _localScale;
@@ -68,7 +69,7 @@ Mat4 Transform::WorldMatrix() const {
     return m;
 }
 
-void Transform::SetPosition(Vec3 position) {
+void Transform::SetParentedPosition(Vec3 position) {
     const SceneObject* parent = Parent();
     if (!parent) {
         SetLocalPosition(position);
@@ -80,7 +81,7 @@ void Transform::SetPosition(Vec3 position) {
     SetLocalPosition(unrotated * Vec3(SafeInverse(s.x), SafeInverse(s.y), SafeInverse(s.z)));
 }
 
-void Transform::SetRotation(Quat rotation) {
+void Transform::SetParentedRotation(Quat rotation) {
     const SceneObject* parent = Parent();
     if (!parent) {
         SetLocalRotation(rotation);
@@ -94,7 +95,7 @@ void Transform::SetPositionAndRotation(Vec3 position, Quat rotation) {
     SetRotation(rotation);
 }
 
-std::uint64_t Transform::ChangeStamp() const {
+std::uint64_t Transform::ParentedChangeStamp() const {
     std::uint64_t stamp = _stamp;
     for (const SceneObject* p = Parent(); p; p = p->Parent())
         stamp = std::max(stamp, p->GetTransform()._stamp);

@@ -48,6 +48,14 @@ private:
     friend class SceneObject;
     friend class Scene;
     void Touch();
+    // Objects without a parent are most of a crowd: their world values are their local ones, answered inline.
+    bool IsRoot() const;
+    Vec3 ParentedPosition() const;
+    Quat ParentedRotation() const;
+    Vec3 ParentedLossyScale() const;
+    void SetParentedPosition(Vec3 position);
+    void SetParentedRotation(Quat rotation);
+    std::uint64_t ParentedChangeStamp() const;
     SceneObject* _object = nullptr;
     Vec3 _localPosition{0.0f};
     Quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -132,6 +140,24 @@ private:
 };
 
 template <typename T> T* Component::Sibling() const { return _object->Get<T>(); }
+
+inline bool Transform::IsRoot() const { return _object->_parent.index == 0; }
+inline Vec3 Transform::Position() const { return IsRoot() ? _localPosition : ParentedPosition(); }
+inline Quat Transform::Rotation() const { return IsRoot() ? _localRotation : ParentedRotation(); }
+inline Vec3 Transform::LossyScale() const { return IsRoot() ? _localScale : ParentedLossyScale(); }
+inline std::uint64_t Transform::ChangeStamp() const { return IsRoot() ? _stamp : ParentedChangeStamp(); }
+inline void Transform::SetPosition(Vec3 position) {
+    if (IsRoot())
+        SetLocalPosition(position);
+    else
+        SetParentedPosition(position);
+}
+inline void Transform::SetRotation(Quat rotation) {
+    if (IsRoot())
+        SetLocalRotation(rotation);
+    else
+        SetParentedRotation(rotation);
+}
 
 template <typename T> T* SceneObject::GetInChildren() const {
     if (T* own = Get<T>())

@@ -265,8 +265,11 @@ struct BulletPhysicsWorld::Impl {
         bool inWorld = false;
         bool pending = false;
         bool hasChildParts = false;
-        // Its grid when separation keeps it apart from its layer (index into the layer table's "separate"), else -1.
+        // Its grid when separation keeps it apart from its layer (index into the layer table's "separate"), else -1,
+        // and its collider's circle and half height there, kept here so that the pass reads one entry a body.
         int separation = -1;
+        float separationRadius = 0.0f;
+        float separationHalfHeight = 0.0f;
         // A MoveToPosition in progress: the dynamic body steps as a kinematic one and gets these back after.
         bool moving = false;
         bool movingDynamic = false;
@@ -685,6 +688,11 @@ struct BulletPhysicsWorld::Impl {
         ApplySettings(b);
         b.kind = b.parts.empty() ? kGhost : (b.applied.isKinematic ? kKinematicSolid : kDynamicSolid);
         b.separation = SeparationOf(b, layer);
+        if (b.separation >= 0) {
+            const ShapeDims &dims = colliders[b.parts[0]].dims;
+            b.separationRadius = dims.radius;
+            b.separationHalfHeight = dims.halfSegment + dims.radius;
+        }
         const btTransform pose = bodyPose * b.offset;
         b.body->setWorldTransform(pose);
         b.body->setInterpolationWorldTransform(pose);
@@ -794,18 +802,16 @@ struct BulletPhysicsWorld::Impl {
             // A body that has flown off to infinity or NaN is left to itself rather than spread to its neighbours.
             if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()) || !std::isfinite(origin.z()))
                 continue;
-            const ShapeDims &dims = colliders[b.parts[0]].dims;
-            const float halfHeight = dims.halfSegment + dims.radius;
-            const btVector3 &factor = b.body->getLinearFactor();
             SeparationBody body;
             body.x = origin.x();
             body.z = origin.z();
-            body.bottom = origin.y() - halfHeight;
-            body.top = origin.y() + halfHeight;
-            body.radius = dims.radius;
-            body.inverseMass = b.body->getInvMass();
-            body.fixedX = factor.x() == 0.0f;
-            body.fixedZ = factor.z() == 0.0f;
+            body.bottom = origin.y() - b.separationHalfHeight;
+            body.top = origin.y() + b.separationHalfHeight;
+            body.radius = b.separationRadius;
+            // As ApplySettings gives Bullet the mass; a body on a MoveToPosition has none in this step.
+            body.inverseMass = b.moving ? 0.0f : 1.0f / std::max(b.applied.mass, 1e-6f);
+            body.fixedX = b.applied.freeze[0];
+            body.fixedZ = b.applied.freeze[2];
             grids[b.separation].Add(body);
             gridBodies[b.separation].push_back(static_cast<int>(i));
         }

@@ -236,17 +236,28 @@ void SeparationGrid::Resolve(std::uint32_t a, std::uint32_t b, float strength) {
     const float distance = std::sqrt(squared);
     float nx, nz;
     if (distance > kMinDistance) {
-        nx = dx / distance;
-        nz = dz / distance;
+        const float inverse = 1.0f / distance;
+        nx = dx * inverse;
+        nz = dz * inverse;
     } else {
         const float angle = kGoldenAngle * static_cast<float>(_original[a] + _original[b]);
         nx = std::cos(angle);
         nz = std::sin(angle);
     }
     const float push = strength * (reach - distance);
-    // Per axis, the lighter body moves further; a body frozen on an axis leaves that axis's share to the other.
     const float massA = _inverseMass[a];
     const float massB = _inverseMass[b];
+    if ((_fixed[a] | _fixed[b]) == 0) {
+        if (!(massA + massB > 0.0f))
+            return;
+        const float share = push / (massA + massB);
+        _x[a] -= nx * share * massA;
+        _z[a] -= nz * share * massA;
+        _x[b] += nx * share * massB;
+        _z[b] += nz * share * massB;
+        return;
+    }
+    // Per axis, the lighter body moves further; a body frozen on an axis leaves that axis's share to the other.
     const float ax = (_fixed[a] & kFixedX) ? 0.0f : massA;
     const float bx = (_fixed[b] & kFixedX) ? 0.0f : massB;
     if (ax + bx > 0.0f) {
