@@ -125,6 +125,27 @@ private:
     }
 };
 
+// The bridge gives no body continuous collision, so Bullet's predictive contacts come to a prediction of every body's
+// motion that is thrown away, each step. This world skips that prediction while no body asks for continuous
+// collision, and otherwise leaves the step as Bullet has it.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void createPredictiveContacts(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody &body = *m_nonStaticRigidBodies[i];
+            if (body.getCcdSquareMotionThreshold() != 0) {
+                btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+                return;
+            }
+            body.setHitFraction(1);
+        }
+        releasePredictiveContacts();
+    }
+};
+
 struct BodySettings {
     float mass = 1.0f;
     float linearDrag = 0.0f;
@@ -331,8 +352,7 @@ struct BulletPhysicsWorld::Impl {
         dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
         broadphase = std::make_unique<CrowdBroadphase>(kSeparatedFlag, crowdPairing);
         solver = std::make_unique<GrowingSolver>();
-        world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
-                                                          configuration.get());
+        world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
         world->setGravity(ToBullet(settings.gravity));
         filter.SetLayers(layers);
         broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
