@@ -12,6 +12,7 @@
 // peak memory, touching pairs per step.
 
 #include "AllocationCounter.h"
+#include "app/ChildProcess.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
@@ -442,28 +443,6 @@ template <typename Crowd> long PeakOf(int enemies, int frames) {
     return PeakKb();
 }
 
-// Runs `work` in a child process and reads its result back through a pipe.
-template <typename Out, typename Work> bool InChild(Work work, Out &out) {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return false;
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        close(channel[0]);
-        const Out result = work();
-        const bool written = write(channel[1], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
-        _exit(written ? 0 : 1);
-    }
-    close(channel[1]);
-    const bool read = ::read(channel[0], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void Print(const char *variant, int enemies, const Figures &f) {
     std::printf("%6d  %-7s %9.3f %9.3f %12.2f %10.1f %10.0f %8ld\n", enemies, variant, f.medianMs, f.p95Ms,
                 f.allocationsPerStep, f.peakKb / 1024.0, f.pairsPerStep, f.hits);
@@ -503,10 +482,10 @@ int main(int argc, char **argv) {
     for (const Size &size : sizes) {
         Timing timing;
         long rawPeak = 0, bridgePeak = 0, gridPeak = 0;
-        const bool ran = InChild([&] { return TimeAll(size.enemies, size.warm, size.measured); }, timing) &&
-                         InChild([&] { return PeakOf<RawCrowd>(size.enemies, kMemoryFrames); }, rawPeak) &&
-                         InChild([&] { return PeakOf<BridgeCrowd>(size.enemies, kMemoryFrames); }, bridgePeak) &&
-                         InChild([&] { return PeakOf<GridCrowd>(size.enemies, kMemoryFrames); }, gridPeak);
+        const bool ran = RunInChild([&] { return TimeAll(size.enemies, size.warm, size.measured); }, timing) &&
+                         RunInChild([&] { return PeakOf<RawCrowd>(size.enemies, kMemoryFrames); }, rawPeak) &&
+                         RunInChild([&] { return PeakOf<BridgeCrowd>(size.enemies, kMemoryFrames); }, bridgePeak) &&
+                         RunInChild([&] { return PeakOf<GridCrowd>(size.enemies, kMemoryFrames); }, gridPeak);
         if (!ran) {
             std::printf("a case failed to run\n");
             return 1;

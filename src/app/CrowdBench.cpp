@@ -1,5 +1,6 @@
 #include "app/CrowdBench.h"
 
+#include "app/ChildProcess.h"
 #include "enemies/Enemy.h"
 #include "enemies/EnemySpawner.h"
 #include "meta/StartProgress.h"
@@ -348,25 +349,7 @@ Figures Measure(const Options &options, int enemies, bool render) {
 
 // Each size in a process of its own, so that its peak memory is its own.
 bool MeasureInChild(const Options &options, int enemies, bool render, Figures &out) {
-    int channel[2];
-    if (pipe(channel) != 0)
-        return false;
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child < 0)
-        return false;
-    if (child == 0) {
-        close(channel[0]);
-        const Figures figures = Measure(options, enemies, render);
-        const bool written = write(channel[1], &figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
-        _exit(written ? 0 : 1);
-    }
-    close(channel[1]);
-    const bool read = ::read(channel[0], &out, sizeof out) == static_cast<ssize_t>(sizeof out);
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return RunInChild([&] { return Measure(options, enemies, render); }, out);
 }
 
 void Print(int enemies, const Figures &f, bool render) {

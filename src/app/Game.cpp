@@ -40,6 +40,8 @@ constexpr int kHeadlessHeight = 1280;
 constexpr int kWindowWidth = 540;
 constexpr int kWindowHeight = 960;
 
+} // namespace
+
 bool HasDisplay() {
 #ifdef __EMSCRIPTEN__
     return true; // the page's canvas
@@ -48,8 +50,6 @@ bool HasDisplay() {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
 }
-
-} // namespace
 
 Game::Game(const Options& options) : _options(options), _content(options.contentDir), _random(options.seed) {}
 

@@ -25,21 +25,24 @@ class UiSystem;
 class Window;
 } // namespace platform
 
+// A screen to open a window on (X11 or Wayland here; always in a browser).
+bool HasDisplay();
+
 enum class WindowStep { Ran, Suspended, Finished };
 
 class Game {
 public:
-    explicit Game(const Options& options);
+    explicit Game(const Options &options);
     ~Game();
-    Game(const Game&) = delete;
-    Game& operator=(const Game&) = delete;
+    Game(const Game &) = delete;
+    Game &operator=(const Game &) = delete;
 
     // Opens the store, the content and the devices. The exit status when it fails: 1 for the store, 2 for content.
     int Start();
     // Runs until the end; returns the exit status.
     int Run();
 
-    platform::Engine& GetEngine() { return *_engine; }
+    platform::Engine &GetEngine() { return *_engine; }
 
     // For shells that own the frame loop (the browser): one turn at a time, then the end.
     bool HasWindow() const { return _window != nullptr; }
@@ -47,7 +50,7 @@ public:
     int EndWindow();
     // The run report as JSON (bot runs only; empty otherwise), once the runs are finished.
     std::string ReportJson() const;
-    platform::Store* GetStore() const { return _store.get(); }
+    platform::Store *GetStore() const { return _store.get(); }
 
 private:
     bool WantsWindow() const;

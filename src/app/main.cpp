@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     platform::Result<Options> options = ParseOptions(argc, argv);
     if (!options) {
         std::fprintf(stderr, "game: %s\n", options.Fault().message.c_str());
@@ -17,10 +17,7 @@ int main(int argc, char** argv) {
     }
     if (!options->bench.empty())
         return RunBench(*options);
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool hasDisplay = (display && *display) || (wayland && *wayland);
-    if (!hasDisplay && !options->headless) {
+    if (!HasDisplay() && !options->headless) {
         // No screen to play on: a bot plays one run headless and leaves screenshots of it.
         options->headless = true;
         options->bot = true;

@@ -383,15 +383,19 @@ struct BulletPhysicsWorld::Impl {
 
     // Components ----------------------------------------------------------------------------------------------------
 
-    void AddCollider(Collider &collider) {
-        int index;
-        if (!freeColliders.empty()) {
-            index = freeColliders.back();
-            freeColliders.pop_back();
-        } else {
-            index = static_cast<int>(colliders.size());
-            colliders.emplace_back();
+    // A free entry of the table, reused before the table grows.
+    template <typename Entry> static int TakeSlot(std::vector<Entry> &table, std::vector<int> &freeList) {
+        if (!freeList.empty()) {
+            const int index = freeList.back();
+            freeList.pop_back();
+            return index;
         }
+        table.emplace_back();
+        return static_cast<int>(table.size()) - 1;
+    }
+
+    void AddCollider(Collider &collider) {
+        const int index = TakeSlot(colliders, freeColliders);
         ColliderEntry &c = colliders[index];
         c.collider = &collider;
         c.serial = ++nextSerial;
@@ -420,14 +424,7 @@ struct BulletPhysicsWorld::Impl {
     }
 
     void AddBody(RigidBody &rigidBody) {
-        int index;
-        if (!freeBodies.empty()) {
-            index = freeBodies.back();
-            freeBodies.pop_back();
-        } else {
-            index = static_cast<int>(bodies.size());
-            bodies.emplace_back();
-        }
+        const int index = TakeSlot(bodies, freeBodies);
         BodyEntry &b = bodies[index];
         b.rigidBody = &rigidBody;
         btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &emptyShape);
