@@ -14,6 +14,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -125,25 +126,109 @@ private:
     }
 };
 
-// The bridge gives no body continuous collision, so Bullet's predictive contacts come to a prediction of every body's
-// motion that is thrown away, each step. This world skips that prediction while no body asks for continuous
-// collision, and otherwise leaves the step as Bullet has it.
+// Bullet's step as the bridge uses it: no body has continuous collision, nothing sleeps (every object is kept awake)
+// and there are no joints. Then Bullet's prediction of every body's motion is thrown away each step, its islands only
+// batch bodies for the solver, and the solver's work for a body that touches nothing is adding its forces to its
+// velocity. This world skips the prediction and the islands, hands the solver only the bodies in contact, and adds
+// the forces of the others itself, with the solver's own formulas. Where the conditions do not hold (a body asks for
+// continuous collision, a joint is added) each step is left as Bullet has it.
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
 protected:
-    void createPredictiveContacts(btScalar timeStep) override {
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        _plain = m_constraints.size() == 0;
+        for (int i = 0; i < m_nonStaticRigidBodies.size() && _plain; ++i) {
+            const btRigidBody &body = *m_nonStaticRigidBodies[i];
+            _plain = body.getCcdSquareMotionThreshold() == 0 && body.getActivationState() == DISABLE_DEACTIVATION;
+        }
+        // Without the prediction, the boxes of moving bodies need not reach over it either.
+        getDispatchInfo().m_useContinuous = !_plain;
+        if (!_plain) {
+            btDiscreteDynamicsWorld::predictUnconstraintMotion(timeStep);
+            return;
+        }
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
             btRigidBody &body = *m_nonStaticRigidBodies[i];
-            if (body.getCcdSquareMotionThreshold() != 0) {
-                btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
-                return;
-            }
-            body.setHitFraction(1);
+            if (!body.isStaticOrKinematicObject())
+                body.applyDamping(timeStep);
         }
+    }
+
+    void createPredictiveContacts(btScalar timeStep) override {
+        if (!_plain) {
+            btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
+            return;
+        }
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            m_nonStaticRigidBodies[i]->setHitFraction(1);
         releasePredictiveContacts();
     }
+
+    void calculateSimulationIslands() override {
+        if (!_plain)
+            btDiscreteDynamicsWorld::calculateSimulationIslands();
+    }
+
+    void solveConstraints(btContactSolverInfo &info) override {
+        if (!_plain) {
+            btDiscreteDynamicsWorld::solveConstraints(info);
+            return;
+        }
+        btDispatcher &dispatcher = *getDispatcher();
+        _inContact.assign(static_cast<std::size_t>(getNumCollisionObjects()), 0);
+        _manifolds.resize(0);
+        _bodies.resize(0);
+        const int manifolds = dispatcher.getNumManifolds();
+        for (int i = 0; i < manifolds; ++i) {
+            btPersistentManifold *manifold = dispatcher.getManifoldByIndexInternal(i);
+            const btCollisionObject *pair[2] = {manifold->getBody0(), manifold->getBody1()};
+            if (!dispatcher.needsResponse(pair[0], pair[1]))
+                continue;
+            _manifolds.push_back(manifold);
+            for (const btCollisionObject *object : pair) {
+                char &mark = _inContact[static_cast<std::size_t>(object->getWorldArrayIndex())];
+                if (!object->isStaticOrKinematicObject() && !mark) {
+                    mark = 1;
+                    _bodies.push_back(const_cast<btCollisionObject *>(object));
+                }
+            }
+        }
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody &body = *m_nonStaticRigidBodies[i];
+            if (body.isStaticOrKinematicObject() || _inContact[static_cast<std::size_t>(body.getWorldArrayIndex())])
+                continue;
+            if (body.getFlags() & (BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD))
+                _bodies.push_back(&body);
+            else
+                AddForces(body, info.m_timeStep);
+        }
+        if (_bodies.size() == 0)
+            return;
+        m_constraintSolver->prepareSolve(getNumCollisionObjects(), manifolds);
+        m_constraintSolver->solveGroup(&_bodies[0], _bodies.size(), _manifolds.size() ? &_manifolds[0] : nullptr,
+                                       _manifolds.size(), nullptr, 0, info, m_debugDrawer, &dispatcher);
+        m_constraintSolver->allSolved(info, m_debugDrawer);
+    }
+
+private:
+    // What the solver does to a body no contact touches: the step's force and torque impulses (and the implicit
+    // gyroscopic term Bullet gives every body by default, zero while the body does not turn).
+    static void AddForces(btRigidBody &body, btScalar timeStep) {
+        if (body.getInvMass() == 0)
+            return;
+        body.setLinearVelocity(body.getLinearVelocity() + body.getTotalForce() * body.getInvMass() * timeStep);
+        btVector3 turn = body.getTotalTorque() * body.getInvInertiaTensorWorld() * timeStep;
+        if ((body.getFlags() & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) && !body.getAngularVelocity().isZero())
+            turn += body.computeGyroscopicImpulseImplicit_Body(timeStep);
+        body.setAngularVelocity(body.getAngularVelocity() + turn);
+    }
+
+    bool _plain = false;
+    std::vector<char> _inContact;
+    btAlignedObjectArray<btPersistentManifold *> _manifolds;
+    btAlignedObjectArray<btCollisionObject *> _bodies;
 };
 
 struct BodySettings {
@@ -982,6 +1067,7 @@ struct BulletPhysicsWorld::Impl {
     }
 
     void SyncBodiesAfterStep(float seconds) {
+        float motion = 0.0f;
         for (BodyEntry &b : bodies) {
             if (!b.inWorld)
                 continue;
@@ -990,8 +1076,24 @@ struct BulletPhysicsWorld::Impl {
                 EndMove(b, seconds);
             if (!moved && b.applied.isKinematic)
                 continue;
+            if (!moved)
+                motion = std::max(motion, StepMotion(*b.body, seconds));
             WriteBack(b);
         }
+        queryMargin += motion;
+    }
+
+    // How far any point of a dynamic body may have gone in the step after the broadphase last saw its box: the box
+    // is taken where the step starts and no longer swept over the predicted motion.
+    static float StepMotion(const btRigidBody &body, float seconds) {
+        float motion = body.getLinearVelocity().length() * seconds;
+        if (!body.getAngularVelocity().isZero()) {
+            btVector3 centre;
+            btScalar radius = 0;
+            body.getCollisionShape()->getBoundingSphere(centre, radius);
+            motion += body.getAngularVelocity().length() * seconds * (radius + centre.length());
+        }
+        return std::isfinite(motion) ? motion : 0.0f;
     }
 
     // The body's pose goes to its transform, and the stamps taken after the write keep it from counting as a move.
@@ -1312,7 +1414,8 @@ struct BulletPhysicsWorld::Impl {
     // One grid per entry of the layer table's "separate", and the body entry behind each of its bodies.
     std::vector<SeparationGrid> grids;
     std::vector<std::vector<int>> gridBodies;
-    // How far separation moved a body in the last step: queries widen the broadphase search by it.
+    // How far a body may be from where the broadphase last saw it (the step's motion and separation's push): queries
+    // widen their broadphase search by it.
     float queryMargin = 0.0f;
 
     btAlignedObjectArray<const btDbvtNode *> queryStack;

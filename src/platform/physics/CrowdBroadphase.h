@@ -29,7 +29,11 @@ public:
         virtual bool MayMeetCrowd(const btCollisionObject &object) const = 0;
     };
 
-    CrowdBroadphase(int crowdFlag, const Pairing &pairing) : _crowdFlag(crowdFlag), _pairing(pairing) {}
+    CrowdBroadphase(int crowdFlag, const Pairing &pairing) : _crowdFlag(crowdFlag), _pairing(pairing) {
+        // Moved leaves meet the trees once a step, tree against tree, rather than each on its own as it moves: with
+        // a few dozen bullets in flight that walked the trees a few dozen times a step.
+        m_deferedcollide = true;
+    }
     ~CrowdBroadphase() override;
     CrowdBroadphase(const CrowdBroadphase &) = delete;
     CrowdBroadphase &operator=(const CrowdBroadphase &) = delete;
