@@ -76,7 +76,27 @@ Vec3 QuatToEuler(Quat rotation) {
     return Vec3(WrapDegrees(glm::degrees(x)), WrapDegrees(glm::degrees(y)), WrapDegrees(glm::degrees(z)));
 }
 
+// A turn about +y that brings +z onto the level direction (x, z): crowds face their target this way every frame. The
+// half-angle comes from the direction itself, without trigonometry, from whichever form keeps its precision.
+Quat LevelLookRotation(float x, float z, float length) {
+    const float c = z / length;
+    const float s = x / length;
+    float w = c >= 0.0f ? 1.0f + c : s;
+    float y = c >= 0.0f ? s : 1.0f - c;
+    if (c < 0.0f && s < 0.0f) {
+        w = -w;
+        y = -y;
+    }
+    const float norm = std::sqrt(w * w + y * y);
+    return Quat(w / norm, 0.0f, y / norm, 0.0f);
+}
+
 Quat LookRotation(Vec3 forward, Vec3 up) {
+    if (forward.y == 0.0f && up.x == 0.0f && up.z == 0.0f && up.y > 0.0f) {
+        const float length = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+        if (length > kNormalizeEpsilon && std::isfinite(length))
+            return LevelLookRotation(forward.x, forward.z, length);
+    }
     const Vec3 f = Normalized(forward);
     if (f == Vec3(0.0f))
         return Quat(1.0f, 0.0f, 0.0f, 0.0f);
@@ -91,7 +111,17 @@ Quat LookRotation(Vec3 forward, Vec3 up) {
 }
 
 Quat Slerp(Quat a, Quat b, float t) {
-    return NormalizedOrIdentity(glm::slerp(NormalizedOrIdentity(a), NormalizedOrIdentity(b), Clamp01(t)));
+    a = NormalizedOrIdentity(a);
+    b = NormalizedOrIdentity(b);
+    t = Clamp01(t);
+    // Close rotations (under about 2.6 degrees apart) blend linearly: the difference from the arc is around a
+    // millionth of a degree there, and it spares the arc's trigonometry for the crowds that already face their way.
+    const float cosine = glm::dot(a, b);
+    if (std::fabs(cosine) > 0.99975f) {
+        const Quat near = cosine < 0.0f ? -b : b;
+        return NormalizedOrIdentity(a + (near - a) * t);
+    }
+    return NormalizedOrIdentity(glm::slerp(a, b, t));
 }
 
 Quat RotateTowards(Quat from, Quat to, float maxDegrees) {

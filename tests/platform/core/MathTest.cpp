@@ -153,6 +153,20 @@ TEST(LookRotation, DegenerateInputsGiveFiniteStableRotations) {
     ExpectNear(LookRotation(kY) * kY, -kZ);
 }
 
+// Level directions take a shorter road than the general one; it must give the same turn all the way round,
+// including straight back and the quadrant boundaries.
+TEST(LookRotation, LevelDirectionsMatchTheGeneralBasisAllTheWayRound) {
+    for (float degrees = -180.0f; degrees <= 180.0f; degrees += 2.5f) {
+        SCOPED_TRACE(degrees);
+        const float radians = glm::radians(degrees);
+        const Vec3 forward(3.0f * std::sin(radians), 0.0f, 3.0f * std::cos(radians));
+        const Quat q = LookRotation(forward);
+        EXPECT_NEAR(glm::length(q), 1.0f, 1e-6f);
+        ExpectNear(q * kZ, glm::normalize(forward));
+        ExpectSameRotation(q, glm::quatLookAtLH(glm::normalize(forward), kY));
+    }
+}
+
 TEST(Slerp, ClampsTAndTakesTheShortWay) {
     const Quat a(1, 0, 0, 0);
     const Quat quarter = EulerToQuat({0, 90, 0});
@@ -172,6 +186,15 @@ TEST(Slerp, ClampsTAndTakesTheShortWay) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ExpectSameRotation(Slerp(a, c.b, c.t), c.expected);
+    }
+    // Either side of where close rotations switch to a straight blend, the result stays on the arc.
+    for (const float degrees : {0.01f, 1.0f, 2.5f, 2.6f, 3.0f, 10.0f}) {
+        SCOPED_TRACE(degrees);
+        const Quat b = EulerToQuat({0, degrees, 0});
+        for (const float t : {0.1f, 0.5f, 0.9f}) {
+            ExpectSameRotation(Slerp(a, b, t), EulerToQuat({0, degrees * t, 0}));
+            ExpectSameRotation(Slerp(a, -b, t), EulerToQuat({0, degrees * t, 0}));
+        }
     }
 }
 
