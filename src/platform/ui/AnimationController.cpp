@@ -47,6 +47,7 @@ void AnimationController::SetDefinition(std::shared_ptr<const AnimationDefinitio
     _definition = std::move(definition);
     _bound = false;
     _state = -1;
+    _transitionsDue = true;
     _targets.clear();
     _bools.assign(_definition ? _definition->bools.size() : 0, 0);
     _triggers.assign(_definition ? _definition->triggers.size() : 0, 0);
@@ -119,7 +120,10 @@ void AnimationController::SetBool(std::string_view name, bool value) {
             LogOnce(name, LogLevel::Warning, "bool \"" + std::string(name) + "\" set on a controller with no states");
         return;
     }
-    _bools[static_cast<std::size_t>(index)] = value;
+    char &held = _bools[static_cast<std::size_t>(index)];
+    if (held != static_cast<char>(value))
+        _transitionsDue = true;
+    held = value;
 }
 
 bool AnimationController::GetBool(std::string_view name) const {
@@ -144,6 +148,7 @@ void AnimationController::SetTrigger(std::string_view name) {
         return;
     }
     _triggers[static_cast<std::size_t>(index)] = 1;
+    _transitionsDue = true;
 }
 
 void AnimationController::ResetTrigger(std::string_view name) {
@@ -170,6 +175,7 @@ const AnimationClip *AnimationController::CurrentClip() const {
 void AnimationController::EnterState(int state) {
     RestoreClip();
     _state = state;
+    _transitionsDue = true;
     _clipTime = 0.0f;
     _stateTime = 0.0f;
     // The object itself is animated from where it stands as the state begins.
@@ -197,6 +203,9 @@ bool AnimationController::Holds(const AnimationTransition &transition) const {
 }
 
 bool AnimationController::FollowTransition() {
+    // Which transition holds changes only with a trigger, a bool or the state; a crowd's controllers mostly see none.
+    if (!_transitionsDue)
+        return false;
     const AnimationTransition *taken = nullptr;
     for (const AnimationTransition &t : _definition->anyState) {
         // A bool held true would restart its state every frame; only a trigger restarts the state it leads to.
@@ -211,8 +220,10 @@ bool AnimationController::FollowTransition() {
                 taken = &t;
                 break;
             }
-    if (!taken)
+    if (!taken) {
+        _transitionsDue = false;
         return false;
+    }
     if (taken->condition == AnimationCondition::Trigger)
         _triggers[static_cast<std::size_t>(taken->parameter)] = 0;
     EnterState(taken->to);

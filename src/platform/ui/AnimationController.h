@@ -87,6 +87,8 @@ private:
     float _stateTime = 0.0f;
     bool _bound = false;
     bool _loadFailed = false;
+    // Set when a trigger, a bool or the state changes: only then can a transition newly hold.
+    bool _transitionsDue = true;
 };
 
 } // namespace platform
