@@ -212,6 +212,29 @@ protected:
         m_constraintSolver->allSolved(info, m_debugDrawer);
     }
 
+    // As Bullet integrates, except that a body that does not turn keeps its basis as it is instead of taking it
+    // through a quaternion and back: the crowd's bodies have their rotation frozen.
+    void integrateTransforms(btScalar timeStep) override {
+        if (!_plain) {
+            btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+            return;
+        }
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody &body = *m_nonStaticRigidBodies[i];
+            body.setHitFraction(1);
+            if (!body.isActive() || body.isStaticOrKinematicObject())
+                continue;
+            btTransform next;
+            if (body.getAngularVelocity().isZero()) {
+                next = body.getWorldTransform();
+                next.getOrigin() += body.getLinearVelocity() * timeStep;
+            } else {
+                body.predictIntegratedTransform(timeStep, next);
+            }
+            body.proceedToTransform(next);
+        }
+    }
+
 private:
     // What the solver does to a body no contact touches: the step's force and torque impulses (and the implicit
     // gyroscopic term Bullet gives every body by default, zero while the body does not turn).
