@@ -1,5 +1,6 @@
 #include "platform/core/Routine.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,7 @@ constexpr std::size_t kClasses = 32;
 
 struct Pool {
     std::vector<void*> free[kClasses];
+    std::size_t made[kClasses] = {};
     std::vector<std::unique_ptr<std::byte[]>> blocks;
     std::size_t live = 0;
 };
@@ -20,6 +22,18 @@ struct Pool {
 Pool& Instance() {
     static Pool pool;
     return pool;
+}
+
+// A size class that ran dry grows by half of the frames it has, in one block: more routines at once than ever
+// before, a little later in the run, still find their frames made.
+void Refill(Pool &pool, std::size_t sizeClass) {
+    const std::size_t frames = std::max<std::size_t>(1, pool.made[sizeClass] / 2);
+    const std::size_t bytes = sizeClass * kStep;
+    pool.blocks.push_back(std::make_unique<std::byte[]>(frames * bytes));
+    std::byte *block = pool.blocks.back().get();
+    for (std::size_t i = frames; i-- > 0;)
+        pool.free[sizeClass].push_back(block + i * bytes);
+    pool.made[sizeClass] += frames;
 }
 
 } // namespace
@@ -33,13 +47,11 @@ void* Allocate(std::size_t size) {
         return pool.blocks.back().get();
     }
     auto& list = pool.free[sizeClass];
-    if (!list.empty()) {
-        void* memory = list.back();
-        list.pop_back();
-        return memory;
-    }
-    pool.blocks.push_back(std::make_unique<std::byte[]>(sizeClass * kStep));
-    return pool.blocks.back().get();
+    if (list.empty())
+        Refill(pool, sizeClass);
+    void *memory = list.back();
+    list.pop_back();
+    return memory;
 }
 
 void Free(void* memory, std::size_t size) {
