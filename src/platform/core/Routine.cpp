@@ -11,6 +11,8 @@ namespace {
 // the pool is warm.
 constexpr std::size_t kStep = 64;
 constexpr std::size_t kClasses = 32;
+// Frames are small; a meteor's hits start a flash on every enemy it reaches at once.
+constexpr std::size_t kFewestFrames = 16;
 
 struct Pool {
     std::vector<void*> free[kClasses];
@@ -27,13 +29,15 @@ Pool& Instance() {
 // A size class that ran dry grows by half of the frames it has, in one block: more routines at once than ever
 // before, a little later in the run, still find their frames made.
 void Refill(Pool &pool, std::size_t sizeClass) {
-    const std::size_t frames = std::max<std::size_t>(1, pool.made[sizeClass] / 2);
+    const std::size_t frames = std::max(kFewestFrames, pool.made[sizeClass] / 2);
     const std::size_t bytes = sizeClass * kStep;
     pool.blocks.push_back(std::make_unique<std::byte[]>(frames * bytes));
     std::byte *block = pool.blocks.back().get();
+    pool.made[sizeClass] += frames;
+    // Room for every frame to come back: ending a routine never grows the list.
+    pool.free[sizeClass].reserve(pool.made[sizeClass]);
     for (std::size_t i = frames; i-- > 0;)
         pool.free[sizeClass].push_back(block + i * bytes);
-    pool.made[sizeClass] += frames;
 }
 
 } // namespace

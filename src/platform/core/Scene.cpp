@@ -84,6 +84,8 @@ void Scene::AddObjectSlots() {
     const std::size_t count = std::max(kFewestNewSlots, first / 4);
     _objectChunks.emplace_back(new SceneObject[count]);
     _objects.resize(first + count);
+    // Room for every slot to be free at once: a removal never grows the list.
+    _freeObjects.reserve(_objects.size());
     for (std::size_t i = 0; i < count; ++i)
         _objects[first + i].object = &_objectChunks.back()[i];
     for (std::size_t i = count; i-- > 0;)
@@ -162,6 +164,9 @@ Component* Scene::AddComponent(SceneObject& object, const ClassInfo& info) {
     } else {
         index = static_cast<std::uint32_t>(_components.size());
         _components.emplace_back();
+        // Room for every slot to be free at once, grown as the table grows.
+        if (_freeComponents.capacity() < _components.size())
+            _freeComponents.reserve(_components.capacity());
     }
     ComponentSlot& slot = _components[index];
     slot.component = component;

@@ -68,7 +68,8 @@ private:
     static void Refill(int sizeClass) {
         SizeClass &c = Class(sizeClass);
         const std::size_t more = std::max<std::size_t>(1, c.made / 2);
-        c.spares.reserve(c.spares.size() + more);
+        // Room for every buffer of the class to come back: handing one back never grows the list.
+        c.spares.reserve(std::max(c.made + more, c.spares.size() + more));
         for (std::size_t i = 0; i < more; ++i) {
             c.spares.emplace_back();
             c.spares.back().reserve(std::size_t{1} << sizeClass);
