@@ -1,44 +1,15 @@
 // Effects, lines and animated characters spawn and go all through a run, so once a few have come and gone their
-// memory must serve the next ones: a spawn-and-remove cycle of a warm game touches no heap. Counts operator new in
-// this test binary.
+// memory must serve the next ones: a spawn-and-remove cycle of a warm game touches no heap.
 
 #include "platform/core/Content.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/AnimationController.h"
 #include "platform/visual/Renderers.h"
+#include "support/CountedNew.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <new>
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void *operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-void *operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void *memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void *memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void *memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void *memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 using namespace platform;
 
@@ -93,10 +64,10 @@ struct SpawnFixture : ::testing::Test {
 TEST_F(SpawnFixture, SpawningAndRemovingReusesTheMemoryOfCopiesThatWent) {
     for (int i = 0; i < 30; ++i)
         Cycle();
-    const long before = allocations.load();
+    const long before = testsupport::AllocationsSoFar();
     for (int i = 0; i < 120; ++i)
         Cycle();
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(testsupport::AllocationsSoFar() - before, 0);
     EXPECT_FALSE(engine.GetScene().FindSingle<ParticleBurst>()->Particles().empty()) << "the bursts did run";
 }
 
