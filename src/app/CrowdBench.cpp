@@ -66,13 +66,17 @@ struct Schedule {
     int measuredFrames;
 };
 
-// Long enough for the pools to be warm and the crowd to close in; fewer measured frames at large N keep the run short.
+// Half a minute of game time warms up: the crowd closes in, its mix of kinds and its kill rate settle (tougher kinds
+// outlive the others, packed crowds die faster), and the pools reach the size that steady crowd needs; after six
+// seconds they were still growing at every N. Fewer measured frames at large N keep the run short.
+constexpr int kWarmFrames = 1800;
+
 Schedule ScheduleFor(int enemies) {
     if (enemies <= 1000)
-        return {360, 900};
+        return {kWarmFrames, 900};
     if (enemies <= 5000)
-        return {360, 400};
-    return {360, 240};
+        return {kWarmFrames, 400};
+    return {kWarmFrames, 240};
 }
 
 // What a child process sends back: plain data only.

@@ -184,6 +184,12 @@ void Engine::Park(Routine::Handle handle, SlotId owner) {
     Routine::promise_type& promise = handle.promise();
     promise.resumeAt = _time.gameTime + static_cast<double>(promise.waitSeconds);
     promise.waiting = false;
+    // The two lists trade places every frame, so they grow together: the next frame's swap finds room as well.
+    if (_routines.size() == _routines.capacity()) {
+        const std::size_t room = std::max<std::size_t>(16, 2 * _routines.capacity());
+        _routines.reserve(room);
+        _routinesScratch.reserve(room);
+    }
     _routines.push_back({handle, owner, _time.frameCount});
 }
 

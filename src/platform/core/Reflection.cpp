@@ -35,6 +35,7 @@ struct ClassInfo::Pool {
     std::vector<void*> free;
     std::size_t nextInChunk = 0;
     std::size_t chunkBlocks = 0;
+    std::size_t madeBlocks = 0;
 
     void* Take() {
         if (!free.empty()) {
@@ -46,6 +47,9 @@ struct ClassInfo::Pool {
             chunkBlocks = chunks.empty() ? 16 : std::min<std::size_t>(chunkBlocks * 2, 4096);
             chunks.push_back(std::make_unique<std::byte[]>(chunkBlocks * blockSize + align));
             nextInChunk = 0;
+            // Room for every block to come back: releasing never grows the list.
+            madeBlocks += chunkBlocks;
+            free.reserve(madeBlocks);
         }
         auto base = reinterpret_cast<std::uintptr_t>(chunks.back().get());
         base = (base + align - 1) / align * align;

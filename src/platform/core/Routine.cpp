@@ -1,5 +1,6 @@
 #include "platform/core/Routine.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -10,9 +11,12 @@ namespace {
 // the pool is warm.
 constexpr std::size_t kStep = 64;
 constexpr std::size_t kClasses = 32;
+// Frames are small; a meteor's hits start a flash on every enemy it reaches at once.
+constexpr std::size_t kFewestFrames = 16;
 
 struct Pool {
     std::vector<void*> free[kClasses];
+    std::size_t made[kClasses] = {};
     std::vector<std::unique_ptr<std::byte[]>> blocks;
     std::size_t live = 0;
 };
@@ -20,6 +24,20 @@ struct Pool {
 Pool& Instance() {
     static Pool pool;
     return pool;
+}
+
+// A size class that ran dry grows by half of the frames it has, in one block: more routines at once than ever
+// before, a little later in the run, still find their frames made.
+void Refill(Pool &pool, std::size_t sizeClass) {
+    const std::size_t frames = std::max(kFewestFrames, pool.made[sizeClass] / 2);
+    const std::size_t bytes = sizeClass * kStep;
+    pool.blocks.push_back(std::make_unique<std::byte[]>(frames * bytes));
+    std::byte *block = pool.blocks.back().get();
+    pool.made[sizeClass] += frames;
+    // Room for every frame to come back: ending a routine never grows the list.
+    pool.free[sizeClass].reserve(pool.made[sizeClass]);
+    for (std::size_t i = frames; i-- > 0;)
+        pool.free[sizeClass].push_back(block + i * bytes);
 }
 
 } // namespace
@@ -33,13 +51,11 @@ void* Allocate(std::size_t size) {
         return pool.blocks.back().get();
     }
     auto& list = pool.free[sizeClass];
-    if (!list.empty()) {
-        void* memory = list.back();
-        list.pop_back();
-        return memory;
-    }
-    pool.blocks.push_back(std::make_unique<std::byte[]>(sizeClass * kStep));
-    return pool.blocks.back().get();
+    if (list.empty())
+        Refill(pool, sizeClass);
+    void *memory = list.back();
+    list.pop_back();
+    return memory;
 }
 
 void Free(void* memory, std::size_t size) {

@@ -1,6 +1,7 @@
 #include "platform/core/Scene.h"
 
 #include "platform/core/Assert.h"
+#include "platform/core/SpareBuffers.h"
 
 #include <algorithm>
 
@@ -8,8 +9,7 @@ namespace platform {
 namespace {
 
 Scene* currentScene = nullptr;
-constexpr std::size_t kComponentsPerObject = 8;
-constexpr std::size_t kChildrenPerObject = 4;
+constexpr std::size_t kFewestNewSlots = 64;
 
 SlotId Mapped(const std::vector<std::pair<SlotId, SlotId>>& map, SlotId id) {
     for (const auto& [from, to] : map)
@@ -50,7 +50,7 @@ SceneObject* Scene::Resolve(SlotId id) const {
     if (id.index == 0 || id.index >= _objects.size())
         return nullptr;
     const ObjectSlot& slot = _objects[id.index];
-    return slot.used && slot.generation == id.generation ? slot.object.get() : nullptr;
+    return slot.used && slot.generation == id.generation ? slot.object : nullptr;
 }
 
 Component* Scene::ResolveComponent(SlotId id) const {
@@ -63,22 +63,11 @@ Component* Scene::ResolveComponent(SlotId id) const {
 // Objects -----------------------------------------------------------------------------------------------------------
 
 SceneObject& Scene::AllocateObject() {
-    std::uint32_t index;
-    if (!_freeObjects.empty()) {
-        index = _freeObjects.back();
-        _freeObjects.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(_objects.size());
-        _objects.emplace_back();
-    }
-    ObjectSlot& slot = _objects[index];
-    if (!slot.object) {
-        slot.object.reset(new SceneObject());
-        // A slot hosts spawned copies of every kind in turn: room for a typical object up front keeps spawning from
-        // growing these lists again and again as slots change hands.
-        slot.object->_components.reserve(kComponentsPerObject);
-        slot.object->_children.reserve(kChildrenPerObject);
-    }
+    if (_freeObjects.empty())
+        AddObjectSlots();
+    const std::uint32_t index = _freeObjects.back();
+    _freeObjects.pop_back();
+    ObjectSlot &slot = _objects[index];
     slot.used = true;
     SceneObject& object = *slot.object;
     object._scene = this;
@@ -86,6 +75,21 @@ SceneObject& Scene::AllocateObject() {
     object._transform._object = &object;
     ++_liveObjects;
     return object;
+}
+
+// Slots come a quarter of the table at a time, so that a scene growing a little past its busiest moment so far
+// finds them made. They are taken lowest first, as they would be made one at a time.
+void Scene::AddObjectSlots() {
+    const std::size_t first = _objects.size();
+    const std::size_t count = std::max(kFewestNewSlots, first / 4);
+    _objectChunks.emplace_back(new SceneObject[count]);
+    _objects.resize(first + count);
+    // Room for every slot to be free at once: a removal never grows the list.
+    _freeObjects.reserve(_objects.size());
+    for (std::size_t i = 0; i < count; ++i)
+        _objects[first + i].object = &_objectChunks.back()[i];
+    for (std::size_t i = count; i-- > 0;)
+        _freeObjects.push_back(static_cast<std::uint32_t>(first + i));
 }
 
 SceneObject& Scene::CreateObject(std::string_view name, SceneObject* parent, bool prototype) {
@@ -104,6 +108,7 @@ void Scene::Reparent(SceneObject& object, SceneObject* parent) {
     Detach(object);
     if (parent) {
         object._parent = parent->_id;
+        SpareBuffers<SlotId>::Reserve(parent->_children, parent->_children.size() + 1);
         parent->_children.push_back(object._id);
     } else if (!object._prototype) {
         AddRoot(object);
@@ -159,11 +164,15 @@ Component* Scene::AddComponent(SceneObject& object, const ClassInfo& info) {
     } else {
         index = static_cast<std::uint32_t>(_components.size());
         _components.emplace_back();
+        // Room for every slot to be free at once, grown as the table grows.
+        if (_freeComponents.capacity() < _components.size())
+            _freeComponents.reserve(_components.capacity());
     }
     ComponentSlot& slot = _components[index];
     slot.component = component;
     component->_id = {index, slot.generation};
     component->_object = &object;
+    SpareBuffers<Component *>::Reserve(object._components, object._components.size() + 1);
     object._components.push_back(component);
     ++object._componentsVersion;
     if (!object._prototype)
@@ -552,6 +561,9 @@ void Scene::DestroyObject(SceneObject& object) {
     slot.used = false;
     _freeObjects.push_back(object._id.index);
     --_liveObjects;
+    // Slots change hands between kinds of every size: the lists go back to the spares, for an object they fit.
+    SpareBuffers<Component *>::Give(object._components);
+    SpareBuffers<SlotId>::Give(object._children);
     // The object's memory stays in its slot for the next spawn; reset it to a fresh state.
     object._name.clear();
     object._tag.clear();

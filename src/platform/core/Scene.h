@@ -112,7 +112,8 @@ private:
     friend class SceneObject;
     struct ObjectSlot {
         std::uint32_t generation = 1;
-        std::unique_ptr<SceneObject> object;
+        // In one of the chunks below; it stays in its slot for the next object.
+        SceneObject *object = nullptr;
         bool used = false;
     };
     struct ComponentSlot {
@@ -125,6 +126,7 @@ private:
     };
 
     SceneObject& AllocateObject();
+    void AddObjectSlots();
     Component* AddComponent(SceneObject& object, const ClassInfo& info);
     void RegisterComponent(Component& component);
     SceneObject& CopyTree(const SceneObject& source, SceneObject* parent, bool prototype,
@@ -146,6 +148,7 @@ private:
     void CompactRoots();
     void Detach(SceneObject& object);
 
+    std::vector<std::unique_ptr<SceneObject[]>> _objectChunks;
     std::vector<ObjectSlot> _objects;
     std::vector<std::uint32_t> _freeObjects;
     std::vector<ComponentSlot> _components;

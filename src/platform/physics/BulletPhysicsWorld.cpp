@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
+#include "platform/core/SpareBuffers.h"
 #include "platform/physics/BulletConversions.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/CrowdBroadphase.h"
@@ -690,11 +691,14 @@ struct BulletPhysicsWorld::Impl {
         }
         c.body = owner;
         BodyEntry &b = bodies[owner];
+        // A body entry made as the crowd reaches a size it never had grows its lists from the spares.
+        SpareBuffers<int>::Reserve(b.members, b.members.size() + 1);
         b.members.push_back(index);
         if (c.trigger) {
             CreateOwnObject(index, owner);
             return;
         }
+        SpareBuffers<int>::Reserve(b.parts, b.parts.size() + 1);
         b.parts.push_back(index);
         if (b.inWorld) {
             world->removeRigidBody(b.body.get());

@@ -2,6 +2,7 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/SpareBuffers.h"
 #include "platform/ui/AnimationLibrary.h"
 
 #include <algorithm>
@@ -42,6 +43,12 @@ GAME_REGISTER(AnimationController) {
 
 // Definition and binding ----------------------------------------------------------------------------------------------
 
+AnimationController::~AnimationController() {
+    SpareBuffers<char>::Give(_bools);
+    SpareBuffers<char>::Give(_triggers);
+    SpareBuffers<Target>::Give(_targets);
+}
+
 void AnimationController::SetDefinition(std::shared_ptr<const AnimationDefinition> definition) {
     RestoreClip();
     _definition = std::move(definition);
@@ -49,8 +56,12 @@ void AnimationController::SetDefinition(std::shared_ptr<const AnimationDefinitio
     _state = -1;
     _transitionsDue = true;
     _targets.clear();
-    _bools.assign(_definition ? _definition->bools.size() : 0, 0);
-    _triggers.assign(_definition ? _definition->triggers.size() : 0, 0);
+    const std::size_t bools = _definition ? _definition->bools.size() : 0;
+    const std::size_t triggers = _definition ? _definition->triggers.size() : 0;
+    SpareBuffers<char>::Reserve(_bools, bools);
+    SpareBuffers<char>::Reserve(_triggers, triggers);
+    _bools.assign(bools, 0);
+    _triggers.assign(triggers, 0);
     if (IsActive())
         Bind();
 }
@@ -77,6 +88,7 @@ void AnimationController::Bind() {
     if (_bound || !_definition)
         return;
     _bound = true;
+    SpareBuffers<Target>::Reserve(_targets, _definition->targets.size());
     _targets.resize(_definition->targets.size());
     for (std::size_t i = 0; i < _targets.size(); ++i) {
         const std::string &path = _definition->targets[i];

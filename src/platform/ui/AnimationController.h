@@ -49,6 +49,8 @@ public:
     // The same test for a definition given in code.
     Result<void> CheckDefinition(const AnimationDefinition &definition) const;
 
+    ~AnimationController() override;
+
     void OnCreate() override;
     void OnEnable() override;
     void OnDisable() override;

@@ -1,7 +1,9 @@
 #include "platform/ui/AnimationLibrary.h"
 
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 namespace platform {
@@ -13,10 +15,34 @@ struct Entry {
 };
 
 // Keyed by the library's address and folder: a library made later at the same address reads the same folder.
-using Key = std::tuple<const ContentLibrary *, std::string, std::string>;
+struct Key {
+    const ContentLibrary *content;
+    std::string folder;
+    std::string name;
+};
 
-std::map<Key, Entry> &Cache() {
-    static std::map<Key, Entry> cache;
+// A lookup is made of views, so that finding a definition already parsed (every spawn) builds no string.
+struct KeyView {
+    const ContentLibrary *content;
+    std::string_view folder;
+    std::string_view name;
+};
+
+struct KeyOrder {
+    using is_transparent = void;
+    static KeyView View(const Key &key) { return {key.content, key.folder, key.name}; }
+    static KeyView View(const KeyView &key) { return key; }
+    template <typename A, typename B> bool operator()(const A &a, const B &b) const {
+        const KeyView x = View(a);
+        const KeyView y = View(b);
+        if (x.content != y.content)
+            return std::less<const ContentLibrary *>{}(x.content, y.content);
+        return std::tie(x.folder, x.name) < std::tie(y.folder, y.name);
+    }
+};
+
+std::map<Key, Entry, KeyOrder> &Cache() {
+    static std::map<Key, Entry, KeyOrder> cache;
     return cache;
 }
 
@@ -24,8 +50,7 @@ std::map<Key, Entry> &Cache() {
 
 Result<std::shared_ptr<const AnimationDefinition>> LoadAnimationDefinition(const ContentLibrary &content,
                                                                            std::string_view name) {
-    Key key{&content, content.Folder(), std::string(name)};
-    auto found = Cache().find(key);
+    auto found = Cache().find(KeyView{&content, content.Folder(), name});
     if (found == Cache().end()) {
         const std::string file = "animation/" + std::string(name) + ".json";
         Entry entry;
@@ -39,7 +64,7 @@ Result<std::shared_ptr<const AnimationDefinition>> LoadAnimationDefinition(const
             else
                 entry.fault = parsed.Fault().message;
         }
-        found = Cache().emplace(std::move(key), std::move(entry)).first;
+        found = Cache().emplace(Key{&content, content.Folder(), std::string(name)}, std::move(entry)).first;
     }
     if (!found->second.definition)
         return Error{found->second.fault};
@@ -48,7 +73,7 @@ Result<std::shared_ptr<const AnimationDefinition>> LoadAnimationDefinition(const
 
 void ForgetAnimationDefinitions(const ContentLibrary &content) {
     for (auto it = Cache().begin(); it != Cache().end();)
-        it = std::get<0>(it->first) == &content ? Cache().erase(it) : std::next(it);
+        it = it->first.content == &content ? Cache().erase(it) : std::next(it);
 }
 
 } // namespace platform

@@ -2,7 +2,9 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
+#include "platform/core/SpareBuffers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -109,6 +111,16 @@ BodyRenderer* BodyPart::Body() const {
     return nullptr;
 }
 
+LineRenderer::~LineRenderer() {
+    SpareBuffers<Vec3>::Give(positions);
+}
+
+void LineRenderer::SetPositionCount(int count) {
+    const std::size_t size = count > 0 ? static_cast<std::size_t>(count) : 0u;
+    SpareBuffers<Vec3>::Reserve(positions, size);
+    positions.resize(size);
+}
+
 void LineRenderer::SetPosition(int index, Vec3 position) {
     if (index >= 0 && static_cast<std::size_t>(index) < positions.size())
         positions[static_cast<std::size_t>(index)] = position;
@@ -122,6 +134,10 @@ Result<void> ParticleBurst::CheckContent() const {
     if (!(lifetime > 0.0f))
         return Error{"lifetime: must be above 0"};
     return Success();
+}
+
+ParticleBurst::~ParticleBurst() {
+    SpareBuffers<Particle>::Give(_particles);
 }
 
 void ParticleBurst::OnEnable() {
@@ -138,6 +154,7 @@ void ParticleBurst::Emit() {
         _seed = _seed * 1664525u + 1013904223u;
         return static_cast<float>(_seed >> 8) / static_cast<float>(1u << 24);
     };
+    SpareBuffers<Particle>::Reserve(_particles, _particles.size() + static_cast<std::size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
         const float yaw = next() * 6.2831853f;
         const float up = upwardBias + (1.0f - upwardBias) * (next() * 2.0f - 1.0f);

@@ -60,8 +60,10 @@ public:
     float width = 0.1f;
     Color color{1.0f};
 
+    ~LineRenderer() override;
+
     int PositionCount() const { return static_cast<int>(positions.size()); }
-    void SetPositionCount(int count) { positions.resize(count > 0 ? static_cast<std::size_t>(count) : 0u); }
+    void SetPositionCount(int count);
     void SetPosition(int index, Vec3 position);
     bool Shown() const { return IsActive(); }
     void SetShown(bool shown) { SetEnabled(shown); }
@@ -115,6 +117,8 @@ public:
         Vec3 velocity;
         float age;
     };
+    ~ParticleBurst() override;
+
     const std::vector<Particle>& Particles() const { return _particles; }
     float Lifetime() const { return lifetime; }
 

@@ -1,40 +1,12 @@
-// Play runs every frame, so once clips are added it must not touch the heap. Counts operator new in this test
-// binary; SDL is C and mixes on its own thread with malloc, so only our own allocations are counted.
+// Play runs every frame, so once clips are added it must not touch the heap. SDL is C and mixes on its own thread
+// with malloc, so only our own allocations are counted.
 
 #include "platform/audio/MixerAudio.h"
 #include "platform/audio/SilentAudio.h"
 #include "platform/core/Log.h"
+#include "support/CountedNew.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <new>
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void *operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void *memory = std::malloc(size == 0 ? 1 : size))
-        return memory;
-    throw std::bad_alloc();
-}
-void *operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void *memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void *memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void *memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void *memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 namespace platform {
 namespace {
@@ -43,13 +15,13 @@ namespace {
 long AllocationsInSteadyPlay(Audio &audio) {
     audio.AddClip("shot", SoundDesc{});
     audio.Play("typo", 1.0f); // first report may allocate
-    const long before = allocations.load();
+    const long before = testsupport::AllocationsSoFar();
     for (int i = 0; i < 200; ++i) {
         audio.Play("shot", 0.5f);
         audio.Play("typo", 0.5f);
         audio.PlayMusic("shot", 0.3f);
     }
-    return allocations.load() - before;
+    return testsupport::AllocationsSoFar() - before;
 }
 
 TEST(PlayAllocation, SilentAudioPlaysWithoutAllocating) {

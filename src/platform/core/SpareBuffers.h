@@ -1,0 +1,81 @@
+#pragma once
+// Memory for the vectors that scene objects and components fill while they live (children, particles, animation
+// targets, line points). An owner hands its vectors back when it goes, and the next one grows into a spare at least
+// as large, so spawning and removal reuse memory once the game is warm instead of going to the heap each time. Spare
+// vectors are kept by capacity, one list per power of two. Single-threaded, as the scene is.
+//
+//   ~ParticleBurst() { SpareBuffers<Particle>::Give(_particles); }
+//   SpareBuffers<Particle>::Reserve(_particles, _particles.size() + count);
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <iterator>
+#include <vector>
+
+namespace platform {
+
+template <typename T> class SpareBuffers {
+public:
+    // Room for at least `count` elements in `buffer`, which keeps what it holds. A buffer that has to grow takes a
+    // spare of the smallest class that fits and hands its old memory back.
+    static void Reserve(std::vector<T> &buffer, std::size_t count) {
+        if (buffer.capacity() >= count)
+            return;
+        const int sizeClass = std::bit_width(count - 1);
+        std::vector<T> larger;
+        if (sizeClass < kClasses) {
+            std::vector<std::vector<T>> &spares = Class(sizeClass).spares;
+            if (spares.empty())
+                Refill(sizeClass);
+            larger.swap(spares.back());
+            spares.pop_back();
+        } else {
+            larger.reserve(count);
+        }
+        larger.insert(larger.end(), std::make_move_iterator(buffer.begin()), std::make_move_iterator(buffer.end()));
+        Give(buffer);
+        buffer.swap(larger);
+    }
+
+    // Keeps the buffer's memory for later owners; the buffer is left empty and without memory.
+    static void Give(std::vector<T> &buffer) {
+        if (buffer.capacity() == 0)
+            return;
+        buffer.clear();
+        // Filed under the largest power of two it holds, so every spare of a class fits what that class promises.
+        const int sizeClass = std::bit_width(buffer.capacity()) - 1;
+        std::vector<T> kept;
+        kept.swap(buffer);
+        if (sizeClass < kClasses)
+            Class(sizeClass).spares.push_back(std::move(kept));
+    }
+
+private:
+    // Beyond 2^31 elements a buffer is not worth keeping.
+    static constexpr int kClasses = 32;
+    struct SizeClass {
+        std::vector<std::vector<T>> spares;
+        std::size_t made = 0;
+    };
+    static SizeClass &Class(int sizeClass) {
+        static SizeClass classes[kClasses];
+        return classes[sizeClass];
+    }
+
+    // A class that ran dry grows by half of what it has made, as a vector grows: a crowd that later peaks a little
+    // higher than it did while warming up still finds its buffers made.
+    static void Refill(int sizeClass) {
+        SizeClass &c = Class(sizeClass);
+        const std::size_t more = std::max<std::size_t>(1, c.made / 2);
+        // Room for every buffer of the class to come back: handing one back never grows the list.
+        c.spares.reserve(std::max(c.made + more, c.spares.size() + more));
+        for (std::size_t i = 0; i < more; ++i) {
+            c.spares.emplace_back();
+            c.spares.back().reserve(std::size_t{1} << sizeClass);
+        }
+        c.made += more;
+    }
+};
+
+} // namespace platform
