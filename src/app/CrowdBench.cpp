@@ -38,6 +38,10 @@
 #include <unistd.h>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/heap.h>
+#endif
+
 // Defined only when bench/AllocationCounter.cpp is linked in (the game_bench target); null in the game itself.
 namespace bench {
 [[gnu::weak]] std::uint64_t AllocationCount();
@@ -79,7 +83,7 @@ Schedule ScheduleFor(int enemies) {
     return {kWarmFrames, 240};
 }
 
-// What a child process sends back: plain data only.
+// One size's figures, or why there are none.
 struct Figures {
     bool ok = false;
     char fault[240] = {};
@@ -296,101 +300,178 @@ private:
 };
 
 double PeakRssMb() {
+#ifdef __EMSCRIPTEN__
+    // A page's memory only grows, so its size now is its peak.
+    return static_cast<double>(emscripten_get_heap_size()) / (1024.0 * 1024.0);
+#else
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
+#endif
 }
 
 void SetFault(Figures &f, const std::string &message) {
     std::snprintf(f.fault, sizeof f.fault, "%s", message.c_str());
 }
 
-Figures Measure(const Options &options, int enemies, bool render) {
-    Figures f;
-    CrowdRun run(options, enemies, render);
-    if (Result<void> started = run.Start(); !started) {
-        SetFault(f, started.Fault().message);
-        return f;
-    }
-    Schedule schedule = ScheduleFor(enemies);
-    // --frames sets how many frames are measured (a profiler's short run); the warm-up stays.
-    if (options.frames > 0)
-        schedule.measuredFrames = options.frames;
-    for (int i = 0; i < schedule.warmFrames; ++i)
-        run.Frame();
-    const bool counting = bench::AllocationCount != nullptr;
-    std::vector<double> ms;
-    std::vector<double> drawCalls;
-    ms.reserve(static_cast<std::size_t>(schedule.measuredFrames));
-    drawCalls.reserve(static_cast<std::size_t>(schedule.measuredFrames));
-    std::uint64_t allocations = 0;
-    double enemiesSeen = 0.0;
-    for (int i = 0; i < schedule.measuredFrames; ++i) {
-        const std::uint64_t before = counting ? bench::AllocationCount() : 0;
-        const auto start = std::chrono::steady_clock::now();
-        run.Frame();
-        const auto end = std::chrono::steady_clock::now();
-        if (counting)
-            allocations += bench::AllocationCount() - before;
-        ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        drawCalls.push_back(run.DrawCalls());
-        enemiesSeen += run.EnemyCount();
-    }
-    if (run.GetEngine().QuitRequested() || run.GetEngine().GetTime().timeScale <= 0.0f) {
-        SetFault(f, "the run stopped during the bench (quit requested or the game paused)");
-        return f;
-    }
-    const double frames = static_cast<double>(schedule.measuredFrames);
-    f.ok = true;
-    f.medianMs = Percentile(ms, 0.5);
-    f.p95Ms = Percentile(ms, 0.95);
-    f.allocationsPerFrame = counting ? static_cast<double>(allocations) / frames : -1.0;
-    f.enemiesPerFrame = enemiesSeen / frames;
-    f.drawCalls = static_cast<int>(Percentile(drawCalls, 0.5));
-    f.peakRssMb = PeakRssMb();
-    return f;
-}
-
-// Each size in a process of its own, so that its peak memory is its own.
-bool MeasureInChild(const Options &options, int enemies, bool render, Figures &out) {
-    return RunInChild([&] { return Measure(options, enemies, render); }, out);
-}
-
-void Print(int enemies, const Figures &f, bool render) {
+std::string FormatLine(int enemies, const Figures &f, bool render) {
     char allocations[32];
     if (f.allocationsPerFrame < 0.0)
         std::snprintf(allocations, sizeof allocations, "n/a");
     else
         std::snprintf(allocations, sizeof allocations, "%.2f", f.allocationsPerFrame);
-    std::printf("N=%d median_ms=%.3f p95_ms=%.3f peak_rss_mb=%.1f allocs_per_frame=%s", enemies, f.medianMs, f.p95Ms,
-                f.peakRssMb, allocations);
+    char line[200];
+    std::snprintf(line, sizeof line, "N=%d median_ms=%.3f p95_ms=%.3f peak_rss_mb=%.1f allocs_per_frame=%s", enemies,
+                  f.medianMs, f.p95Ms, f.peakRssMb, allocations);
+    std::string text = line;
     if (render)
-        std::printf(" draw_calls=%d", f.drawCalls);
-    std::printf("\n");
-    std::fflush(stdout);
+        text += " draw_calls=" + std::to_string(f.drawCalls);
+    return text;
 }
 
 } // namespace
 
+// The warm-up, then the measured frames, each timed on its own.
+class CrowdBench::Measurement {
+public:
+    Measurement(const Options &options, int enemies, bool render)
+        : _run(options, enemies, render), _schedule(ScheduleFor(enemies)), _enemies(enemies), _render(render) {
+        // --frames sets how many frames are measured (a profiler's short run); the warm-up stays.
+        if (options.frames > 0)
+            _schedule.measuredFrames = options.frames;
+    }
+
+    Result<void> Start() {
+        _ms.reserve(static_cast<std::size_t>(_schedule.measuredFrames));
+        _drawCalls.reserve(static_cast<std::size_t>(_schedule.measuredFrames));
+        return _run.Start();
+    }
+
+    bool Step() {
+        if (_done < _schedule.warmFrames) {
+            _run.Frame();
+        } else if (_done < _schedule.warmFrames + _schedule.measuredFrames) {
+            const std::uint64_t before = kCounting ? bench::AllocationCount() : 0;
+            const auto start = std::chrono::steady_clock::now();
+            _run.Frame();
+            const auto end = std::chrono::steady_clock::now();
+            if (kCounting)
+                _allocations += bench::AllocationCount() - before;
+            _ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            _drawCalls.push_back(_run.DrawCalls());
+            _enemiesSeen += _run.EnemyCount();
+        }
+        ++_done;
+        return _done < _schedule.warmFrames + _schedule.measuredFrames;
+    }
+
+    Figures Finish() const {
+        Figures f;
+        if (_ms.empty()) {
+            SetFault(f, "no frame was measured");
+            return f;
+        }
+        if (_run.GetEngine().QuitRequested() || _run.GetEngine().GetTime().timeScale <= 0.0f) {
+            SetFault(f, "the run stopped during the bench (quit requested or the game paused)");
+            return f;
+        }
+        const double frames = static_cast<double>(_ms.size());
+        f.ok = true;
+        f.medianMs = Percentile(_ms, 0.5);
+        f.p95Ms = Percentile(_ms, 0.95);
+        f.allocationsPerFrame = kCounting ? static_cast<double>(_allocations) / frames : -1.0;
+        f.enemiesPerFrame = _enemiesSeen / frames;
+        f.drawCalls = static_cast<int>(Percentile(_drawCalls, 0.5));
+        f.peakRssMb = PeakRssMb();
+        return f;
+    }
+
+    int Enemies() const { return _enemies; }
+    bool Renders() const { return _render; }
+
+private:
+    static inline const bool kCounting = bench::AllocationCount != nullptr;
+
+    CrowdRun _run;
+    Schedule _schedule;
+    int _enemies;
+    bool _render;
+    int _done = 0;
+    std::vector<double> _ms;
+    std::vector<double> _drawCalls;
+    std::uint64_t _allocations = 0;
+    double _enemiesSeen = 0.0;
+};
+
+CrowdBench::CrowdBench(const Options &options, int enemies)
+    : _measurement(std::make_unique<Measurement>(options, enemies, options.bench == "render")) {}
+
+CrowdBench::~CrowdBench() = default;
+
+Result<void> CrowdBench::Start() {
+    return _measurement->Start();
+}
+
+bool CrowdBench::Step() {
+    return _measurement->Step();
+}
+
+Result<std::string> CrowdBench::Line() const {
+    const Figures f = _measurement->Finish();
+    if (!f.ok)
+        return Error{f.fault};
+    return FormatLine(_measurement->Enemies(), f, _measurement->Renders());
+}
+
+namespace {
+
+// What a child process sends back: its line, or why there is none.
+struct Outcome {
+    bool ok = false;
+    char text[240] = {};
+};
+
+Outcome Measure(const Options &options, int enemies) {
+    Outcome out;
+    CrowdBench bench(options, enemies);
+    Result<std::string> line = Error{};
+    if (Result<void> started = bench.Start(); !started) {
+        line = started.Fault();
+    } else {
+        while (bench.Step()) {
+        }
+        line = bench.Line();
+    }
+    out.ok = static_cast<bool>(line);
+    std::snprintf(out.text, sizeof out.text, "%s", line ? line->c_str() : line.Fault().message.c_str());
+    return out;
+}
+
+} // namespace
+
+std::vector<int> BenchSizes(const Options &options) {
+    if (options.benchEnemies > 0)
+        return {options.benchEnemies};
+    return {100, 1000, 5000, 10000};
+}
+
 int RunBench(const Options &options) {
-    const bool render = options.bench == "render";
     // The crowd's own log lines (a level's complaints) still show; the per-frame ones are not the bench's business.
     if (!options.verbose)
         Log::SetMinimumLevel(LogLevel::Warning);
-    std::vector<int> sizes{100, 1000, 5000, 10000};
-    if (options.benchEnemies > 0)
-        sizes.assign(1, options.benchEnemies);
-    for (int enemies : sizes) {
-        Figures figures;
-        if (!MeasureInChild(options, enemies, render, figures)) {
+    for (int enemies : BenchSizes(options)) {
+        // Each size in a process of its own, so that its peak memory is its own.
+        Outcome outcome;
+        if (!RunInChild([&] { return Measure(options, enemies); }, outcome)) {
             std::fprintf(stderr, "game: the bench of %d enemies did not finish\n", enemies);
             return 1;
         }
-        if (!figures.ok) {
-            std::fprintf(stderr, "game: bench of %d enemies: %s\n", enemies, figures.fault);
+        if (!outcome.ok) {
+            std::fprintf(stderr, "game: bench of %d enemies: %s\n", enemies, outcome.text);
             return 2;
         }
-        Print(enemies, figures, render);
+        std::printf("%s\n", outcome.text);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -10,6 +10,34 @@
 // itself prints allocs_per_frame=n/a.
 
 #include "app/Options.h"
+#include "platform/core/Result.h"
+
+#include <memory>
+#include <string>
+#include <vector>
 
 // Runs the benchmark the options name; returns the exit status.
 int RunBench(const Options &options);
+
+// The crowd sizes the options ask for, in the order they run.
+std::vector<int> BenchSizes(const Options &options);
+
+// One size of the benchmark a frame at a time, for a shell that owns the frame loop (the browser, where no child
+// process keeps each size's memory apart): Start, Step until it returns false, then Line.
+class CrowdBench {
+public:
+    CrowdBench(const Options &options, int enemies);
+    ~CrowdBench();
+    CrowdBench(const CrowdBench &) = delete;
+    CrowdBench &operator=(const CrowdBench &) = delete;
+
+    [[nodiscard]] platform::Result<void> Start();
+    // One frame, warm-up or measured; false once the last measured frame has run.
+    bool Step();
+    // The size's line as RunBench prints it (without the newline), or why the run does not count.
+    [[nodiscard]] platform::Result<std::string> Line() const;
+
+private:
+    class Measurement;
+    std::unique_ptr<Measurement> _measurement;
+};

@@ -195,7 +195,7 @@ int Game::Run() {
 
 // One turn of the window loop: the window's events, then a frame unless the app is in the background. The desktop
 // loop calls it in a while; a browser calls it from its frame callback, so it never waits.
-WindowStep Game::StepWindow(float delta) {
+WindowStep Game::StepWindow(float delta, bool draw) {
     if (_window->QuitRequested() || _engine->QuitRequested() || terminateRequested ||
         (_options.frames >= 0 && _windowFrames >= _options.frames))
         return WindowStep::Finished;
@@ -227,8 +227,11 @@ WindowStep Game::StepWindow(float delta) {
     if (!_focused)
         return WindowStep::Suspended;
     const double before = _engine->GetTime().unscaledTime;
+    _view->SetRenderer(draw ? _renderer.get() : nullptr);
     RunOneFrame(delta);
     ++_windowFrames;
+    if (!draw)
+        return RunsDone() ? WindowStep::Finished : WindowStep::Ran;
     TakeScreenshots(before);
     _window->Present();
     return RunsDone() ? WindowStep::Finished : WindowStep::Ran;

@@ -44,9 +44,10 @@ public:
 
     platform::Engine &GetEngine() { return *_engine; }
 
-    // For shells that own the frame loop (the browser): one turn at a time, then the end.
+    // For shells that own the frame loop (the browser): one turn at a time, then the end. A turn that does not draw
+    // still describes its frame, so what the game does is the same either way; it only skips the GL work.
     bool HasWindow() const { return _window != nullptr; }
-    WindowStep StepWindow(float delta);
+    WindowStep StepWindow(float delta, bool draw = true);
     int EndWindow();
     // The run report as JSON (bot runs only; empty otherwise), once the runs are finished.
     std::string ReportJson() const;

@@ -3,12 +3,18 @@
 // display refresh. Nothing here blocks or starts a thread: a browser tab has one thread, and a frame that waits
 // freezes it.
 //
-// Flags come from the page's address (web/shell.html turns ?bot=1&seed=N&report=1&selftest=1 into them):
+// Flags come from the page's address (web/shell.html turns ?bot=1&seed=N&report=1&fast=1&selftest=1 and
+// ?bench=crowd&enemies=N into them):
 //   --bot --seed N --report-to-page   the game's own flags (app/Options): the bot plays one run of at most
 //                                     1200 s, and its report goes to the page when it ends
+//   --fast                            the page's own: a bot's run goes as fast as the machine can step it, many
+//                                     fixed steps to a browser frame, only the last one drawn (the same run)
+//   --bench crowd --enemies N         the game's crowd benchmark (app/CrowdBench): its lines go to the console and
+//                                     to the page's report as "bench"
 //   --selftest                        instead of the game, a frame of the page's own that counts launches in the
 //                                     store and reports pointers, for tests/web to check the platform layer
 
+#include "app/CrowdBench.h"
 #include "app/Game.h"
 #include "app/Options.h"
 #include "platform/audio/Audio.h"
@@ -26,6 +32,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <emscripten/emscripten.h>
 #include <memory>
 #include <optional>
@@ -305,10 +312,11 @@ void WebApp::Shown() {
 }
 
 // The real game. A person's run follows the display: each frame advances by the time since the last one. A bot's
-// run advances by one fixed step a frame, so a seed plays the same run on every machine however fast it draws.
+// run advances by one fixed step a frame, so a seed plays the same run on every machine however fast it draws; a
+// fast bot's run takes as many of those steps a frame as fit in kFastMilliseconds, drawing only the last.
 class GameApp {
 public:
-    explicit GameApp(const Options &options) : _options(options), _game(options) {}
+    GameApp(const Options &options, bool fast) : _options(options), _fast(fast && options.bot), _game(options) {}
 
     bool Start();
     void Frame();
@@ -324,14 +332,18 @@ private:
         WebPage_Fatal(message.c_str());
         return false;
     }
+    WindowStep Step(float delta, bool draw);
     void SaveToBrowserAfterCommit();
     void ReportProgress();
     void Finish();
 
     static constexpr float kBotStep = 1.0f / 60.0f;
     static constexpr int kProgressFrames = 15; // how often the level and the player's place are reported
+    // Long enough for many steps, short enough for the page to answer its tests' scripts between frames.
+    static constexpr double kFastMilliseconds = 40.0;
 
     Options _options;
+    bool _fast;
     Game _game;
     int _savedCommits = 0;
     int _frames = 0;
@@ -351,6 +363,8 @@ bool GameApp::Start() {
         flags = "--bot " + flags;
     if (_options.reportToPage)
         flags += " --report-to-page";
+    if (_fast)
+        flags += " --fast";
     Report("flags", flags);
     // The money the save holds as this visit starts (the store key meta/Money keeps it under).
     Report("storedMoney", std::to_string(_game.GetStore()->GetInt("Money")));
@@ -394,15 +408,25 @@ void GameApp::Finish() {
         Fail("the level could not be loaded: " + fault->message);
 }
 
-void GameApp::Frame() {
-    const double now = emscripten_get_now();
-    const double seconds = std::min((now - _lastFrameMilliseconds) / 1000.0, kLongestFrameSeconds);
-    _lastFrameMilliseconds = now;
-    const WindowStep step = _game.StepWindow(_options.bot ? kBotStep : static_cast<float>(seconds));
+WindowStep GameApp::Step(float delta, bool draw) {
+    const WindowStep step = _game.StepWindow(delta, draw);
     if (step == WindowStep::Ran)
         ++_frames;
     SaveToBrowserAfterCommit();
     ReportProgress();
+    return step;
+}
+
+void GameApp::Frame() {
+    const double now = emscripten_get_now();
+    const double seconds = std::min((now - _lastFrameMilliseconds) / 1000.0, kLongestFrameSeconds);
+    _lastFrameMilliseconds = now;
+    WindowStep step = WindowStep::Ran;
+    if (_fast && _firstFrameDone)
+        while (step == WindowStep::Ran && emscripten_get_now() - now < kFastMilliseconds)
+            step = Step(kBotStep, false);
+    if (step == WindowStep::Ran)
+        step = Step(_options.bot ? kBotStep : static_cast<float>(seconds), true);
     if (step == WindowStep::Ran && !_firstFrameDone) {
         _firstFrameDone = true;
         WebPage_FirstFrame();
@@ -411,9 +435,89 @@ void GameApp::Frame() {
         Finish();
 }
 
+// The crowd benchmark, one size after another. A browser frame runs bench frames back to back for a while, as the
+// desktop bench does, each timed on its own; then the page gets its turn.
+class BenchApp {
+public:
+    explicit BenchApp(const Options &options) : _options(options), _sizes(BenchSizes(options)) {}
+
+    bool Start();
+    void Frame();
+
+private:
+    bool Fail(const std::string &message);
+    bool StartSize();
+
+    // Long runs of frames, as on the desktop; short enough that the page still answers between them.
+    static constexpr double kSliceMilliseconds = 200.0;
+
+    Options _options;
+    std::vector<int> _sizes;
+    std::size_t _next = 0;
+    std::unique_ptr<CrowdBench> _bench;
+    std::string _lines;
+};
+
+bool BenchApp::Fail(const std::string &message) {
+    Log::Error("bench", message);
+    WebPage_Fatal(message.c_str());
+    Report("finished", "2");
+    return false;
+}
+
+bool BenchApp::Start() {
+    if (_options.bench != "crowd")
+        return Fail("bench=" + _options.bench +
+                    " cannot run in a page: it draws off-screen, which needs the desktop's "
+                    "EGL (bench=crowd runs here)");
+    // The crowd's own log lines (a level's complaints) still show; the per-frame ones are not the bench's business.
+    if (!_options.verbose)
+        Log::SetMinimumLevel(LogLevel::Warning);
+    if (!StartSize())
+        return false;
+    WebPage_FirstFrame();
+    return true;
+}
+
+bool BenchApp::StartSize() {
+    const int enemies = _sizes[_next++];
+    _bench = std::make_unique<CrowdBench>(_options, enemies);
+    if (Result<void> started = _bench->Start(); !started)
+        return Fail("bench of " + std::to_string(enemies) + " enemies: " + started.Fault().message);
+    return true;
+}
+
+void BenchApp::Frame() {
+    const double start = emscripten_get_now();
+    while (emscripten_get_now() - start < kSliceMilliseconds) {
+        if (_bench->Step())
+            continue;
+        Result<std::string> line = _bench->Line();
+        _bench.reset();
+        if (!line) {
+            emscripten_cancel_main_loop();
+            Fail("bench: " + line.Fault().message);
+            return;
+        }
+        std::printf("%s\n", line->c_str());
+        _lines += (_lines.empty() ? "" : "\n") + *line;
+        Report("bench", _lines);
+        if (_next == _sizes.size()) {
+            emscripten_cancel_main_loop();
+            Report("finished", "0");
+            return;
+        }
+        if (!StartSize()) {
+            emscripten_cancel_main_loop();
+            return;
+        }
+    }
+}
+
 // Live until the tab closes: the browser keeps calling into them after main returns. One of the two runs.
 std::unique_ptr<WebApp> app;
 std::unique_ptr<GameApp> gameApp;
+std::unique_ptr<BenchApp> benchApp;
 
 void RunFrame() {
     app->Frame();
@@ -423,24 +527,35 @@ void RunGameFrame() {
     gameApp->Frame();
 }
 
+void RunBenchFrame() {
+    benchApp->Frame();
+}
+
+// The page's own flags, which the game does not know.
+bool IsPageFlag(std::string_view flag) {
+    return flag == "--fast";
+}
+
+bool HasFlag(int argc, char **argv, std::string_view wanted) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == wanted)
+            return true;
+    return false;
+}
+
 // The game's command line: the page's flags after the page's own content and save; a bot plays one bounded run.
 std::vector<std::string> GameArguments(int argc, char **argv) {
     std::vector<std::string> arguments = {"game", "--content", "content", "--store", kSavePath};
     bool bot = false;
     for (int i = 1; i < argc; ++i) {
+        if (IsPageFlag(argv[i]))
+            continue;
         arguments.emplace_back(argv[i]);
         bot = bot || std::string_view(argv[i]) == "--bot";
     }
     if (bot)
         arguments.insert(arguments.end(), {"--runs", "1", "--max-run-seconds", "1200"});
     return arguments;
-}
-
-bool WantsSelftest(int argc, char **argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--selftest")
-            return true;
-    return false;
 }
 
 int RunGame(int argc, char **argv) {
@@ -455,7 +570,14 @@ int RunGame(int argc, char **argv) {
         WebPage_Fatal(options.Fault().message.c_str());
         return 2;
     }
-    gameApp = std::make_unique<GameApp>(*options);
+    if (!options->bench.empty()) {
+        benchApp = std::make_unique<BenchApp>(*options);
+        if (!benchApp->Start())
+            return 1;
+        emscripten_set_main_loop(RunBenchFrame, 0, false);
+        return 0;
+    }
+    gameApp = std::make_unique<GameApp>(*options, HasFlag(argc, argv, "--fast"));
     if (!gameApp->Start())
         return 1;
     emscripten_set_main_loop(RunGameFrame, 0, false);
@@ -482,7 +604,7 @@ EMSCRIPTEN_KEEPALIVE void WebPageShown() {
 
 int main(int argc, char **argv) {
     Log::SetSink(LogToConsole);
-    if (!WantsSelftest(argc, argv))
+    if (!HasFlag(argc, argv, "--selftest"))
         return RunGame(argc, argv);
     Result<WebOptions> options = ParseWebOptions(argc, argv);
     if (!options) {

@@ -528,6 +528,7 @@ TEST_F(StoreTest, ReadOnlyFileOrFolderIsRefusedNotSetAside) {
     }
 }
 
+#if GTEST_HAS_DEATH_TEST
 // Runs in a child process: a file size limit stands in for a full disk.
 void CommitAgainstFullDisk(const std::string &path) {
     const auto fail = [](const std::string &why) {
@@ -575,10 +576,15 @@ void CommitAgainstFullDisk(const std::string &path) {
         fail("the retried values did not reach the file");
     std::_Exit(0);
 }
+#endif
 
 TEST_F(StoreTest, FailedCommitKeepsChangesAndTheNextCommitRetries) {
+#if GTEST_HAS_DEATH_TEST
     const std::string path = PathOf("save.db");
     EXPECT_EXIT(CommitAgainstFullDisk(path), ::testing::ExitedWithCode(0), "");
+#else
+    GTEST_SKIP() << "the file size limit needs a child process, and this platform has none (wasm)";
+#endif
 }
 
 TEST_F(StoreTest, VanishedFileIsReportedThenRecreatedWithAllProgress) {
@@ -617,6 +623,9 @@ const std::vector<std::string> &LedgerKeys() {
 }
 
 TEST_F(StoreTest, KillingTheGameMidCommitNeverCorruptsOrLosesCommittedFrames) {
+#if !GTEST_HAS_DEATH_TEST
+    GTEST_SKIP() << "the game is killed as a child process, and this platform has none (wasm)";
+#endif
     const std::string path = PathOf("save.db");
     // The child publishes each Money value after its commit returned; shared memory, so a kill cannot tear it.
     void *shared = mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
