@@ -58,8 +58,9 @@ private:
         std::vector<std::vector<T>> spares;
         std::size_t made = 0;
     };
+    // Never destroyed: owners that go during the program's exit (after statics are torn down) still hand back.
     static SizeClass &Class(int sizeClass) {
-        static SizeClass classes[kClasses];
+        static SizeClass *const classes = new SizeClass[kClasses];
         return classes[sizeClass];
     }
 
