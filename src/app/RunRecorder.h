@@ -2,6 +2,7 @@
 // Watches bot runs from the outside: where each run starts and ends, its result, tally and money, and samples of
 // health, enemies and level for the timeline. Writes the run report as JSON.
 
+#include "app/FrameTimeTally.h"
 #include "platform/core/Engine.h"
 
 #include <cstdint>
@@ -67,5 +68,5 @@ private:
     float _nextSample = 0.0f;
     int _peakEnemies = 0;
     std::int64_t _frames = 0;
-    std::vector<double> _frameMilliseconds;
+    FrameTimeTally _frameTimes;
 };
