@@ -26,7 +26,8 @@ bool IsPlayable(int level) { return level >= 1 && level <= 3; }
 
 } // namespace
 
-RunRecorder::RunRecorder(Engine &engine, float maxRunSeconds) : _engine(engine), _maxRunSeconds(maxRunSeconds) {}
+RunRecorder::RunRecorder(Engine &engine, float maxRunSeconds, bool keepSamples)
+    : _engine(engine), _maxRunSeconds(maxRunSeconds), _keepSamples(keepSamples) {}
 
 void RunRecorder::StartRun() {
     _inRun = true;
@@ -75,7 +76,7 @@ void RunRecorder::Observe() {
     }
     const int enemies = static_cast<int>(scene.CountActive(ClassOf<Enemy>()));
     _peakEnemies = std::max(_peakEnemies, enemies);
-    if (static_cast<float>(run.gameSeconds) >= _nextSample) {
+    if (_keepSamples && static_cast<float>(run.gameSeconds) >= _nextSample) {
         run.samples.push_back({static_cast<float>(run.gameSeconds), PlayerHealth::health, enemies, run.playerLevel});
         _nextSample += kSampleEvery;
     }

@@ -34,7 +34,9 @@ struct RunRecord {
 
 class RunRecorder {
 public:
-    RunRecorder(platform::Engine& engine, float maxRunSeconds);
+    // keepSamples: the timeline is wanted; without it nothing that grows with the number of frames or runs played is
+    // kept beyond one record per run.
+    RunRecorder(platform::Engine& engine, float maxRunSeconds, bool keepSamples);
 
     // After each frame, with the frame's simulation time in milliseconds.
     void AfterFrame(double frameMilliseconds);
@@ -58,6 +60,7 @@ private:
 
     platform::Engine& _engine;
     float _maxRunSeconds;
+    bool _keepSamples;
     bool _inRun = false;
     RunRecord _current;
     std::vector<RunRecord> _runs;
