@@ -126,7 +126,7 @@ int Game::Start() {
     SetUpRendering();
     if (_options.bot) {
         _bot = std::make_unique<Bot>(*_engine, *_ui);
-        _recorder = std::make_unique<RunRecorder>(*_engine, _options.maxRunSeconds);
+        _recorder = std::make_unique<RunRecorder>(*_engine, _options.maxRunSeconds, !_options.timelinePath.empty());
     }
     _progressOnTerminal = isatty(STDOUT_FILENO) != 0;
     _engine->RequestLevel(_options.level);

@@ -24,19 +24,10 @@ const char* const kUpgradeNames[7] = {"damage", "attack_speed", "move_speed", "e
 
 bool IsPlayable(int level) { return level >= 1 && level <= 3; }
 
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const std::size_t index = std::min(values.size() - 1, static_cast<std::size_t>(fraction * (values.size() - 1) + 0.5));
-    return values[index];
-}
-
 } // namespace
 
-RunRecorder::RunRecorder(Engine& engine, float maxRunSeconds) : _engine(engine), _maxRunSeconds(maxRunSeconds) {
-    _frameMilliseconds.reserve(1 << 16);
-}
+RunRecorder::RunRecorder(Engine &engine, float maxRunSeconds, bool keepSamples)
+    : _engine(engine), _maxRunSeconds(maxRunSeconds), _keepSamples(keepSamples) {}
 
 void RunRecorder::StartRun() {
     _inRun = true;
@@ -85,7 +76,7 @@ void RunRecorder::Observe() {
     }
     const int enemies = static_cast<int>(scene.CountActive(ClassOf<Enemy>()));
     _peakEnemies = std::max(_peakEnemies, enemies);
-    if (static_cast<float>(run.gameSeconds) >= _nextSample) {
+    if (_keepSamples && static_cast<float>(run.gameSeconds) >= _nextSample) {
         run.samples.push_back({static_cast<float>(run.gameSeconds), PlayerHealth::health, enemies, run.playerLevel});
         _nextSample += kSampleEvery;
     }
@@ -93,7 +84,7 @@ void RunRecorder::Observe() {
 
 void RunRecorder::AfterFrame(double frameMilliseconds) {
     ++_frames;
-    _frameMilliseconds.push_back(frameMilliseconds);
+    _frameTimes.Add(frameMilliseconds);
     if (_engine.LevelLoadCount() != _loadsSeen) {
         _loadsSeen = _engine.LevelLoadCount();
         EndRun();
@@ -139,8 +130,8 @@ std::string RunRecorder::ReportJson(std::uint64_t seed) const {
     }
     std::snprintf(buffer, sizeof buffer,
                   "], \"frames\":%lld, \"sim_ms_median\":%.4f, \"sim_ms_p95\":%.4f, \"peak_enemies\":%d}\n",
-                  static_cast<long long>(_frames), Percentile(_frameMilliseconds, 0.5),
-                  Percentile(_frameMilliseconds, 0.95), _peakEnemies);
+                  static_cast<long long>(_frames), _frameTimes.Percentile(0.5), _frameTimes.Percentile(0.95),
+                  _peakEnemies);
     out += buffer;
     return out;
 }

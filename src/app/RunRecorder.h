@@ -2,6 +2,7 @@
 // Watches bot runs from the outside: where each run starts and ends, its result, tally and money, and samples of
 // health, enemies and level for the timeline. Writes the run report as JSON.
 
+#include "app/FrameTimeTally.h"
 #include "platform/core/Engine.h"
 
 #include <cstdint>
@@ -33,7 +34,9 @@ struct RunRecord {
 
 class RunRecorder {
 public:
-    RunRecorder(platform::Engine& engine, float maxRunSeconds);
+    // keepSamples: the timeline is wanted; without it nothing that grows with the number of frames or runs played is
+    // kept beyond one record per run.
+    RunRecorder(platform::Engine& engine, float maxRunSeconds, bool keepSamples);
 
     // After each frame, with the frame's simulation time in milliseconds.
     void AfterFrame(double frameMilliseconds);
@@ -57,6 +60,7 @@ private:
 
     platform::Engine& _engine;
     float _maxRunSeconds;
+    bool _keepSamples;
     bool _inRun = false;
     RunRecord _current;
     std::vector<RunRecord> _runs;
@@ -67,5 +71,5 @@ private:
     float _nextSample = 0.0f;
     int _peakEnemies = 0;
     std::int64_t _frames = 0;
-    std::vector<double> _frameMilliseconds;
+    FrameTimeTally _frameTimes;
 };

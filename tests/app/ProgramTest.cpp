@@ -54,9 +54,10 @@ struct ProgramTest : ::testing::Test {
 TEST_F(ProgramTest, HelpListsEveryFlag) {
     const Outcome help = RunGame("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* flag : {"--headless", "--bot", "--runs", "--seed", "--store", "--content", "--level",
-                             "--max-run-seconds", "--report", "--timeline", "--screenshot-every", "--screenshot-at",
-                             "--out", "--size", "--mute", "--social"})
+    for (const char* flag : {"--help", "--headless", "--frames", "--bot", "--runs", "--seed", "--store", "--content",
+                             "--level", "--max-run-seconds", "--report", "--report-to-page", "--timeline",
+                             "--screenshot-every", "--screenshot-at", "--out", "--size", "--mute", "--social",
+                             "--bench", "--enemies", "--verbose"})
         EXPECT_NE(help.output.find(flag), std::string::npos) << flag;
 }
 
