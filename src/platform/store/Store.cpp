@@ -184,11 +184,16 @@ Result<void> Store::Reconnect() {
 Result<void> Store::WriteChanges() {
     if (Result<void> begun = _file->BeginWrite(); !begun)
         return begun;
+    const bool logging = Log::Enabled(LogLevel::Debug);
     for (const SlotMap::iterator &slot : _queue) {
         if (!slot->second.Changed())
             continue;
         if (Result<void> written = _file->Write(slot->first, slot->second.current); !written)
             return written;
+        // Said before the file commits, so that a process killed between the commit and its "committed" line still
+        // tells what the file may hold.
+        if (logging)
+            Log::Debug("store", "committing " + slot->first + "=" + ValueText(slot->second.current));
     }
     return _file->FinishWrite();
 }
