@@ -91,7 +91,6 @@ struct Figures {
     double p95Ms = 0.0;
     double peakRssMb = 0.0;
     double allocationsPerFrame = -1.0;
-    double enemiesPerFrame = 0.0;
     int drawCalls = 0;
 };
 
@@ -134,12 +133,10 @@ public:
         // Bullet's contact pools sized for the crowd, so that a packed crowd does not spill onto the heap.
         settings.contactPoolSize = std::max(4096, 8 * _enemies);
         auto physics = std::make_unique<BulletPhysicsWorld>(settings);
-        if (Result<std::string> text = _content.ReadFile("physics.json")) {
-            Result<PhysicsLayers> layers = ParsePhysicsLayers(*text);
-            if (!layers)
-                return Error{"physics.json: " + layers.Fault().message};
-            physics->SetLayers(std::move(*layers));
-        }
+        Result<PhysicsLayers> layers = LoadPhysicsLayers(_content);
+        if (!layers)
+            return layers.Fault();
+        physics->SetLayers(std::move(*layers));
         _engine->SetPhysics(std::move(physics));
         if (_content.ReadFile("sounds.json"))
             if (Result<void> sounds = LoadSoundLibrary(_content, _audio); !sounds)
@@ -359,7 +356,6 @@ public:
                 _allocations += bench::AllocationCount() - before;
             _ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
             _drawCalls.push_back(_run.DrawCalls());
-            _enemiesSeen += _run.EnemyCount();
         }
         ++_done;
         return _done < _schedule.warmFrames + _schedule.measuredFrames;
@@ -380,7 +376,6 @@ public:
         f.medianMs = Percentile(_ms, 0.5);
         f.p95Ms = Percentile(_ms, 0.95);
         f.allocationsPerFrame = kCounting ? static_cast<double>(_allocations) / frames : -1.0;
-        f.enemiesPerFrame = _enemiesSeen / frames;
         f.drawCalls = static_cast<int>(Percentile(_drawCalls, 0.5));
         f.peakRssMb = PeakRssMb();
         return f;
@@ -400,7 +395,6 @@ private:
     std::vector<double> _ms;
     std::vector<double> _drawCalls;
     std::uint64_t _allocations = 0;
-    double _enemiesSeen = 0.0;
 };
 
 CrowdBench::CrowdBench(const Options &options, int enemies)

@@ -89,14 +89,12 @@ int Game::Start() {
 
     _engine = std::make_unique<Engine>();
     auto physics = std::make_unique<BulletPhysicsWorld>();
-    if (Result<std::string> text = _content.ReadFile("physics.json")) {
-        Result<PhysicsLayers> layers = ParsePhysicsLayers(*text);
-        if (!layers) {
-            Log::Error("content", "physics.json: " + layers.Fault().message);
-            return 2;
-        }
-        physics->SetLayers(std::move(*layers));
+    Result<PhysicsLayers> layers = LoadPhysicsLayers(_content);
+    if (!layers) {
+        Log::Error("content", layers.Fault().message);
+        return 2;
     }
+    physics->SetLayers(std::move(*layers));
     _engine->SetPhysics(std::move(physics));
 
     const bool window = WantsWindow();

@@ -81,13 +81,10 @@ protected:
         ASSERT_EQ(engine->LoadFault(), nullptr) << engine->LoadFault()->message;
     }
 
-    // The collision layers of content/physics.json, when the content has one, as the game sets them.
+    // The collision layers of content/physics.json (one "Default" layer without it), as the game sets them.
     void UseLayersOfContent() {
-        platform::Result<std::string> text = content.ReadFile("physics.json");
-        if (!text)
-            return;
-        platform::Result<platform::PhysicsLayers> layers = platform::ParsePhysicsLayers(*text);
-        ASSERT_TRUE(layers) << "physics.json: " << layers.Fault().message;
+        platform::Result<platform::PhysicsLayers> layers = platform::LoadPhysicsLayers(content);
+        ASSERT_TRUE(layers) << layers.Fault().message;
         platform::BulletPhysicsWorld::Current()->SetLayers(std::move(*layers));
     }
 

@@ -162,8 +162,7 @@ protected:
             btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
             return;
         }
-        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
-            m_nonStaticRigidBodies[i]->setHitFraction(1);
+        // The hit fractions go back to 1 where the bodies are integrated.
         releasePredictiveContacts();
     }
 

@@ -1,5 +1,7 @@
 #include "platform/physics/PhysicsLayers.h"
 
+#include "platform/core/Content.h"
+
 #include <nlohmann/json.hpp>
 
 namespace platform {
@@ -137,6 +139,16 @@ Result<PhysicsLayers> ParsePhysicsLayers(std::string_view jsonText) {
         table.Ignore(a, b);
     }
     return table;
+}
+
+Result<PhysicsLayers> LoadPhysicsLayers(const ContentLibrary &content) {
+    Result<std::string> text = content.ReadFile("physics.json");
+    if (!text)
+        return PhysicsLayers{};
+    Result<PhysicsLayers> layers = ParsePhysicsLayers(*text);
+    if (!layers)
+        return Error{"physics.json: " + layers.Fault().message};
+    return layers;
 }
 
 } // namespace platform

@@ -55,4 +55,9 @@ struct PhysicsLayers {
 // and "separate" must be listed; "Default" is added first when the list leaves it out. "strength" may be left out (1).
 Result<PhysicsLayers> ParsePhysicsLayers(std::string_view jsonText);
 
+class ContentLibrary;
+// The table of the content's physics.json, or the single "Default" layer where the content has none. A fault names
+// the file.
+Result<PhysicsLayers> LoadPhysicsLayers(const ContentLibrary &content);
+
 } // namespace platform

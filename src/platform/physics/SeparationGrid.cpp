@@ -258,20 +258,17 @@ void SeparationGrid::Resolve(std::uint32_t a, std::uint32_t b, float strength) {
         return;
     }
     // Per axis, the lighter body moves further; a body frozen on an axis leaves that axis's share to the other.
-    const float ax = (_fixed[a] & kFixedX) ? 0.0f : massA;
-    const float bx = (_fixed[b] & kFixedX) ? 0.0f : massB;
-    if (ax + bx > 0.0f) {
-        const float share = nx * push / (ax + bx);
-        _x[a] -= share * ax;
-        _x[b] += share * bx;
-    }
-    const float az = (_fixed[a] & kFixedZ) ? 0.0f : massA;
-    const float bz = (_fixed[b] & kFixedZ) ? 0.0f : massB;
-    if (az + bz > 0.0f) {
-        const float share = nz * push / (az + bz);
-        _z[a] -= share * az;
-        _z[b] += share * bz;
-    }
+    const auto pushAlong = [&](std::vector<float> &coordinate, float normal, std::uint8_t frozen) {
+        const float weightA = (_fixed[a] & frozen) ? 0.0f : massA;
+        const float weightB = (_fixed[b] & frozen) ? 0.0f : massB;
+        if (!(weightA + weightB > 0.0f))
+            return;
+        const float share = normal * push / (weightA + weightB);
+        coordinate[a] -= share * weightA;
+        coordinate[b] += share * weightB;
+    };
+    pushAlong(_x, nx, kFixedX);
+    pushAlong(_z, nz, kFixedZ);
 }
 
 } // namespace platform
