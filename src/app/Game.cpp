@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include "app/Bot.h"
+#include "app/FramePacer.h"
 #include "app/RunRecorder.h"
 #include "platform/services/LocalSocial.h"
 #include "platform/services/OutboxAnalytics.h"
@@ -39,6 +40,11 @@ constexpr int kHeadlessWidth = 720;
 constexpr int kHeadlessHeight = 1280;
 constexpr int kWindowWidth = 540;
 constexpr int kWindowHeight = 960;
+
+// The frame-rate setting: the save keeps one of its choices under this key (0: no cap).
+constexpr const char* kFrameRateKey = "FrameRateCap";
+constexpr int kDefaultFrameRate = 60;
+constexpr int kFrameRateChoices[] = {30, 60, 120, FramePacer::kUnlimited};
 
 } // namespace
 
@@ -241,20 +247,41 @@ int Game::EndWindow() {
     return _engine->LoadFault() ? 2 : status;
 }
 
+int Game::FrameRateCap() const {
+    if (_options.fps >= 0)
+        return _options.fps;
+    if (!_store->HasKey(kFrameRateKey))
+        return kDefaultFrameRate;
+    const int saved = _store->GetInt(kFrameRateKey);
+    for (const int choice : kFrameRateChoices)
+        if (saved == choice)
+            return saved;
+    Log::Warning("settings", std::string(kFrameRateKey) + " = " + std::to_string(saved) +
+                                 " is not a frame-rate choice; capping at " + std::to_string(kDefaultFrameRate));
+    return kDefaultFrameRate;
+}
+
 int Game::RunWindow() {
     using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point at) { return std::chrono::duration<double>(at.time_since_epoch()).count(); };
+    FramePacer pacer(FrameRateCap());
     auto last = Clock::now();
     for (;;) {
         const auto now = Clock::now();
         const float delta = std::chrono::duration<float>(now - last).count();
         last = now;
+        pacer.FrameStarted(seconds(now));
         const WindowStep step = StepWindow(delta);
         if (step == WindowStep::Finished)
             break;
         if (step == WindowStep::Suspended) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            pacer.Restart();
             last = Clock::now();
+            continue;
         }
+        if (const double wait = pacer.FramePresented(seconds(Clock::now())); wait > 0.0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
     return EndWindow();
 }

@@ -57,6 +57,8 @@ private:
     bool WantsWindow() const;
     void SetUpRendering();
     int RunWindow();
+    // Frames a second at most in the window: the flag, else the saved setting, else 60.
+    int FrameRateCap() const;
     int RunHeadless();
     void TakeScreenshots(double unscaledBefore, bool force = false);
     bool WillShoot(double unscaledAfter) const;

@@ -73,6 +73,7 @@ const char* UsageText() {
            "  --social ok|fail|slow  how the social service's start-up goes (default ok)\n"
            "  --bench crowd|render   time frames of a crowd on level 1 (headless; render draws at 720x1280)\n"
            "  --enemies N            the crowd's size for --bench (default: 100, 1000, 5000 and 10000 in turn)\n"
+           "  --fps N                the window's frame-rate cap where vsync does not hold it (default 60; 0: none)\n"
            "  --mute                 no sound\n"
            "  --verbose              debug log lines\n";
 }
@@ -125,6 +126,11 @@ Result<Options> ParseOptions(int argc, char** argv) {
             if (!ParseInt(value, 1, 1000000, number))
                 return bad("a number of enemies");
             o.benchEnemies = static_cast<int>(number);
+            ++i;
+        } else if (flag == "--fps") {
+            if (!ParseInt(value, 0, 1000, number))
+                return bad("frames a second from 0 (no cap) to 1000");
+            o.fps = static_cast<int>(number);
             ++i;
         } else if (flag == "--verbose") {
             o.verbose = true;

@@ -17,6 +17,7 @@ struct Options {
     bool verbose = false;
     int width = 0, height = 0; // 0: the mode's default
     bool mute = false;
+    int fps = -1; // the window's frame-rate cap; 0 is none, -1 the saved setting (60 when there is none)
     std::string outDir;
     float screenshotEvery = 0.0f;
     int screenshotAt = -1;

@@ -57,7 +57,7 @@ TEST_F(ProgramTest, HelpListsEveryFlag) {
     for (const char* flag : {"--help", "--headless", "--frames", "--bot", "--runs", "--seed", "--store", "--content",
                              "--level", "--max-run-seconds", "--report", "--report-to-page", "--timeline",
                              "--screenshot-every", "--screenshot-at", "--out", "--size", "--mute", "--social",
-                             "--bench", "--enemies", "--verbose"})
+                             "--bench", "--enemies", "--fps", "--verbose"})
         EXPECT_NE(help.output.find(flag), std::string::npos) << flag;
 }
 
@@ -75,6 +75,7 @@ TEST_F(ProgramTest, BadInputGivesAClearMessageAndTheDocumentedStatus) {
         {"unknown flag", "--fly", 2, "unknown flag \"--fly\""},
         {"bad number", "--seed minus", 2, "--seed: expected a non-negative integer"},
         {"missing value", "--store", 2, "--store: expected a path"},
+        {"frame rate out of range", "--fps 5000", 2, "--fps: expected frames a second from 0 (no cap) to 1000"},
         {"missing content", "--headless --content " + (folder / "none").string() + " --store " + StorePath(), 2,
          "no such content folder"},
         {"broken level", Common() + " --level 1", 2, "levels/1.json: G.colour: unknown key"},
