@@ -397,6 +397,44 @@ void Game::TakeScreenshots(double unscaledBefore, bool force) {
         ++_screenshots;
 }
 
+namespace {
+
+// FNV-1a over bytes: stable across builds and machines, which is all a fingerprint of a run needs.
+struct Fingerprint {
+    std::uint64_t value = 1469598103934665603ull;
+
+    void Add(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            value = (value ^ bytes[i]) * 1099511628211ull;
+    }
+    void Add(const SceneObject& object) {
+        Add(object.Name().data(), object.Name().size());
+        const unsigned char active = object.ActiveInHierarchy() ? 1 : 0;
+        Add(&active, 1);
+        const Vec3 at = object.GetTransform().Position();
+        Add(&at, sizeof at);
+        for (std::size_t i = 0; i < object.ChildCount(); ++i)
+            Add(*object.Child(i));
+    }
+};
+
+} // namespace
+
+std::string Game::StateDigest() const {
+    std::vector<SceneObject*> roots;
+    _engine->GetScene().Roots(roots);
+    Fingerprint fingerprint;
+    for (const SceneObject* root : roots)
+        fingerprint.Add(*root);
+    const Time& time = _engine->GetTime();
+    char text[160];
+    std::snprintf(text, sizeof text, "frame %lld, %.6f s, %zu objects, scene %016llx",
+                  static_cast<long long>(time.frameCount), time.gameTime, _engine->GetScene().ObjectCount(),
+                  static_cast<unsigned long long>(fingerprint.value));
+    return text;
+}
+
 void Game::PrintSummary() const {
     const Time& time = _engine->GetTime();
     std::printf("level %d: %lld frames, %.2f s of game time, %zu objects\n", _engine->LevelIndex(),

@@ -52,6 +52,9 @@ public:
     // The run report as JSON (bot runs only; empty otherwise), once the runs are finished.
     std::string ReportJson() const;
     platform::Store *GetStore() const { return _store.get(); }
+    // A fingerprint of the scene as it stands: every object's name, active flag and world position, hashed, with the
+    // frame count and game time. The same run gives the same text at the same frame, drawn or not.
+    std::string StateDigest() const;
 
 private:
     bool WantsWindow() const;

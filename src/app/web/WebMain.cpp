@@ -9,6 +9,8 @@
 //                                     1200 s, and its report goes to the page when it ends
 //   --fast                            the page's own: a bot's run goes as fast as the machine can step it, many
 //                                     fixed steps to a browser frame, only the last one drawn (the same run)
+//   --state-at N                      the page's own: after the game's Nth frame, the scene's fingerprint goes to
+//                                     the page as "stateAt" (Game::StateDigest), so two runs can be compared there
 //   --bench crowd --enemies N         the game's crowd benchmark (app/CrowdBench): its lines go to the console and
 //                                     to the page's report as "bench"
 //   --selftest                        instead of the game, a frame of the page's own that counts launches in the
@@ -316,7 +318,8 @@ void WebApp::Shown() {
 // fast bot's run takes as many of those steps a frame as fit in kFastMilliseconds, drawing only the last.
 class GameApp {
 public:
-    GameApp(const Options &options, bool fast) : _options(options), _fast(fast && options.bot), _game(options) {}
+    GameApp(const Options &options, bool fast, int stateAt)
+        : _options(options), _fast(fast && options.bot), _stateAt(stateAt), _game(options) {}
 
     bool Start();
     void Frame();
@@ -344,6 +347,7 @@ private:
 
     Options _options;
     bool _fast;
+    int _stateAt; // -1: no fingerprint wanted
     Game _game;
     int _savedCommits = 0;
     int _frames = 0;
@@ -410,8 +414,8 @@ void GameApp::Finish() {
 
 WindowStep GameApp::Step(float delta, bool draw) {
     const WindowStep step = _game.StepWindow(delta, draw);
-    if (step == WindowStep::Ran)
-        ++_frames;
+    if (step == WindowStep::Ran && ++_frames == _stateAt)
+        Report("stateAt", _game.StateDigest());
     SaveToBrowserAfterCommit();
     ReportProgress();
     return step;
@@ -531,9 +535,13 @@ void RunBenchFrame() {
     benchApp->Frame();
 }
 
-// The page's own flags, which the game does not know.
-bool IsPageFlag(std::string_view flag) {
-    return flag == "--fast";
+// The page's own flags, which the game does not know, and how many values each takes.
+std::optional<int> PageFlagValues(std::string_view flag) {
+    if (flag == "--fast")
+        return 0;
+    if (flag == "--state-at")
+        return 1;
+    return std::nullopt;
 }
 
 bool HasFlag(int argc, char **argv, std::string_view wanted) {
@@ -543,13 +551,35 @@ bool HasFlag(int argc, char **argv, std::string_view wanted) {
     return false;
 }
 
+// The value after a page flag, or null.
+const char *FlagValue(int argc, char **argv, std::string_view wanted) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string_view(argv[i]) == wanted)
+            return argv[i + 1];
+    return nullptr;
+}
+
+Result<int> ParseStateAt(int argc, char **argv) {
+    if (!HasFlag(argc, argv, "--state-at"))
+        return -1;
+    const char *text = FlagValue(argc, argv, "--state-at");
+    const std::string_view value = text ? text : "";
+    int frame = 0;
+    const auto [end, fault] = std::from_chars(value.data(), value.data() + value.size(), frame);
+    if (fault != std::errc() || end != value.data() + value.size() || frame < 1)
+        return Error{"stateAt= in the page's address wants a frame number from 1, got \"" + std::string(value) + "\""};
+    return frame;
+}
+
 // The game's command line: the page's flags after the page's own content and save; a bot plays one bounded run.
 std::vector<std::string> GameArguments(int argc, char **argv) {
     std::vector<std::string> arguments = {"game", "--content", "content", "--store", kSavePath};
     bool bot = false;
     for (int i = 1; i < argc; ++i) {
-        if (IsPageFlag(argv[i]))
+        if (const std::optional<int> values = PageFlagValues(argv[i])) {
+            i += *values;
             continue;
+        }
         arguments.emplace_back(argv[i]);
         bot = bot || std::string_view(argv[i]) == "--bot";
     }
@@ -577,7 +607,13 @@ int RunGame(int argc, char **argv) {
         emscripten_set_main_loop(RunBenchFrame, 0, false);
         return 0;
     }
-    gameApp = std::make_unique<GameApp>(*options, HasFlag(argc, argv, "--fast"));
+    Result<int> stateAt = ParseStateAt(argc, argv);
+    if (!stateAt) {
+        Log::Error("web", stateAt.Fault().message);
+        WebPage_Fatal(stateAt.Fault().message.c_str());
+        return 2;
+    }
+    gameApp = std::make_unique<GameApp>(*options, HasFlag(argc, argv, "--fast"), *stateAt);
     if (!gameApp->Start())
         return 1;
     emscripten_set_main_loop(RunGameFrame, 0, false);
