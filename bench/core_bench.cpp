@@ -2,7 +2,6 @@
 // and the heap allocations of a steady frame.
 
 #include "AllocationCounter.h"
-
 #include "platform/core/Engine.h"
 
 #include <benchmark/benchmark.h>
@@ -41,14 +40,16 @@ GAME_REGISTER(KindB) {}
 GAME_REGISTER(Other) {}
 GAME_REGISTER(Flasher) {}
 
-void WakeAll(Scene& scene, std::vector<SceneObject*>& objects) { scene.Wake(objects); }
+void WakeAll(Scene &scene, std::vector<SceneObject *> &objects) {
+    scene.Wake(objects);
+}
 
-void BM_IdleFrame(benchmark::State& state) {
+void BM_IdleFrame(benchmark::State &state) {
     const int n = static_cast<int>(state.range(0));
     Engine engine;
-    std::vector<SceneObject*> objects;
+    std::vector<SceneObject *> objects;
     for (int i = 0; i < n; ++i) {
-        SceneObject& o = engine.GetScene().CreateObject("idle");
+        SceneObject &o = engine.GetScene().CreateObject("idle");
         o.Add<Idle>();
         objects.push_back(&o);
     }
@@ -56,30 +57,37 @@ void BM_IdleFrame(benchmark::State& state) {
     engine.RunFrame(1.0f / 60.0f);
     for (auto _ : state)
         engine.RunFrame(1.0f / 60.0f);
-    state.counters["ns_per_behaviour"] =
-        benchmark::Counter(static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
     state.counters["ns_per_behaviour"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        static_cast<double>(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_behaviour"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_IdleFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-void BM_FindAllDerived(benchmark::State& state) {
+void BM_FindAllDerived(benchmark::State &state) {
     Engine engine;
-    Scene& scene = engine.GetScene();
-    std::vector<SceneObject*> objects;
+    Scene &scene = engine.GetScene();
+    std::vector<SceneObject *> objects;
     for (int i = 0; i < 10000; ++i) {
-        SceneObject& o = scene.CreateObject("o");
+        SceneObject &o = scene.CreateObject("o");
         switch (i % 4) {
-        case 0: o.Add<KindA>(); break;
-        case 1: o.Add<KindB>(); break;
-        case 2: o.Add<Other>(); break;
-        default: o.Add<Idle>(); break;
+        case 0:
+            o.Add<KindA>();
+            break;
+        case 1:
+            o.Add<KindB>();
+            break;
+        case 2:
+            o.Add<Other>();
+            break;
+        default:
+            o.Add<Idle>();
+            break;
         }
         objects.push_back(&o);
     }
     scene.Wake(objects);
-    std::vector<Base*> found;
+    std::vector<Base *> found;
     found.reserve(10000);
     for (auto _ : state) {
         scene.FindAll(found);
@@ -89,17 +97,17 @@ void BM_FindAllDerived(benchmark::State& state) {
 }
 BENCHMARK(BM_FindAllDerived)->Unit(benchmark::kMicrosecond);
 
-void BM_SpawnAndRemoveFiveObjectTemplate(benchmark::State& state) {
+void BM_SpawnAndRemoveFiveObjectTemplate(benchmark::State &state) {
     Engine engine;
-    Scene& scene = engine.GetScene();
-    SceneObject& root = scene.CreateObject("enemy", nullptr, true);
+    Scene &scene = engine.GetScene();
+    SceneObject &root = scene.CreateObject("enemy", nullptr, true);
     root.Add<KindA>();
-    SceneObject& body = scene.CreateObject("body", &root);
+    SceneObject &body = scene.CreateObject("body", &root);
     scene.CreateObject("part", &body).Add<Idle>();
     scene.CreateObject("part", &body);
     scene.CreateObject("muzzle", &root);
     for (auto _ : state) {
-        SceneObject& copy = scene.Spawn(root, {1, 0, 1}, Quat(1, 0, 0, 0));
+        SceneObject &copy = scene.Spawn(root, {1, 0, 1}, Quat(1, 0, 0, 0));
         scene.Remove(copy);
         scene.ApplyRemovals();
     }
@@ -107,12 +115,12 @@ void BM_SpawnAndRemoveFiveObjectTemplate(benchmark::State& state) {
 BENCHMARK(BM_SpawnAndRemoveFiveObjectTemplate)->Unit(benchmark::kMicrosecond);
 
 // A steady frame: idle behaviours, routines starting and ending, spawns and removals; warm pools.
-void BM_SteadyFrameAllocations(benchmark::State& state) {
+void BM_SteadyFrameAllocations(benchmark::State &state) {
     Engine engine;
-    Scene& scene = engine.GetScene();
-    std::vector<SceneObject*> objects;
+    Scene &scene = engine.GetScene();
+    std::vector<SceneObject *> objects;
     for (int i = 0; i < 1000; ++i) {
-        SceneObject& o = scene.CreateObject("o");
+        SceneObject &o = scene.CreateObject("o");
         if (i % 10 == 0)
             o.Add<Flasher>();
         else
@@ -120,7 +128,7 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
         objects.push_back(&o);
     }
     scene.Wake(objects);
-    SceneObject& templ = scene.CreateObject("t", nullptr, true);
+    SceneObject &templ = scene.CreateObject("t", nullptr, true);
     templ.Add<KindB>();
     scene.CreateObject("child", &templ).Add<Idle>();
     for (int i = 0; i < 120; ++i) {

@@ -15,7 +15,7 @@
 
 using namespace platform;
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     if (argc < 4) {
         std::fprintf(stderr, "usage: render_level CONTENT_DIR LEVEL_INDEX OUT.png [FRAMES] [WxH]\n");
         return 2;

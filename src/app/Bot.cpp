@@ -17,28 +17,30 @@ constexpr double kPressInterval = 0.35;
 // How far the finger drags from where it went down, in pixels.
 constexpr float kDragPixels = 90.0f;
 // The upgrade the bot takes first, when offered.
-const char* const kUpgradePreference[] = {"AddBulletProgress", "DamageProgress", "AttackSpeedProgress",
+const char *const kUpgradePreference[] = {"AddBulletProgress", "DamageProgress", "AttackSpeedProgress",
                                           "HealthProgress",    "MeteorProgress", "AddDino",
                                           "MoveSpeedProgress"};
-const char* const kShopPurchases[] = {"DamageProgress", "HealthProgress", "AttackSpeedProgress"};
-const char* const kPlay[] = {"PlayButton"};
-const char* const kResults[] = {"NextButton", "RestartButton"};
+const char *const kShopPurchases[] = {"DamageProgress", "HealthProgress", "AttackSpeedProgress"};
+const char *const kPlay[] = {"PlayButton"};
+const char *const kResults[] = {"NextButton", "RestartButton"};
 
-const ClassInfo* ClassNamed(const char* name) { return ClassRegistry::Instance().Find(name); }
+const ClassInfo *ClassNamed(const char *name) {
+    return ClassRegistry::Instance().Find(name);
+}
 
-bool Targets(const UiButton& button, const char* targetClass) {
-    const Behaviour* target = button.target.Get();
+bool Targets(const UiButton &button, const char *targetClass) {
+    const Behaviour *target = button.target.Get();
     return target && target->Reflected().Name() == targetClass;
 }
 
 } // namespace
 
-Bot::Bot(Engine& engine, UiSystem& ui) : _engine(engine), _ui(ui) {}
+Bot::Bot(Engine &engine, UiSystem &ui) : _engine(engine), _ui(ui) {}
 
 Bot::Screen Bot::Look() {
     _engine.GetScene().FindAll(_buttons);
     bool shop = false, upgrade = false, results = false;
-    for (UiButton* b : _buttons) {
+    for (UiButton *b : _buttons) {
         if (!b->interactable)
             continue;
         shop |= Targets(*b, "StartProgress");
@@ -54,12 +56,12 @@ Bot::Screen Bot::Look() {
     return Screen::Play;
 }
 
-bool Bot::PressButton(const char* targetClass, const char* const* operations, int count) {
+bool Bot::PressButton(const char *targetClass, const char *const *operations, int count) {
     for (int i = 0; i < count; ++i) {
-        for (UiButton* b : _buttons) {
+        for (UiButton *b : _buttons) {
             if (!b->interactable || !Targets(*b, targetClass) || b->operation != operations[i])
                 continue;
-            const UiRect* rect = b->Object().Get<UiRect>();
+            const UiRect *rect = b->Object().Get<UiRect>();
             if (!rect)
                 continue;
             const Vec2 at = rect->ScreenRect().Center();
@@ -120,18 +122,21 @@ void Bot::Act() {
         }
         _nextPressAt = now + kPressInterval;
         return;
-    case Screen::Play: Steer(); return;
-    case Screen::Other: return;
+    case Screen::Play:
+        Steer();
+        return;
+    case Screen::Other:
+        return;
     }
 }
 
 Vec3 Bot::ChooseDirection(Vec3 player) const {
-    Scene& scene = _engine.GetScene();
+    Scene &scene = _engine.GetScene();
     Vec3 flee(0.0f), toward(0.0f);
     float nearest = 1e9f;
     Vec3 nearestAt(0.0f);
-    if (const ClassInfo* enemy = ClassNamed("Enemy")) {
-        scene.ForEachActive(*enemy, [&](Component& c) {
+    if (const ClassInfo *enemy = ClassNamed("Enemy")) {
+        scene.ForEachActive(*enemy, [&](Component &c) {
             const Vec3 at = c.GetTransform().Position();
             Vec3 away = player - at;
             away.y = 0.0f;
@@ -145,8 +150,8 @@ Vec3 Bot::ChooseDirection(Vec3 player) const {
         });
     }
     float nearestPickup = 1e9f;
-    if (const ClassInfo* pickup = ClassNamed("Experience")) {
-        scene.ForEachActive(*pickup, [&](Component& c) {
+    if (const ClassInfo *pickup = ClassNamed("Experience")) {
+        scene.ForEachActive(*pickup, [&](Component &c) {
             Vec3 to = c.GetTransform().Position() - player;
             to.y = 0.0f;
             const float d = glm::length(to);
@@ -175,8 +180,8 @@ Vec3 Bot::ChooseDirection(Vec3 player) const {
 }
 
 void Bot::Steer() {
-    const ClassInfo* movement = ClassNamed("PlayerMovement");
-    Component* player = movement ? _engine.GetScene().FindSingle(*movement) : nullptr;
+    const ClassInfo *movement = ClassNamed("PlayerMovement");
+    Component *player = movement ? _engine.GetScene().FindSingle(*movement) : nullptr;
     if (!player) {
         LiftFinger();
         return;
@@ -184,9 +189,9 @@ void Bot::Steer() {
     const Vec3 dir = ChooseDirection(player->GetTransform().Position());
     if (!_fingerDown) {
         // Put the finger down in the lower middle of the joystick's touch area.
-        const ClassInfo* areaClass = &ClassOf<UiPointerArea>();
-        UiPointerArea* area = static_cast<UiPointerArea*>(_engine.GetScene().FindSingle(*areaClass));
-        const UiRect* rect = area ? area->Object().Get<UiRect>() : nullptr;
+        const ClassInfo *areaClass = &ClassOf<UiPointerArea>();
+        UiPointerArea *area = static_cast<UiPointerArea *>(_engine.GetScene().FindSingle(*areaClass));
+        const UiRect *rect = area ? area->Object().Get<UiRect>() : nullptr;
         if (!rect)
             return;
         const Rect r = rect->ScreenRect();

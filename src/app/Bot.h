@@ -16,12 +16,12 @@ class UiButton;
 
 class Bot {
 public:
-    Bot(platform::Engine& engine, platform::UiSystem& ui);
+    Bot(platform::Engine &engine, platform::UiSystem &ui);
 
     // Decides this frame's pointer events; call before each frame.
     void Act();
     // A press the bot made on a button, for the run record ("PlayButton", "NextButton", ...).
-    const std::string& LastPressed() const { return _lastPressed; }
+    const std::string &LastPressed() const { return _lastPressed; }
     // True once after a menu (shop, upgrade offer, results) came up: worth a screenshot before the bot answers it.
     bool TakeMenuAppeared() {
         const bool appeared = _menuAppeared;
@@ -32,14 +32,14 @@ public:
 private:
     enum class Screen { Play, Shop, Upgrade, Results, Other };
     Screen Look();
-    bool PressButton(const char* targetClass, const char* const* operations, int count);
+    bool PressButton(const char *targetClass, const char *const *operations, int count);
     void Steer();
     void LiftFinger();
     platform::Vec3 ChooseDirection(platform::Vec3 player) const;
 
-    platform::Engine& _engine;
-    platform::UiSystem& _ui;
-    std::vector<platform::UiButton*> _buttons;
+    platform::Engine &_engine;
+    platform::UiSystem &_ui;
+    std::vector<platform::UiButton *> _buttons;
     bool _fingerDown = false;
     platform::Vec2 _anchor{0.0f, 0.0f};
     double _nextPressAt = 0.0;

@@ -3,16 +3,15 @@
 #include "app/Bot.h"
 #include "app/FramePacer.h"
 #include "app/RunRecorder.h"
-#include "platform/services/LocalSocial.h"
-#include "platform/services/OutboxAnalytics.h"
-#include "platform/services/Services.h"
-
 #include "platform/audio/SilentAudio.h"
 #include "platform/core/Log.h"
 #include "platform/physics/BulletPhysicsWorld.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "platform/services/LocalSocial.h"
+#include "platform/services/OutboxAnalytics.h"
+#include "platform/services/Services.h"
 #include "platform/ui/SoundLibrary.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/view/SceneView.h"
@@ -33,7 +32,9 @@ namespace {
 
 // Set by SIGTERM or SIGINT: the game leaves its loop at the next frame and ends as if its window had closed.
 volatile std::sig_atomic_t terminateRequested = 0;
-extern "C" void OnTerminate(int) { terminateRequested = 1; }
+extern "C" void OnTerminate(int) {
+    terminateRequested = 1;
+}
 
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
 constexpr int kHeadlessWidth = 720;
@@ -42,7 +43,7 @@ constexpr int kWindowWidth = 540;
 constexpr int kWindowHeight = 960;
 
 // The frame-rate setting: the save keeps one of its choices under this key (0: no cap).
-constexpr const char* kFrameRateKey = "FrameRateCap";
+constexpr const char *kFrameRateKey = "FrameRateCap";
 constexpr int kDefaultFrameRate = 60;
 constexpr int kFrameRateChoices[] = {30, 60, 120, FramePacer::kUnlimited};
 
@@ -52,12 +53,12 @@ bool HasDisplay() {
 #ifdef __EMSCRIPTEN__
     return true; // the page's canvas
 #endif
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char *x = std::getenv("DISPLAY");
+    const char *wayland = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wayland && *wayland);
 }
 
-Game::Game(const Options& options) : _options(options), _content(options.contentDir), _random(options.seed) {}
+Game::Game(const Options &options) : _options(options), _content(options.contentDir), _random(options.seed) {}
 
 Game::~Game() {
     Services::SetAnalytics(nullptr);
@@ -71,7 +72,9 @@ Game::~Game() {
     _window.reset();
 }
 
-bool Game::WantsWindow() const { return !_options.headless && HasDisplay(); }
+bool Game::WantsWindow() const {
+    return !_options.headless && HasDisplay();
+}
 
 int Game::Start() {
     if (_options.verbose)
@@ -81,8 +84,8 @@ int Game::Start() {
         return 2;
     }
     if (!_content.HasLevel(_options.level)) {
-        Log::Error("content", "levels/" + std::to_string(_options.level) + ".json: no such level in " +
-                                  _options.contentDir);
+        Log::Error("content",
+                   "levels/" + std::to_string(_options.level) + ".json: no such level in " + _options.contentDir);
         return 2;
     }
     const std::string storePath = _options.storePath.empty() ? Store::DefaultPath() : _options.storePath;
@@ -180,8 +183,8 @@ void Game::SetUpRendering() {
         return;
     Result<Renderer> renderer = Renderer::CreateHeadless(width, height);
     if (!renderer) {
-        Log::Warning("render", "no GL context for headless frames (" + renderer.Fault().message +
-                                   "); running without frames");
+        Log::Warning("render",
+                     "no GL context for headless frames (" + renderer.Fault().message + "); running without frames");
         return;
     }
     _renderer = std::make_unique<Renderer>(std::move(*renderer));
@@ -203,7 +206,7 @@ WindowStep Game::StepWindow(float delta, bool draw) {
     if (_window->QuitRequested() || _engine->QuitRequested() || terminateRequested ||
         (_options.frames >= 0 && _windowFrames >= _options.frames))
         return WindowStep::Finished;
-    for (const WindowEvent& event : _window->PollEvents()) {
+    for (const WindowEvent &event : _window->PollEvents()) {
         switch (event.type) {
         case WindowEventType::Pointer: {
             const PointerInput::Source source = event.pointer.finger >= 0 ? event.pointer.finger : PointerInput::kMouse;
@@ -216,11 +219,18 @@ WindowStep Game::StepWindow(float delta, bool draw) {
                 _ui->Input().Up(source, at);
             break;
         }
-        case WindowEventType::Resized: _ui->SetScreenSize(event.size.x, event.size.y); break;
+        case WindowEventType::Resized:
+            _ui->SetScreenSize(event.size.x, event.size.y);
+            break;
         // A phone app is suspended in the background: no frames run, the game's own time scale is untouched.
-        case WindowEventType::FocusLost: _focused = false; break;
-        case WindowEventType::FocusGained: _focused = true; break;
-        case WindowEventType::Quit: break;
+        case WindowEventType::FocusLost:
+            _focused = false;
+            break;
+        case WindowEventType::FocusGained:
+            _focused = true;
+            break;
+        case WindowEventType::Quit:
+            break;
         // S shows or hides the social service's own screens over the game.
         case WindowEventType::Key:
             if (event.key == 's' && _social)
@@ -263,7 +273,9 @@ int Game::FrameRateCap() const {
 
 int Game::RunWindow() {
     using Clock = std::chrono::steady_clock;
-    const auto seconds = [](Clock::time_point at) { return std::chrono::duration<double>(at.time_since_epoch()).count(); };
+    const auto seconds = [](Clock::time_point at) {
+        return std::chrono::duration<double>(at.time_since_epoch()).count();
+    };
     FramePacer pacer(FrameRateCap());
     auto last = Clock::now();
     for (;;) {
@@ -286,9 +298,13 @@ int Game::RunWindow() {
     return EndWindow();
 }
 
-std::string Game::ReportJson() const { return _recorder ? _recorder->ReportJson(_options.seed) : std::string(); }
+std::string Game::ReportJson() const {
+    return _recorder ? _recorder->ReportJson(_options.seed) : std::string();
+}
 
-bool Game::RunsDone() const { return _recorder && static_cast<int>(_recorder->Runs().size()) >= _options.runs; }
+bool Game::RunsDone() const {
+    return _recorder && static_cast<int>(_recorder->Runs().size()) >= _options.runs;
+}
 
 void Game::RunOneFrame(float delta) {
     if (_bot)
@@ -325,11 +341,11 @@ int Game::FinishRuns() {
 void Game::PrintProgress(bool final) const {
     if (!_recorder)
         return;
-    const RunRecord* run = _recorder->Current();
+    const RunRecord *run = _recorder->Current();
     const int done = static_cast<int>(_recorder->Runs().size());
     if (final) {
         for (std::size_t i = 0; i < _recorder->Runs().size(); ++i) {
-            const RunRecord& r = _recorder->Runs()[i];
+            const RunRecord &r = _recorder->Runs()[i];
             std::printf("%srun %zu: level %d %s in %.0f s of game time, %d kills, %d money, player level %d\n",
                         i == 0 && _progressOnTerminal ? "\r\033[K" : "", i + 1, r.level, r.result.c_str(),
                         r.gameSeconds, r.kills, r.runMoney, r.playerLevel);
@@ -338,8 +354,8 @@ void Game::PrintProgress(bool final) const {
     }
     if (!_progressOnTerminal || !run)
         return;
-    std::printf("\r\033[Krun %d/%d: level %d, %.0f s, %d kills", done + 1, _options.runs, run->level,
-                run->gameSeconds, run->kills);
+    std::printf("\r\033[Krun %d/%d: level %d, %.0f s, %d kills", done + 1, _options.runs, run->level, run->gameSeconds,
+                run->kills);
     std::fflush(stdout);
 }
 
@@ -347,8 +363,7 @@ int Game::RunHeadless() {
     int frames = 0;
     // Without a bot or a frame count the game would never end headless; one second then shows it runs.
     const int frameLimit = _options.frames >= 0 ? _options.frames : (_bot ? -1 : 60);
-    while (!_engine->QuitRequested() && !terminateRequested && (frameLimit < 0 || frames < frameLimit) &&
-           !RunsDone()) {
+    while (!_engine->QuitRequested() && !terminateRequested && (frameLimit < 0 || frames < frameLimit) && !RunsDone()) {
         const double before = _engine->GetTime().unscaledTime;
         // Headless, only the frames that are shot are drawn: the software renderer is the slow part.
         // In the default bot run every menu the bot meets is shot too.
@@ -403,12 +418,12 @@ namespace {
 struct Fingerprint {
     std::uint64_t value = 1469598103934665603ull;
 
-    void Add(const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
+    void Add(const void *data, std::size_t size) {
+        const auto *bytes = static_cast<const unsigned char *>(data);
         for (std::size_t i = 0; i < size; ++i)
             value = (value ^ bytes[i]) * 1099511628211ull;
     }
-    void Add(const SceneObject& object) {
+    void Add(const SceneObject &object) {
         Add(object.Name().data(), object.Name().size());
         const unsigned char active = object.ActiveInHierarchy() ? 1 : 0;
         Add(&active, 1);
@@ -422,12 +437,12 @@ struct Fingerprint {
 } // namespace
 
 std::string Game::StateDigest() const {
-    std::vector<SceneObject*> roots;
+    std::vector<SceneObject *> roots;
     _engine->GetScene().Roots(roots);
     Fingerprint fingerprint;
-    for (const SceneObject* root : roots)
+    for (const SceneObject *root : roots)
         fingerprint.Add(*root);
-    const Time& time = _engine->GetTime();
+    const Time &time = _engine->GetTime();
     char text[160];
     std::snprintf(text, sizeof text, "frame %lld, %.6f s, %zu objects, scene %016llx",
                   static_cast<long long>(time.frameCount), time.gameTime, _engine->GetScene().ObjectCount(),
@@ -436,10 +451,10 @@ std::string Game::StateDigest() const {
 }
 
 void Game::PrintSummary() const {
-    const Time& time = _engine->GetTime();
+    const Time &time = _engine->GetTime();
     std::printf("level %d: %lld frames, %.2f s of game time, %zu objects\n", _engine->LevelIndex(),
                 static_cast<long long>(time.frameCount), time.gameTime, _engine->GetScene().ObjectCount());
-    if (const PlayerMovement* player = _engine->GetScene().FindSingle<PlayerMovement>()) {
+    if (const PlayerMovement *player = _engine->GetScene().FindSingle<PlayerMovement>()) {
         const Vec3 at = player->GetTransform().Position();
         std::printf("player at %.2f %.2f %.2f\n", at.x, at.y, at.z);
     }

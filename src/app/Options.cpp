@@ -10,11 +10,11 @@ using platform::Result;
 
 namespace {
 
-bool ParseInt(const char* text, long long min, long long max, long long& out) {
+bool ParseInt(const char *text, long long min, long long max, long long &out) {
     if (!text || !*text)
         return false;
     errno = 0;
-    char* end = nullptr;
+    char *end = nullptr;
     const long long value = std::strtoll(text, &end, 10);
     if (errno != 0 || *end != '\0' || value < min || value > max)
         return false;
@@ -22,10 +22,10 @@ bool ParseInt(const char* text, long long min, long long max, long long& out) {
     return true;
 }
 
-bool ParseFloat(const char* text, float& out) {
+bool ParseFloat(const char *text, float &out) {
     if (!text || !*text)
         return false;
-    char* end = nullptr;
+    char *end = nullptr;
     const float value = std::strtof(text, &end);
     if (*end != '\0' || !std::isfinite(value))
         return false;
@@ -33,7 +33,7 @@ bool ParseFloat(const char* text, float& out) {
     return true;
 }
 
-bool ParseSize(const char* text, int& w, int& h) {
+bool ParseSize(const char *text, int &w, int &h) {
     if (!text)
         return false;
     const std::string_view s(text);
@@ -51,7 +51,7 @@ bool ParseSize(const char* text, int& w, int& h) {
 
 } // namespace
 
-const char* UsageText() {
+const char *UsageText() {
     return "usage: game [flags]\n"
            "  --help                 show this list\n"
            "  --headless             run without a window, at a fixed 1/60 s frame time\n"
@@ -78,13 +78,14 @@ const char* UsageText() {
            "  --verbose              debug log lines\n";
 }
 
-Result<Options> ParseOptions(int argc, char** argv) {
+Result<Options> ParseOptions(int argc, char **argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto bad = [&](const char* what) {
-            return Error{std::string(flag) + ": expected " + what + (value ? std::string(", got \"") + value + "\"" : "")};
+        const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto bad = [&](const char *what) {
+            return Error{std::string(flag) + ": expected " + what +
+                         (value ? std::string(", got \"") + value + "\"" : "")};
         };
         long long number = 0;
         if (flag == "--help" || flag == "-h") {

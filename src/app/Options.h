@@ -36,5 +36,5 @@ struct Options {
 };
 
 // Fills options from argv; an unknown flag or a bad value is an Error whose message says which.
-platform::Result<Options> ParseOptions(int argc, char** argv);
-const char* UsageText();
+platform::Result<Options> ParseOptions(int argc, char **argv);
+const char *UsageText();

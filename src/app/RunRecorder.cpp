@@ -4,25 +4,26 @@
 #include "enemies/Enemy.h"
 #include "meta/GameOverMenu.h"
 #include "meta/Money.h"
+#include "platform/store/Store.h"
 #include "player/PlayerHealth.h"
 #include "progression/PlayerProgress.h"
-#include "platform/store/Store.h"
-
-#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stb/stb_image_write.h>
 
 using namespace platform;
 
 namespace {
 
 constexpr float kSampleEvery = 0.5f;
-const char* const kUpgradeNames[7] = {"damage", "attack_speed", "move_speed", "extra_bullet",
+const char *const kUpgradeNames[7] = {"damage", "attack_speed", "move_speed", "extra_bullet",
                                       "meteor", "dinosaur",     "health"};
 
-bool IsPlayable(int level) { return level >= 1 && level <= 3; }
+bool IsPlayable(int level) {
+    return level >= 1 && level <= 3;
+}
 
 } // namespace
 
@@ -42,7 +43,7 @@ void RunRecorder::StartRun() {
 void RunRecorder::EndRun() {
     if (!_inRun)
         return;
-    if (Store* store = _engine.GetStore()) {
+    if (Store *store = _engine.GetStore()) {
         _current.storedMoneyAfter = store->GetInt("Money");
         _current.levelToLoadAfter = store->GetInt("LevelToLoad");
     }
@@ -52,8 +53,8 @@ void RunRecorder::EndRun() {
 }
 
 void RunRecorder::Observe() {
-    Scene& scene = _engine.GetScene();
-    RunRecord& run = _current;
+    Scene &scene = _engine.GetScene();
+    RunRecord &run = _current;
     run.gameSeconds = _engine.GetTime().gameTime - _runStartGame;
     // Read while the run's level is loaded: the next level's results screen resets the tally at its creation.
     run.kills = GameOverMenu::_kills;
@@ -63,12 +64,12 @@ void RunRecorder::Observe() {
     _lastMoney = Money::_money;
     if (scene.FindSingle<Boss>())
         run.bossSpawned = true;
-    if (const PlayerProgress* progress = scene.FindSingle<PlayerProgress>()) {
+    if (const PlayerProgress *progress = scene.FindSingle<PlayerProgress>()) {
         run.playerLevel = progress->Level();
         for (int i = 0; i < 7; ++i)
             run.upgrades[i] = progress->UpgradeCount(i);
     }
-    if (const GameOverMenu* menu = scene.FindSingle<GameOverMenu>()) {
+    if (const GameOverMenu *menu = scene.FindSingle<GameOverMenu>()) {
         if (menu->winMenu && menu->winMenu->ActiveInHierarchy())
             run.result = "win";
         else if (menu->loseMenu && menu->loseMenu->ActiveInHierarchy())
@@ -113,7 +114,7 @@ std::string RunRecorder::ReportJson(std::uint64_t seed) const {
     std::string out = "{\"seed\":" + std::to_string(seed) + ", \"runs\":[";
     char buffer[256];
     for (std::size_t i = 0; i < _runs.size(); ++i) {
-        const RunRecord& r = _runs[i];
+        const RunRecord &r = _runs[i];
         std::snprintf(buffer, sizeof buffer,
                       "%s{\"level\":%d, \"result\":\"%s\", \"kills\":%d, \"run_money\":%d, "
                       "\"money_spent_in_shop\":%d, \"stored_money_after\":%d, \"level_to_load_after\":%d, ",
@@ -136,7 +137,7 @@ std::string RunRecorder::ReportJson(std::uint64_t seed) const {
     return out;
 }
 
-Result<void> RunRecorder::WriteTimeline(const std::string& path) const {
+Result<void> RunRecorder::WriteTimeline(const std::string &path) const {
     // One panel per run, stacked; three lines each: health (red), enemies (orange), player level (blue).
     constexpr int kWidth = 900, kPanel = 220, kMargin = 20;
     const int runs = std::max<int>(1, static_cast<int>(_runs.size()));
@@ -145,20 +146,20 @@ Result<void> RunRecorder::WriteTimeline(const std::string& path) const {
     auto plot = [&](int x, int y, unsigned char r, unsigned char g, unsigned char b) {
         if (x < 0 || y < 0 || x >= kWidth || y >= height)
             return;
-        unsigned char* p = &pixels[(static_cast<std::size_t>(y) * kWidth + x) * 3];
+        unsigned char *p = &pixels[(static_cast<std::size_t>(y) * kWidth + x) * 3];
         p[0] = r;
         p[1] = g;
         p[2] = b;
     };
     for (std::size_t i = 0; i < _runs.size(); ++i) {
-        const RunRecord& run = _runs[i];
+        const RunRecord &run = _runs[i];
         const int top = static_cast<int>(i) * kPanel;
         for (int x = 0; x < kWidth; ++x)
             plot(x, top + kPanel - 1, 200, 200, 200);
         if (run.samples.empty())
             continue;
         float maxTime = 1.0f, maxHealth = 1.0f, maxEnemies = 1.0f, maxLevel = 1.0f;
-        for (const RunSample& s : run.samples) {
+        for (const RunSample &s : run.samples) {
             maxTime = std::max(maxTime, s.gameSeconds);
             maxHealth = std::max(maxHealth, s.health);
             maxEnemies = std::max(maxEnemies, static_cast<float>(s.enemies));
@@ -166,7 +167,7 @@ Result<void> RunRecorder::WriteTimeline(const std::string& path) const {
         }
         auto line = [&](auto value, float maxValue, unsigned char r, unsigned char g, unsigned char b) {
             int lastX = -1, lastY = -1;
-            for (const RunSample& s : run.samples) {
+            for (const RunSample &s : run.samples) {
                 const int x = kMargin + static_cast<int>((kWidth - 2 * kMargin) * s.gameSeconds / maxTime);
                 const float v = std::clamp(value(s) / maxValue, 0.0f, 1.0f);
                 const int y = top + kPanel - kMargin - static_cast<int>((kPanel - 2 * kMargin) * v);
@@ -180,9 +181,9 @@ Result<void> RunRecorder::WriteTimeline(const std::string& path) const {
                 lastY = y;
             }
         };
-        line([](const RunSample& s) { return s.health; }, maxHealth, 220, 40, 40);
-        line([](const RunSample& s) { return static_cast<float>(s.enemies); }, maxEnemies, 240, 150, 20);
-        line([](const RunSample& s) { return static_cast<float>(s.playerLevel); }, maxLevel, 40, 90, 220);
+        line([](const RunSample &s) { return s.health; }, maxHealth, 220, 40, 40);
+        line([](const RunSample &s) { return static_cast<float>(s.enemies); }, maxEnemies, 240, 150, 20);
+        line([](const RunSample &s) { return static_cast<float>(s.playerLevel); }, maxLevel, 40, 90, 220);
         // Results: a green bar for a win, red for a loss, grey for unfinished.
         const bool win = run.result == "win", lose = run.result == "lose";
         for (int y = top + 4; y < top + 14; ++y)

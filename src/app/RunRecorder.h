@@ -36,29 +36,29 @@ class RunRecorder {
 public:
     // keepSamples: the timeline is wanted; without it nothing that grows with the number of frames or runs played is
     // kept beyond one record per run.
-    RunRecorder(platform::Engine& engine, float maxRunSeconds, bool keepSamples);
+    RunRecorder(platform::Engine &engine, float maxRunSeconds, bool keepSamples);
 
     // After each frame, with the frame's simulation time in milliseconds.
     void AfterFrame(double frameMilliseconds);
     // The program is ending: the run under way is recorded (as unfinished) or dropped.
     void Finish(bool keepRunUnderWay);
 
-    const std::vector<RunRecord>& Runs() const { return _runs; }
+    const std::vector<RunRecord> &Runs() const { return _runs; }
     bool InRun() const { return _inRun; }
     int PeakEnemies() const { return _peakEnemies; }
     std::int64_t Frames() const { return _frames; }
-    const RunRecord* Current() const { return _inRun ? &_current : nullptr; }
+    const RunRecord *Current() const { return _inRun ? &_current : nullptr; }
 
     std::string ReportJson(std::uint64_t seed) const;
     // A plot of each run's health, enemies and player level over game time.
-    platform::Result<void> WriteTimeline(const std::string& path) const;
+    platform::Result<void> WriteTimeline(const std::string &path) const;
 
 private:
     void StartRun();
     void EndRun();
     void Observe();
 
-    platform::Engine& _engine;
+    platform::Engine &_engine;
     float _maxRunSeconds;
     bool _keepSamples;
     bool _inRun = false;

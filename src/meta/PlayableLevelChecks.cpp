@@ -18,23 +18,23 @@ namespace {
 constexpr int kShopPurchasesThatCount = 4;
 constexpr int kRunChoices = 4;
 
-template <typename T> T* FirstIn(platform::SceneObject& object) {
-    if (T* own = object.Get<T>())
+template <typename T> T *FirstIn(platform::SceneObject &object) {
+    if (T *own = object.Get<T>())
         return own;
     for (std::size_t i = 0; i < object.ChildCount(); ++i)
-        if (T* found = FirstIn<T>(*object.Child(i)))
+        if (T *found = FirstIn<T>(*object.Child(i)))
             return found;
     return nullptr;
 }
 
-template <typename T> T* FirstIn(const std::vector<platform::SceneObject*>& roots) {
-    for (platform::SceneObject* root : roots)
-        if (T* found = FirstIn<T>(*root))
+template <typename T> T *FirstIn(const std::vector<platform::SceneObject *> &roots) {
+    for (platform::SceneObject *root : roots)
+        if (T *found = FirstIn<T>(*root))
             return found;
     return nullptr;
 }
 
-platform::Result<void> OnePlayerOneHealthOneResults(const std::vector<platform::SceneObject*>& roots) {
+platform::Result<void> OnePlayerOneHealthOneResults(const std::vector<platform::SceneObject *> &roots) {
     const std::size_t movements = platform::CountInTrees(roots, platform::ClassOf<PlayerMovement>());
     const std::size_t healths = platform::CountInTrees(roots, platform::ClassOf<PlayerHealth>());
     const std::size_t menus = platform::CountInTrees(roots, platform::ClassOf<GameOverMenu>());
@@ -49,12 +49,12 @@ platform::Result<void> OnePlayerOneHealthOneResults(const std::vector<platform::
                            std::to_string(menus)};
 }
 
-platform::Result<void> ShotIntervalStaysAboveZero(const std::vector<platform::SceneObject*>& roots) {
-    const StartProgress* shop = FirstIn<StartProgress>(roots);
+platform::Result<void> ShotIntervalStaysAboveZero(const std::vector<platform::SceneObject *> &roots) {
+    const StartProgress *shop = FirstIn<StartProgress>(roots);
     if (!shop)
         return platform::Success();
     // Without the run's progression there are no in-run choices to stack.
-    const PlayerProgress* progress = FirstIn<PlayerProgress>(roots);
+    const PlayerProgress *progress = FirstIn<PlayerProgress>(roots);
     const float runStep = progress ? progress->attackSpeedProgress : 0.0f;
     const float shortest =
         shop->defaultAttackSpeed - kShopPurchasesThatCount * shop->attackSpeedProgress - kRunChoices * runStep;

@@ -206,7 +206,7 @@ platform::Result<void> StartProgress::CheckContent() const {
                                " price tags (damage, attack speed, health), has " +
                                std::to_string(moneyContainers.size())};
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string chains here.
-    auto fault = [](const char* field, int index, const char* what) {
+    auto fault = [](const char *field, int index, const char *what) {
         std::string message(field);
         message += '[';
         message += std::to_string(index);

@@ -8,14 +8,14 @@
 namespace {
 
 struct Simulated {
-    int frames = 0;          // frames that started in the measured stretch
+    int frames = 0;           // frames that started in the measured stretch
     double longestWait = 0.0; // the longest wait asked for in that stretch
 };
 
 // Runs frames that each take `workSeconds` up to their present (a held vsync shows as a long present) until
 // `endSeconds`, sleeping as the pacer asks with a sleep that overshoots as an operating system's does; counts the
 // frames that start after `fromSeconds`. `fasterAfter`, when set, turns the work to 2 ms from then on.
-Simulated Simulate(FramePacer& pacer, double workSeconds, double fromSeconds, double endSeconds,
+Simulated Simulate(FramePacer &pacer, double workSeconds, double fromSeconds, double endSeconds,
                    double fasterAfter = -1.0) {
     constexpr double kOvershoot = 0.0002;
     Simulated result;
@@ -37,7 +37,7 @@ Simulated Simulate(FramePacer& pacer, double workSeconds, double fromSeconds, do
 
 TEST(FramePacer, HoldsFastFramesToTheCapAndLeavesPacedOnesAlone) {
     struct Case {
-        const char* name;
+        const char *name;
         int cap;
         double work;
         int framesInTwoSeconds; // from the third second to the fifth
@@ -52,7 +52,7 @@ TEST(FramePacer, HoldsFastFramesToTheCapAndLeavesPacedOnesAlone) {
         {"a machine slower than the cap", 60, 0.040, 50, false},
         {"no cap", FramePacer::kUnlimited, 0.002, 1000, false},
     };
-    for (const Case& c : kCases) {
+    for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         FramePacer pacer(c.cap);
         const Simulated run = Simulate(pacer, c.work, 3.0, 5.0);

@@ -1,13 +1,11 @@
 // The program as a user runs it: flags, exit statuses and messages for bad input, and the save file's fate.
 
-#include <gtest/gtest.h>
-
-#include <sqlite3.h>
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,10 +19,11 @@ struct Outcome {
     std::string output; // stdout and stderr together
 };
 
-Outcome RunGame(const std::string& arguments) {
-    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + GAME_BINARY + " " + arguments + " 2>&1";
+Outcome RunGame(const std::string &arguments) {
+    const std::string command =
+        std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + GAME_BINARY + " " + arguments + " 2>&1";
     Outcome outcome{-1, {}};
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE *pipe = popen(command.c_str(), "r");
     if (!pipe)
         return outcome;
     std::array<char, 4096> buffer{};
@@ -39,8 +38,8 @@ struct ProgramTest : ::testing::Test {
     fs::path folder;
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("program-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                  "-" + std::to_string(getpid()));
+                 ("program-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                  std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder / "content" / "levels");
         std::ofstream(folder / "content" / "levels" / "0.json") << R"({"objects": [{"name": "Empty"}]})";
@@ -54,15 +53,23 @@ struct ProgramTest : ::testing::Test {
 TEST_F(ProgramTest, HelpListsEveryFlag) {
     const Outcome help = RunGame("--help");
     EXPECT_EQ(help.status, 0);
-    for (const char* flag : {"--help", "--headless", "--frames", "--bot", "--runs", "--seed", "--store", "--content",
-                             "--level", "--max-run-seconds", "--report", "--report-to-page", "--timeline",
-                             "--screenshot-every", "--screenshot-at", "--out", "--size", "--mute", "--social",
-                             "--bench", "--enemies", "--fps", "--verbose"})
+    for (const char *flag : {"--help",          "--headless",
+                             "--frames",        "--bot",
+                             "--runs",          "--seed",
+                             "--store",         "--content",
+                             "--level",         "--max-run-seconds",
+                             "--report",        "--report-to-page",
+                             "--timeline",      "--screenshot-every",
+                             "--screenshot-at", "--out",
+                             "--size",          "--mute",
+                             "--social",        "--bench",
+                             "--enemies",       "--fps",
+                             "--verbose"})
         EXPECT_NE(help.output.find(flag), std::string::npos) << flag;
 }
 
 struct BadInput {
-    const char* name;
+    const char *name;
     std::string arguments;
     int status;
     std::string message;
@@ -83,7 +90,7 @@ TEST_F(ProgramTest, BadInputGivesAClearMessageAndTheDocumentedStatus) {
         {"store is a folder", "--headless --frames 1 --content " + Content() + " --store " + (folder / "adir").string(),
          1, (folder / "adir").string()},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome outcome = RunGame(c.arguments);
         EXPECT_EQ(outcome.status, c.status) << outcome.output;
@@ -98,7 +105,7 @@ TEST_F(ProgramTest, DamagedStoreIsSetAsideAndANewerOneIsLeftAlone) {
     EXPECT_TRUE(fs::exists(StorePath() + ".damaged-1")) << damaged.output;
     EXPECT_NE(damaged.output.find(".damaged-1"), std::string::npos) << "the message names where the file went";
 
-    sqlite3* db = nullptr;
+    sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
     sqlite3_exec(db, "PRAGMA user_version = 99;", nullptr, nullptr, nullptr);
     sqlite3_close(db);

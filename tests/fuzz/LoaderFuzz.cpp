@@ -32,18 +32,18 @@ std::filesystem::path Folder() {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static bool quiet = [] {
-        Log::SetSink([](const LogLine&) {});
+        Log::SetSink([](const LogLine &) {});
         return true;
     }();
     (void)quiet;
     if (size == 0)
         return 0;
-    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
     Engine engine;
     ContentLibrary content(Folder().string());
-    std::vector<SceneObject*> roots;
+    std::vector<SceneObject *> roots;
     if (data[0] & 1) {
         Result<void> built = content.BuildLevelFromText("levels/1.json", text, engine.GetScene(), roots);
         if (built)

@@ -7,7 +7,7 @@ namespace {
 struct PlayableLevelCheckTest : GameFixture {
     void SetUp() override { UseContentFrom(GAME_TEST_DATA "/meta"); }
 
-    std::string LoadFault(const std::string& objects) {
+    std::string LoadFault(const std::string &objects) {
         WriteContent("levels/5.json", "{\"objects\": [" + objects + "]}");
         engine->RequestLevel(5);
         engine->RunFrame(kFrame);
@@ -16,7 +16,7 @@ struct PlayableLevelCheckTest : GameFixture {
 };
 
 struct Case {
-    const char* name;
+    const char *name;
     std::string objects;
     std::string fault; // empty: the level loads
 };
@@ -35,7 +35,7 @@ TEST_F(PlayableLevelCheckTest, APlayableLevelHoldsOneOfEachAndAShotIntervalAbove
          "speed in a run the shot interval would be 0.000000 s"},
         {"a scene without the shop is not held to the whole", R"({"name": "Lone", "components": []})", ""},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string fault = LoadFault(c.objects);
         if (c.fault.empty())

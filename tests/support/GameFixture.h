@@ -21,10 +21,9 @@
 #include "platform/store/StoreCommitHook.h"
 #include "platform/ui/UiSystem.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -34,8 +33,7 @@ public:
     static constexpr float kFrame = 1.0f / 60.0f;
 
 protected:
-    GameFixture()
-        : _folder(MakeFolder()), content((_folder / "content").string()) {
+    GameFixture() : _folder(MakeFolder()), content((_folder / "content").string()) {
         std::filesystem::create_directories(_folder / "content" / "levels");
         std::filesystem::create_directories(_folder / "content" / "templates");
         OpenStore();
@@ -59,13 +57,13 @@ protected:
     }
 
     // Content -------------------------------------------------------------------------------------------------------
-    void WriteContent(const std::string& relative, const std::string& text) const {
+    void WriteContent(const std::string &relative, const std::string &text) const {
         const auto path = _folder / "content" / relative;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path) << text;
     }
     // Copies a folder of test data (e.g. GAME_TEST_DATA "/player") into the content folder.
-    void UseContentFrom(const std::string& folder) const {
+    void UseContentFrom(const std::string &folder) const {
         std::filesystem::copy(folder, _folder / "content",
                               std::filesystem::copy_options::recursive |
                                   std::filesystem::copy_options::overwrite_existing);
@@ -117,7 +115,7 @@ protected:
     }
     std::string StorePath() const { return (_folder / "save.db").string(); }
 
-    platform::Scene& scene() { return engine->GetScene(); }
+    platform::Scene &scene() { return engine->GetScene(); }
 
     platform::LogCapture log;
     platform::ScriptedRandom random;
@@ -125,13 +123,13 @@ protected:
 
 private:
     static std::filesystem::path MakeFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name)
+        for (char &c : name)
             if (c == '/')
                 c = '_';
-        auto folder = std::filesystem::temp_directory_path() /
-                      ("game-fixture-" + name + "-" + std::to_string(::getpid()));
+        auto folder =
+            std::filesystem::temp_directory_path() / ("game-fixture-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         return folder;

@@ -7,13 +7,19 @@
 
 namespace platform {
 
-void Behaviour::OnActivated() { OnEnable(); }
-void Behaviour::OnDeactivated() { OnDisable(); }
+void Behaviour::OnActivated() {
+    OnEnable();
+}
+void Behaviour::OnDeactivated() {
+    OnDisable();
+}
 
-void Behaviour::StartRoutine(Routine routine) { Engine::Current().AdoptRoutine(*this, std::move(routine)); }
+void Behaviour::StartRoutine(Routine routine) {
+    Engine::Current().AdoptRoutine(*this, std::move(routine));
+}
 
 bool Behaviour::StartRoutine(std::string_view name) {
-    const RoutineInfo* info = Reflected().FindRoutine(name);
+    const RoutineInfo *info = Reflected().FindRoutine(name);
     if (!info) {
         Log::Error("routine", Reflected().Name() + " has no routine named \"" + std::string(name) + "\"");
         return false;

@@ -12,8 +12,8 @@ class Behaviour : public Component {
 public:
     static void RegisterClassInfo();
     using ReflectedBase = Component;
-    static void DeclareClass(ClassBuilder<Behaviour>&) {}
-    const ClassInfo& Reflected() const override { return ClassOf<Behaviour>(); }
+    static void DeclareClass(ClassBuilder<Behaviour> &) {}
+    const ClassInfo &Reflected() const override { return ClassOf<Behaviour>(); }
 
     // Creation set-up: when the level is loaded or the object spawned (once its object is first active).
     virtual void OnCreate() {}
@@ -25,8 +25,8 @@ public:
     virtual void OnPhysicsStep() {}
     virtual void OnFrame() {}
     virtual void OnLateFrame() {}
-    virtual void OnTriggerContact(Collider&) {}
-    virtual void OnCollisionStay(Collider&) {}
+    virtual void OnTriggerContact(Collider &) {}
+    virtual void OnCollisionStay(Collider &) {}
 
     // Starts a timed routine owned by this behaviour; its first part has already run inside the call that made it.
     void StartRoutine(Routine routine);

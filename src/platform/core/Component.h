@@ -16,17 +16,17 @@ class Component {
 public:
     static void RegisterClassInfo();
     using ReflectedBase = void;
-    static void DeclareClass(ClassBuilder<Component>&) {}
+    static void DeclareClass(ClassBuilder<Component> &) {}
 
     Component() = default;
     virtual ~Component() = default;
-    Component(const Component&) = delete;
-    Component& operator=(const Component&) = delete;
+    Component(const Component &) = delete;
+    Component &operator=(const Component &) = delete;
 
-    virtual const ClassInfo& Reflected() const { return ClassOf<Component>(); }
+    virtual const ClassInfo &Reflected() const { return ClassOf<Component>(); }
 
-    SceneObject& Object() const { return *_object; }
-    Transform& GetTransform() const;
+    SceneObject &Object() const { return *_object; }
+    Transform &GetTransform() const;
     SlotId Id() const { return _id; }
 
     // Own enabled flag; the component acts when it is enabled and its object is active in the hierarchy.
@@ -37,7 +37,7 @@ public:
     bool RemovalPending() const { return _removalPending; }
 
     // The first component of class T (or derived) on the same object.
-    template <typename T> T* Sibling() const;
+    template <typename T> T *Sibling() const;
 
 protected:
     // Engine-layer hooks: the component started or stopped acting (enabled, active in hierarchy, in the scene).
@@ -47,7 +47,7 @@ protected:
 private:
     friend class Scene;
     friend class SceneObject;
-    SceneObject* _object = nullptr;
+    SceneObject *_object = nullptr;
     SlotId _id;
     bool _enabled = true;
     bool _acting = false;
@@ -55,6 +55,6 @@ private:
     int _registryIndex = -1;
 };
 
-template <typename T> Ref<T>::Ref(const T* component) : _id(component ? component->Id() : SlotId{}) {}
+template <typename T> Ref<T>::Ref(const T *component) : _id(component ? component->Id() : SlotId{}) {}
 
 } // namespace platform

@@ -4,13 +4,12 @@
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <limits>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace platform {
@@ -23,7 +22,7 @@ constexpr std::size_t kMaxFileBytes = 16u << 20;
 constexpr std::size_t kMaxArrayLength = 10000;
 constexpr int kMaxDepth = 64;
 
-std::string Describe(const Json& value) {
+std::string Describe(const Json &value) {
     std::string text = value.dump();
     if (text.size() > 40)
         text = text.substr(0, 37) + "...";
@@ -46,19 +45,19 @@ std::string LineAndColumn(std::string_view text, std::size_t byte) {
 Result<Json> ParseJson(std::string_view file, std::string_view text) {
     try {
         return Json::parse(text.begin(), text.end(), nullptr, true, true);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::parse_error &e) {
         std::string what = e.what();
         // The library's message starts with its own prefix; keep the part that says what is wrong.
         const auto colon = what.find("syntax error");
         if (colon != std::string::npos)
             what = what.substr(colon);
         return Error{std::string(file) + ": " + LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": " + what};
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         return Error{std::string(file) + ": " + e.what()};
     }
 }
 
-bool ReadNumber(const Json& v, float& out) {
+bool ReadNumber(const Json &v, float &out) {
     if (!v.is_number())
         return false;
     const double d = v.get<double>();
@@ -68,7 +67,7 @@ bool ReadNumber(const Json& v, float& out) {
     return true;
 }
 
-bool ReadVector(const Json& v, float* out, std::size_t count) {
+bool ReadVector(const Json &v, float *out, std::size_t count) {
     if (!v.is_array() || v.size() != count)
         return false;
     for (std::size_t i = 0; i < count; ++i)
@@ -87,7 +86,7 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool ReadColor(const Json& v, Color& out) {
+bool ReadColor(const Json &v, Color &out) {
     if (v.is_string()) {
         const std::string s = v.get<std::string>();
         if ((s.size() != 7 && s.size() != 9) || s[0] != '#')
@@ -128,14 +127,14 @@ bool SafeRelativePath(std::string_view path) {
     return true;
 }
 
-std::vector<LevelCheck>& LevelChecks() {
+std::vector<LevelCheck> &LevelChecks() {
     static std::vector<LevelCheck> checks;
     return checks;
 }
 
-std::size_t CountInTree(const SceneObject& object, const ClassInfo& info) {
+std::size_t CountInTree(const SceneObject &object, const ClassInfo &info) {
     std::size_t count = 0;
-    for (const Component* c : object.Components())
+    for (const Component *c : object.Components())
         if (c->Reflected().IsA(info))
             ++count;
     for (std::size_t i = 0; i < object.ChildCount(); ++i)
@@ -145,11 +144,13 @@ std::size_t CountInTree(const SceneObject& object, const ClassInfo& info) {
 
 } // namespace
 
-void AddLevelCheck(LevelCheck check) { LevelChecks().push_back(check); }
+void AddLevelCheck(LevelCheck check) {
+    LevelChecks().push_back(check);
+}
 
-std::size_t CountInTrees(const std::vector<SceneObject*>& roots, const ClassInfo& info) {
+std::size_t CountInTrees(const std::vector<SceneObject *> &roots, const ClassInfo &info) {
     std::size_t count = 0;
-    for (const SceneObject* root : roots)
+    for (const SceneObject *root : roots)
         count += CountInTree(*root, info);
     return count;
 }
@@ -158,48 +159,48 @@ std::size_t CountInTrees(const std::vector<SceneObject*>& roots, const ClassInfo
 struct FileBuild {
     std::string file;
     bool prototype = false;
-    std::map<std::string, SceneObject*, std::less<>> ids;
+    std::map<std::string, SceneObject *, std::less<>> ids;
     struct PendingFields {
-        SceneObject* object;
-        Component* component;
+        SceneObject *object;
+        Component *component;
         std::string where; // "Object/Child"
-        const Json* fields;
+        const Json *fields;
     };
     std::vector<PendingFields> pending;
-    std::vector<SceneObject*> created;
+    std::vector<SceneObject *> created;
 };
 
 struct ContentLibrary::Impl {
-    ContentLibrary& owner;
-    Scene* scene = nullptr;
+    ContentLibrary &owner;
+    Scene *scene = nullptr;
     std::map<std::string, ObjectRef, std::less<>> templates;
     std::vector<std::string> loading; // templates whose tree is being built, for cycle reports
     // Parsed documents must outlive the pending field pointers into them.
     std::vector<std::unique_ptr<Json>> documents;
 
-    explicit Impl(ContentLibrary& library) : owner(library) {}
+    explicit Impl(ContentLibrary &library) : owner(library) {}
 
-    Result<SceneObject*> LoadTemplate(std::string_view path);
-    Result<void> BuildObjects(FileBuild& build, const Json& objects, SceneObject* parent, const std::string& where,
-                              std::vector<SceneObject*>* roots, int depth);
-    Result<SceneObject*> BuildObject(FileBuild& build, const Json& desc, SceneObject* parent,
-                                     const std::string& where, int depth);
-    Result<void> ApplyObjectProperties(FileBuild& build, const Json& desc, SceneObject& object,
-                                       const std::string& where, bool placement, int depth);
-    Result<void> ApplyFields(FileBuild& build, const FileBuild::PendingFields& pending);
-    Result<void> ApplyField(FileBuild& build, const FieldInfo& field, void* address, const Json& value,
-                            const std::string& context);
-    Result<void> ApplyElement(FileBuild& build, const FieldInfo& field, void* address, const Json& value,
-                              const std::string& context);
-    Result<SceneObject*> ResolveObjectPath(FileBuild& build, std::string_view text, const std::string& context);
-    Result<void> RunChecks(FileBuild& build, SceneObject& object, const std::string& where);
-    Result<void> FinishFile(FileBuild& build, const std::vector<SceneObject*>& tops);
-    Result<void> ResolveFields(FileBuild& build);
+    Result<SceneObject *> LoadTemplate(std::string_view path);
+    Result<void> BuildObjects(FileBuild &build, const Json &objects, SceneObject *parent, const std::string &where,
+                              std::vector<SceneObject *> *roots, int depth);
+    Result<SceneObject *> BuildObject(FileBuild &build, const Json &desc, SceneObject *parent, const std::string &where,
+                                      int depth);
+    Result<void> ApplyObjectProperties(FileBuild &build, const Json &desc, SceneObject &object,
+                                       const std::string &where, bool placement, int depth);
+    Result<void> ApplyFields(FileBuild &build, const FileBuild::PendingFields &pending);
+    Result<void> ApplyField(FileBuild &build, const FieldInfo &field, void *address, const Json &value,
+                            const std::string &context);
+    Result<void> ApplyElement(FileBuild &build, const FieldInfo &field, void *address, const Json &value,
+                              const std::string &context);
+    Result<SceneObject *> ResolveObjectPath(FileBuild &build, std::string_view text, const std::string &context);
+    Result<void> RunChecks(FileBuild &build, SceneObject &object, const std::string &where);
+    Result<void> FinishFile(FileBuild &build, const std::vector<SceneObject *> &tops);
+    Result<void> ResolveFields(FileBuild &build);
     // A template's own checks may fail only because a placement sets what it lacks (a HUD reference set by the
     // level that places the player): the fault counts when the template is spawned from, not when it is placed,
     // since the placed copy is checked again, overrides applied, with the level.
     std::map<std::string, Error, std::less<>> templateFaults;
-    void Undo(FileBuild& build);
+    void Undo(FileBuild &build);
 };
 
 ContentLibrary::ContentLibrary(std::string folder) : _impl(std::make_unique<Impl>(*this)), _folder(std::move(folder)) {}
@@ -237,7 +238,7 @@ MaterialRef ContentLibrary::AddMaterial(MaterialDesc desc) {
     return MaterialRef{static_cast<int>(_materials.size()) - 1};
 }
 
-const MaterialDesc* ContentLibrary::MaterialAt(MaterialRef ref) const {
+const MaterialDesc *ContentLibrary::MaterialAt(MaterialRef ref) const {
     return ref.index >= 0 && static_cast<std::size_t>(ref.index) < _materials.size() ? &_materials[ref.index] : nullptr;
 }
 
@@ -251,12 +252,12 @@ Result<MaterialRef> ContentLibrary::Material(std::string_view name) {
                 return doc.Fault();
             if (!doc->is_object())
                 return Error{"materials.json: expected an object of materials by name"};
-            for (const auto& [key, value] : doc->items()) {
+            for (const auto &[key, value] : doc->items()) {
                 MaterialDesc desc;
                 desc.name = key;
                 if (!value.is_object())
                     return Error{"materials.json: " + key + ": expected an object"};
-                for (const auto& [field, v] : value.items()) {
+                for (const auto &[field, v] : value.items()) {
                     bool ok = true;
                     if (field == "color")
                         ok = ReadColor(v, desc.baseColor);
@@ -270,7 +271,7 @@ Result<MaterialRef> ContentLibrary::Material(std::string_view name) {
                         return Error{"materials.json: " + key + "." + field + ": bad value " + Describe(v)};
                 }
                 bool exists = false;
-                for (auto& m : _materials)
+                for (auto &m : _materials)
                     if (m.name == key) {
                         m = desc;
                         exists = true;
@@ -288,7 +289,7 @@ Result<MaterialRef> ContentLibrary::Material(std::string_view name) {
 
 // Levels ------------------------------------------------------------------------------------------------------------
 
-Result<void> ContentLibrary::BuildLevel(int index, Scene& scene, std::vector<SceneObject*>& roots) {
+Result<void> ContentLibrary::BuildLevel(int index, Scene &scene, std::vector<SceneObject *> &roots) {
     const std::string file = "levels/" + std::to_string(index) + ".json";
     Result<std::string> text = ReadFile(file);
     if (!text)
@@ -296,33 +297,33 @@ Result<void> ContentLibrary::BuildLevel(int index, Scene& scene, std::vector<Sce
     return BuildLevelFromText(file, *text, scene, roots);
 }
 
-Result<void> ContentLibrary::CheckLevel(int index, Scene& scene) {
-    std::vector<SceneObject*> roots;
+Result<void> ContentLibrary::CheckLevel(int index, Scene &scene) {
+    std::vector<SceneObject *> roots;
     Result<void> built = BuildLevel(index, scene, roots);
-    for (SceneObject* root : roots)
+    for (SceneObject *root : roots)
         scene.DestroyNow(*root);
     return built;
 }
 
-Result<void> ContentLibrary::BuildLevelFromText(std::string_view file, std::string_view text, Scene& scene,
-                                                std::vector<SceneObject*>& roots) {
+Result<void> ContentLibrary::BuildLevelFromText(std::string_view file, std::string_view text, Scene &scene,
+                                                std::vector<SceneObject *> &roots) {
     _impl->scene = &scene;
     roots.clear();
     Result<Json> parsed = ParseJson(file, text);
     if (!parsed)
         return parsed.Fault();
     _impl->documents.push_back(std::make_unique<Json>(std::move(*parsed)));
-    const Json& doc = *_impl->documents.back();
+    const Json &doc = *_impl->documents.back();
     FileBuild build;
     build.file = std::string(file);
     if (!doc.is_object())
         return Error{build.file + ": expected an object with \"objects\""};
-    for (const auto& [key, value] : doc.items())
+    for (const auto &[key, value] : doc.items())
         if (key != "objects")
             return Error{build.file + ": unknown key \"" + key + "\""};
     if (!doc.contains("objects") || !doc["objects"].is_array())
         return Error{build.file + ": \"objects\" must be an array"};
-    std::vector<SceneObject*> tops;
+    std::vector<SceneObject *> tops;
     Result<void> result = _impl->BuildObjects(build, doc["objects"], nullptr, "", &tops, 0);
     if (result)
         result = _impl->FinishFile(build, tops);
@@ -340,9 +341,9 @@ Result<void> ContentLibrary::BuildLevelFromText(std::string_view file, std::stri
     return Success();
 }
 
-Result<SceneObject*> ContentLibrary::Template(std::string_view path, Scene& scene) {
+Result<SceneObject *> ContentLibrary::Template(std::string_view path, Scene &scene) {
     _impl->scene = &scene;
-    Result<SceneObject*> root = _impl->LoadTemplate(path);
+    Result<SceneObject *> root = _impl->LoadTemplate(path);
     if (root)
         if (auto fault = _impl->templateFaults.find(path); fault != _impl->templateFaults.end())
             return fault->second;
@@ -351,23 +352,23 @@ Result<SceneObject*> ContentLibrary::Template(std::string_view path, Scene& scen
 
 // Building ----------------------------------------------------------------------------------------------------------
 
-void ContentLibrary::Impl::Undo(FileBuild& build) {
+void ContentLibrary::Impl::Undo(FileBuild &build) {
     for (auto it = build.created.rbegin(); it != build.created.rend(); ++it)
-        if (SceneObject* object = scene->Resolve((*it)->Id()); object && object == *it && !object->Parent())
+        if (SceneObject *object = scene->Resolve((*it)->Id()); object && object == *it && !object->Parent())
             scene->DestroyNow(*object);
     build.created.clear();
 }
 
-Result<SceneObject*> ContentLibrary::Impl::LoadTemplate(std::string_view path) {
+Result<SceneObject *> ContentLibrary::Impl::LoadTemplate(std::string_view path) {
     if (auto it = templates.find(path); it != templates.end()) {
-        if (SceneObject* root = it->second.Get())
+        if (SceneObject *root = it->second.Get())
             return root;
         templates.erase(it);
     }
-    for (const auto& inProgress : loading)
+    for (const auto &inProgress : loading)
         if (inProgress == path) {
             std::string chain;
-            for (const auto& p : loading)
+            for (const auto &p : loading)
                 chain += p + " -> ";
             return Error{"templates/" + std::string(path) + ".json: placed inside itself (" + chain +
                          std::string(path) + ")"};
@@ -380,14 +381,14 @@ Result<SceneObject*> ContentLibrary::Impl::LoadTemplate(std::string_view path) {
     if (!parsed)
         return parsed.Fault();
     documents.push_back(std::make_unique<Json>(std::move(*parsed)));
-    const Json& doc = *documents.back();
+    const Json &doc = *documents.back();
     FileBuild build;
     build.file = file;
     build.prototype = true;
     if (!doc.is_object())
         return Error{file + ": expected one object"};
     loading.emplace_back(path);
-    Result<SceneObject*> root = BuildObject(build, doc, nullptr, "", 0);
+    Result<SceneObject *> root = BuildObject(build, doc, nullptr, "", 0);
     loading.pop_back();
     if (!root) {
         Undo(build);
@@ -406,13 +407,13 @@ Result<SceneObject*> ContentLibrary::Impl::LoadTemplate(std::string_view path) {
     return *root;
 }
 
-Result<void> ContentLibrary::Impl::BuildObjects(FileBuild& build, const Json& objects, SceneObject* parent,
-                                                const std::string& where, std::vector<SceneObject*>* roots,
+Result<void> ContentLibrary::Impl::BuildObjects(FileBuild &build, const Json &objects, SceneObject *parent,
+                                                const std::string &where, std::vector<SceneObject *> *roots,
                                                 int depth) {
     if (objects.size() > kMaxArrayLength)
         return Error{build.file + ": " + (where.empty() ? std::string("objects") : where) + ": too many objects"};
-    for (const Json& desc : objects) {
-        Result<SceneObject*> object = BuildObject(build, desc, parent, where, depth);
+    for (const Json &desc : objects) {
+        Result<SceneObject *> object = BuildObject(build, desc, parent, where, depth);
         if (!object)
             return object.Fault();
         if (roots)
@@ -421,8 +422,8 @@ Result<void> ContentLibrary::Impl::BuildObjects(FileBuild& build, const Json& ob
     return Success();
 }
 
-Result<SceneObject*> ContentLibrary::Impl::BuildObject(FileBuild& build, const Json& desc, SceneObject* parent,
-                                                       const std::string& where, int depth) {
+Result<SceneObject *> ContentLibrary::Impl::BuildObject(FileBuild &build, const Json &desc, SceneObject *parent,
+                                                        const std::string &where, int depth) {
     if (depth > kMaxDepth)
         return Error{build.file + ": " + where + ": objects nested deeper than " + std::to_string(kMaxDepth)};
     if (!desc.is_object())
@@ -441,12 +442,12 @@ Result<SceneObject*> ContentLibrary::Impl::BuildObject(FileBuild& build, const J
     }
     const std::string path = where.empty() ? name : where + "/" + name;
 
-    SceneObject* object = nullptr;
+    SceneObject *object = nullptr;
     const bool placement = desc.contains("template");
     if (placement) {
         if (!desc["template"].is_string())
             return Error{build.file + ": " + path + ".template: expected a template path"};
-        Result<SceneObject*> source = LoadTemplate(desc["template"].get<std::string>());
+        Result<SceneObject *> source = LoadTemplate(desc["template"].get<std::string>());
         if (!source)
             return Error{build.file + ": " + path + ".template: " + source.Fault().message};
         object = &scene->CopyUnawake(**source, parent, build.prototype);
@@ -468,13 +469,13 @@ Result<SceneObject*> ContentLibrary::Impl::BuildObject(FileBuild& build, const J
     return object;
 }
 
-Result<void> ContentLibrary::Impl::ApplyObjectProperties(FileBuild& build, const Json& desc, SceneObject& object,
-                                                         const std::string& where, bool placement, int depth) {
-    auto fail = [&](const std::string& key, const std::string& what) {
+Result<void> ContentLibrary::Impl::ApplyObjectProperties(FileBuild &build, const Json &desc, SceneObject &object,
+                                                         const std::string &where, bool placement, int depth) {
+    auto fail = [&](const std::string &key, const std::string &what) {
         return Error{build.file + ": " + where + "." + key + ": " + what};
     };
-    Transform& t = object.GetTransform();
-    for (const auto& [key, value] : desc.items()) {
+    Transform &t = object.GetTransform();
+    for (const auto &[key, value] : desc.items()) {
         if (key == "id" || key == "name" || key == "template") {
             continue;
         } else if (key == "tag") {
@@ -512,15 +513,15 @@ Result<void> ContentLibrary::Impl::ApplyObjectProperties(FileBuild& build, const
                 return fail(key, "expected an array of components");
             if (value.size() > kMaxArrayLength)
                 return fail(key, "too many components");
-            for (const Json& c : value) {
+            for (const Json &c : value) {
                 if (!c.is_object() || !c.contains("class") || !c["class"].is_string())
                     return fail(key, "each component needs \"class\"");
                 const std::string className = c["class"].get<std::string>();
-                const ClassInfo* info = ClassRegistry::Instance().Find(className);
+                const ClassInfo *info = ClassRegistry::Instance().Find(className);
                 if (!info || info == &ClassOf<Component>() || info == &ClassOf<Behaviour>())
                     return Error{build.file + ": " + where + " > " + className + ": unknown class \"" + className +
                                  "\""};
-                Component* component = object.Add(*info);
+                Component *component = object.Add(*info);
                 build.pending.push_back({&object, component, where, &c});
             }
         } else if (key == "children") {
@@ -532,21 +533,21 @@ Result<void> ContentLibrary::Impl::ApplyObjectProperties(FileBuild& build, const
         } else if (key == "overrides" && placement) {
             if (!value.is_object())
                 return fail(key, "expected an object of overrides by child path");
-            for (const auto& [childPath, changes] : value.items()) {
-                SceneObject* target = childPath.empty() ? &object : object.FindChild(childPath);
+            for (const auto &[childPath, changes] : value.items()) {
+                SceneObject *target = childPath.empty() ? &object : object.FindChild(childPath);
                 const std::string targetWhere = childPath.empty() ? where : where + "/" + childPath;
                 if (!target)
                     return fail(key, "no child \"" + childPath + "\" in the template");
                 if (!changes.is_object())
                     return Error{build.file + ": " + targetWhere + ": expected an object of changes"};
-                for (const auto& [changeKey, changeValue] : changes.items()) {
+                for (const auto &[changeKey, changeValue] : changes.items()) {
                     if (changeKey == "components") {
                         if (!changeValue.is_object())
                             return Error{build.file + ": " + targetWhere +
                                          ".components: expected an object of fields by class name"};
-                        for (const auto& [className, fields] : changeValue.items()) {
-                            const ClassInfo* info = ClassRegistry::Instance().Find(className);
-                            Component* component = info ? target->Get(*info) : nullptr;
+                        for (const auto &[className, fields] : changeValue.items()) {
+                            const ClassInfo *info = ClassRegistry::Instance().Find(className);
+                            Component *component = info ? target->Get(*info) : nullptr;
                             if (!component)
                                 return Error{build.file + ": " + targetWhere + " > " + className +
                                              ": the template has no such component there"};
@@ -564,7 +565,7 @@ Result<void> ContentLibrary::Impl::ApplyObjectProperties(FileBuild& build, const
                     }
                 }
                 Json props = Json::object();
-                for (const auto& [changeKey, changeValue] : changes.items())
+                for (const auto &[changeKey, changeValue] : changes.items())
                     if (changeKey != "components" && changeKey != "name")
                         props[changeKey] = changeValue;
                 Result<void> applied = ApplyObjectProperties(build, props, *target, targetWhere, false, depth);
@@ -578,8 +579,8 @@ Result<void> ContentLibrary::Impl::ApplyObjectProperties(FileBuild& build, const
     return Success();
 }
 
-Result<SceneObject*> ContentLibrary::Impl::ResolveObjectPath(FileBuild& build, std::string_view text,
-                                                             const std::string& context) {
+Result<SceneObject *> ContentLibrary::Impl::ResolveObjectPath(FileBuild &build, std::string_view text,
+                                                              const std::string &context) {
     if (text.empty() || text.front() != '#')
         return Error{context + ": expected a reference \"#id\" or \"#id/child\", got \"" + std::string(text) + "\""};
     text.remove_prefix(1);
@@ -588,7 +589,7 @@ Result<SceneObject*> ContentLibrary::Impl::ResolveObjectPath(FileBuild& build, s
     auto it = build.ids.find(id);
     if (it == build.ids.end())
         return Error{context + ": no object with id \"" + std::string(id) + "\" in this file"};
-    SceneObject* object = it->second;
+    SceneObject *object = it->second;
     if (slash != std::string_view::npos) {
         object = object->FindChild(text.substr(slash + 1));
         if (!object)
@@ -598,14 +599,14 @@ Result<SceneObject*> ContentLibrary::Impl::ResolveObjectPath(FileBuild& build, s
     return object;
 }
 
-Result<void> ContentLibrary::Impl::ApplyElement(FileBuild& build, const FieldInfo& field, void* address,
-                                                const Json& value, const std::string& context) {
+Result<void> ContentLibrary::Impl::ApplyElement(FileBuild &build, const FieldInfo &field, void *address,
+                                                const Json &value, const std::string &context) {
     auto expected = [&]() {
         return Error{context + ": expected " + FieldTypeName(field.type) + ", got " + Describe(value)};
     };
     switch (field.type) {
     case FieldType::Float:
-        if (!ReadNumber(value, *static_cast<float*>(address)))
+        if (!ReadNumber(value, *static_cast<float *>(address)))
             return expected();
         return Success();
     case FieldType::Int: {
@@ -615,51 +616,51 @@ Result<void> ContentLibrary::Impl::ApplyElement(FileBuild& build, const FieldInf
         if (value.is_number_unsigned() || wide < std::numeric_limits<int>::min() ||
             wide > std::numeric_limits<int>::max()) {
             if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::numeric_limits<int>::max()) {
-                *static_cast<int*>(address) = static_cast<int>(value.get<std::uint64_t>());
+                *static_cast<int *>(address) = static_cast<int>(value.get<std::uint64_t>());
                 return Success();
             }
             return Error{context + ": " + Describe(value) + " does not fit a 32-bit integer"};
         }
-        *static_cast<int*>(address) = static_cast<int>(wide);
+        *static_cast<int *>(address) = static_cast<int>(wide);
         return Success();
     }
     case FieldType::Bool:
         if (!value.is_boolean())
             return expected();
-        *static_cast<bool*>(address) = value.get<bool>();
+        *static_cast<bool *>(address) = value.get<bool>();
         return Success();
     case FieldType::String:
         if (!value.is_string())
             return expected();
-        *static_cast<std::string*>(address) = value.get<std::string>();
+        *static_cast<std::string *>(address) = value.get<std::string>();
         return Success();
     case FieldType::Vec2:
-        if (!ReadVector(value, &static_cast<Vec2*>(address)->x, 2))
+        if (!ReadVector(value, &static_cast<Vec2 *>(address)->x, 2))
             return expected();
         return Success();
     case FieldType::Vec3:
-        if (!ReadVector(value, &static_cast<Vec3*>(address)->x, 3))
+        if (!ReadVector(value, &static_cast<Vec3 *>(address)->x, 3))
             return expected();
         return Success();
     case FieldType::Color:
-        if (!ReadColor(value, *static_cast<Color*>(address)))
+        if (!ReadColor(value, *static_cast<Color *>(address)))
             return expected();
         return Success();
     case FieldType::Object: {
         if (value.is_null()) {
-            *static_cast<ObjectRef*>(address) = ObjectRef();
+            *static_cast<ObjectRef *>(address) = ObjectRef();
             return Success();
         }
         if (!value.is_string())
             return expected();
-        Result<SceneObject*> target = ResolveObjectPath(build, value.get<std::string>(), context);
+        Result<SceneObject *> target = ResolveObjectPath(build, value.get<std::string>(), context);
         if (!target)
             return target.Fault();
-        *static_cast<ObjectRef*>(address) = ObjectRef(*target);
+        *static_cast<ObjectRef *>(address) = ObjectRef(*target);
         return Success();
     }
     case FieldType::Component: {
-        auto* ref = static_cast<Ref<Component>*>(address);
+        auto *ref = static_cast<Ref<Component> *>(address);
         if (value.is_null()) {
             *ref = Ref<Component>();
             return Success();
@@ -667,10 +668,10 @@ Result<void> ContentLibrary::Impl::ApplyElement(FileBuild& build, const FieldInf
         if (!value.is_string())
             return expected();
         std::string text = value.get<std::string>();
-        const ClassInfo* wanted = field.referencedClass;
+        const ClassInfo *wanted = field.referencedClass;
         if (const auto colon = text.rfind(':'); colon != std::string::npos) {
             const std::string className = text.substr(colon + 1);
-            const ClassInfo* named = ClassRegistry::Instance().Find(className);
+            const ClassInfo *named = ClassRegistry::Instance().Find(className);
             if (!named)
                 return Error{context + ": unknown class \"" + className + "\""};
             if (!named->IsA(*wanted))
@@ -678,17 +679,17 @@ Result<void> ContentLibrary::Impl::ApplyElement(FileBuild& build, const FieldInf
             wanted = named;
             text.resize(colon);
         }
-        Result<SceneObject*> target = ResolveObjectPath(build, text, context);
+        Result<SceneObject *> target = ResolveObjectPath(build, text, context);
         if (!target)
             return target.Fault();
-        Component* component = (*target)->Get(*wanted);
+        Component *component = (*target)->Get(*wanted);
         if (!component)
             return Error{context + ": \"" + text + "\" has no " + wanted->Name()};
         *ref = Ref<Component>(component);
         return Success();
     }
     case FieldType::Template: {
-        auto* ref = static_cast<TemplateRef*>(address);
+        auto *ref = static_cast<TemplateRef *>(address);
         if (value.is_null()) {
             *ref = TemplateRef{};
             return Success();
@@ -697,13 +698,13 @@ Result<void> ContentLibrary::Impl::ApplyElement(FileBuild& build, const FieldInf
             return expected();
         const std::string text = value.get<std::string>();
         if (!text.empty() && text.front() == '#') {
-            Result<SceneObject*> target = ResolveObjectPath(build, text, context);
+            Result<SceneObject *> target = ResolveObjectPath(build, text, context);
             if (!target)
                 return target.Fault();
             ref->root = ObjectRef(*target);
             return Success();
         }
-        Result<SceneObject*> root = LoadTemplate(text);
+        Result<SceneObject *> root = LoadTemplate(text);
         if (!root)
             return Error{context + ": " + root.Fault().message};
         // Spawned as it stands, so it must pass its own checks.
@@ -713,7 +714,7 @@ Result<void> ContentLibrary::Impl::ApplyElement(FileBuild& build, const FieldInf
         return Success();
     }
     case FieldType::Material: {
-        auto* ref = static_cast<MaterialRef*>(address);
+        auto *ref = static_cast<MaterialRef *>(address);
         if (value.is_null()) {
             *ref = MaterialRef{};
             return Success();
@@ -730,12 +731,12 @@ Result<void> ContentLibrary::Impl::ApplyElement(FileBuild& build, const FieldInf
     return expected();
 }
 
-template <typename T> void ResizeArray(void* address, std::size_t size) {
-    static_cast<std::vector<T>*>(address)->assign(size, T{});
+template <typename T> void ResizeArray(void *address, std::size_t size) {
+    static_cast<std::vector<T> *>(address)->assign(size, T{});
 }
 
-Result<void> ContentLibrary::Impl::ApplyField(FileBuild& build, const FieldInfo& field, void* address,
-                                              const Json& value, const std::string& context) {
+Result<void> ContentLibrary::Impl::ApplyField(FileBuild &build, const FieldInfo &field, void *address,
+                                              const Json &value, const std::string &context) {
     if (!field.isArray)
         return ApplyElement(build, field, address, value, context);
     if (!value.is_array())
@@ -744,7 +745,7 @@ Result<void> ContentLibrary::Impl::ApplyField(FileBuild& build, const FieldInfo&
         return Error{context + ": an array of " + std::to_string(value.size()) + " elements is more than " +
                      std::to_string(kMaxArrayLength)};
     const std::size_t n = value.size();
-    auto each = [&](auto* vec) -> Result<void> {
+    auto each = [&](auto *vec) -> Result<void> {
         using Vec = std::remove_pointer_t<decltype(vec)>;
         vec->assign(n, typename Vec::value_type{});
         for (std::size_t i = 0; i < n; ++i) {
@@ -755,19 +756,29 @@ Result<void> ContentLibrary::Impl::ApplyField(FileBuild& build, const FieldInfo&
         return Success();
     };
     switch (field.type) {
-    case FieldType::Float: return each(static_cast<std::vector<float>*>(address));
-    case FieldType::Int: return each(static_cast<std::vector<int>*>(address));
-    case FieldType::String: return each(static_cast<std::vector<std::string>*>(address));
-    case FieldType::Vec2: return each(static_cast<std::vector<Vec2>*>(address));
-    case FieldType::Vec3: return each(static_cast<std::vector<Vec3>*>(address));
-    case FieldType::Color: return each(static_cast<std::vector<Color>*>(address));
-    case FieldType::Object: return each(static_cast<std::vector<ObjectRef>*>(address));
-    case FieldType::Component: return each(static_cast<std::vector<Ref<Component>>*>(address));
-    case FieldType::Template: return each(static_cast<std::vector<TemplateRef>*>(address));
-    case FieldType::Material: return each(static_cast<std::vector<MaterialRef>*>(address));
+    case FieldType::Float:
+        return each(static_cast<std::vector<float> *>(address));
+    case FieldType::Int:
+        return each(static_cast<std::vector<int> *>(address));
+    case FieldType::String:
+        return each(static_cast<std::vector<std::string> *>(address));
+    case FieldType::Vec2:
+        return each(static_cast<std::vector<Vec2> *>(address));
+    case FieldType::Vec3:
+        return each(static_cast<std::vector<Vec3> *>(address));
+    case FieldType::Color:
+        return each(static_cast<std::vector<Color> *>(address));
+    case FieldType::Object:
+        return each(static_cast<std::vector<ObjectRef> *>(address));
+    case FieldType::Component:
+        return each(static_cast<std::vector<Ref<Component>> *>(address));
+    case FieldType::Template:
+        return each(static_cast<std::vector<TemplateRef> *>(address));
+    case FieldType::Material:
+        return each(static_cast<std::vector<MaterialRef> *>(address));
     case FieldType::Bool: {
         // std::vector<bool> has no element addresses: read into a plain array first.
-        auto* vec = static_cast<std::vector<bool>*>(address);
+        auto *vec = static_cast<std::vector<bool> *>(address);
         vec->assign(n, false);
         for (std::size_t i = 0; i < n; ++i) {
             if (!value[i].is_boolean())
@@ -781,12 +792,12 @@ Result<void> ContentLibrary::Impl::ApplyField(FileBuild& build, const FieldInfo&
     return Success();
 }
 
-Result<void> ContentLibrary::Impl::ApplyFields(FileBuild& build, const FileBuild::PendingFields& pending) {
-    const ClassInfo& info = pending.component->Reflected();
+Result<void> ContentLibrary::Impl::ApplyFields(FileBuild &build, const FileBuild::PendingFields &pending) {
+    const ClassInfo &info = pending.component->Reflected();
     const std::string prefix = build.file + ": " + pending.where + " > " + info.Name();
     if (!pending.fields->is_object())
         return Error{prefix + ": expected an object of fields"};
-    for (const auto& [key, value] : pending.fields->items()) {
+    for (const auto &[key, value] : pending.fields->items()) {
         if (key == "class")
             continue;
         if (key == "enabled") {
@@ -795,20 +806,19 @@ Result<void> ContentLibrary::Impl::ApplyFields(FileBuild& build, const FileBuild
             pending.component->SetEnabled(value.get<bool>());
             continue;
         }
-        const FieldInfo* field = info.FindField(key);
+        const FieldInfo *field = info.FindField(key);
         if (!field)
             return Error{prefix + "." + key + ": unknown field"};
-        Result<void> applied =
-            ApplyField(build, *field, field->address(*pending.component), value, prefix + "." + key);
+        Result<void> applied = ApplyField(build, *field, field->address(*pending.component), value, prefix + "." + key);
         if (!applied)
             return applied;
     }
     return Success();
 }
 
-Result<void> ContentLibrary::Impl::RunChecks(FileBuild& build, SceneObject& object, const std::string& where) {
-    for (Component* component : object.Components()) {
-        for (const ClassInfo::ContentCheck* check : component->Reflected().AllChecks()) {
+Result<void> ContentLibrary::Impl::RunChecks(FileBuild &build, SceneObject &object, const std::string &where) {
+    for (Component *component : object.Components()) {
+        for (const ClassInfo::ContentCheck *check : component->Reflected().AllChecks()) {
             Result<void> ok = (*check)(*component);
             if (!ok)
                 return Error{build.file + ": " + where + " > " + component->Reflected().Name() + "." +
@@ -816,7 +826,7 @@ Result<void> ContentLibrary::Impl::RunChecks(FileBuild& build, SceneObject& obje
         }
     }
     for (std::size_t i = 0; i < object.ChildCount(); ++i) {
-        SceneObject* child = object.Child(i);
+        SceneObject *child = object.Child(i);
         Result<void> ok = RunChecks(build, *child, where + "/" + child->Name());
         if (!ok)
             return ok;
@@ -824,8 +834,8 @@ Result<void> ContentLibrary::Impl::RunChecks(FileBuild& build, SceneObject& obje
     return Success();
 }
 
-Result<void> ContentLibrary::Impl::ResolveFields(FileBuild& build) {
-    for (const auto& pending : build.pending) {
+Result<void> ContentLibrary::Impl::ResolveFields(FileBuild &build) {
+    for (const auto &pending : build.pending) {
         Result<void> applied = ApplyFields(build, pending);
         if (!applied)
             return applied;
@@ -834,10 +844,10 @@ Result<void> ContentLibrary::Impl::ResolveFields(FileBuild& build) {
     return Success();
 }
 
-Result<void> ContentLibrary::Impl::FinishFile(FileBuild& build, const std::vector<SceneObject*>& tops) {
+Result<void> ContentLibrary::Impl::FinishFile(FileBuild &build, const std::vector<SceneObject *> &tops) {
     if (Result<void> resolved = ResolveFields(build); !resolved)
         return resolved;
-    for (SceneObject* top : tops) {
+    for (SceneObject *top : tops) {
         Result<void> checked = RunChecks(build, *top, top->Name());
         if (!checked)
             return checked;

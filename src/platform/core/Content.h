@@ -25,40 +25,40 @@ struct MaterialDesc {
 
 // A check over a whole level once it is built (before it wakes): what the level as a whole is expected to hold,
 // such as exactly one player. Registered by game code at start-up.
-using LevelCheck = Result<void> (*)(const std::vector<SceneObject*>& roots);
+using LevelCheck = Result<void> (*)(const std::vector<SceneObject *> &roots);
 void AddLevelCheck(LevelCheck check);
 
 // Counts the components of a class (or derived) in the trees, active or not.
-std::size_t CountInTrees(const std::vector<SceneObject*>& roots, const ClassInfo& info);
+std::size_t CountInTrees(const std::vector<SceneObject *> &roots, const ClassInfo &info);
 
 class ContentLibrary {
 public:
     explicit ContentLibrary(std::string folder);
     ~ContentLibrary();
-    ContentLibrary(const ContentLibrary&) = delete;
-    ContentLibrary& operator=(const ContentLibrary&) = delete;
+    ContentLibrary(const ContentLibrary &) = delete;
+    ContentLibrary &operator=(const ContentLibrary &) = delete;
 
-    const std::string& Folder() const { return _folder; }
+    const std::string &Folder() const { return _folder; }
 
     // Builds level `index` into the scene; on failure nothing of it stays in the scene. The roots are not yet awake:
     // the engine wakes them.
-    Result<void> BuildLevel(int index, Scene& scene, std::vector<SceneObject*>& roots);
+    Result<void> BuildLevel(int index, Scene &scene, std::vector<SceneObject *> &roots);
     // Checks a level file in full (templates included) without leaving anything in the scene.
-    Result<void> CheckLevel(int index, Scene& scene);
+    Result<void> CheckLevel(int index, Scene &scene);
     bool HasLevel(int index) const;
 
     // A template by its path under templates/ (without .json); loaded once, kept as a prototype tree.
-    Result<SceneObject*> Template(std::string_view path, Scene& scene);
+    Result<SceneObject *> Template(std::string_view path, Scene &scene);
 
     // Materials from materials.json, by name and by index.
     Result<MaterialRef> Material(std::string_view name);
-    const MaterialDesc* MaterialAt(MaterialRef ref) const;
-    const std::vector<MaterialDesc>& Materials() const { return _materials; }
+    const MaterialDesc *MaterialAt(MaterialRef ref) const;
+    const std::vector<MaterialDesc> &Materials() const { return _materials; }
     MaterialRef AddMaterial(MaterialDesc desc);
 
     // A level or template text given directly (tests, the fuzz target); `file` names it in messages.
-    Result<void> BuildLevelFromText(std::string_view file, std::string_view text, Scene& scene,
-                                    std::vector<SceneObject*>& roots);
+    Result<void> BuildLevelFromText(std::string_view file, std::string_view text, Scene &scene,
+                                    std::vector<SceneObject *> &roots);
 
     // The text of a file under the content folder. Paths are relative, with no "..": content never reaches outside.
     Result<std::string> ReadFile(std::string_view relativePath) const;

@@ -8,7 +8,7 @@
 namespace platform {
 namespace {
 
-Engine* currentEngine = nullptr;
+Engine *currentEngine = nullptr;
 
 } // namespace
 
@@ -18,7 +18,7 @@ Engine::Engine() : _physics(std::make_unique<NullPhysicsWorld>()) {
 }
 
 Engine::~Engine() {
-    for (RoutineEntry& entry : _routines)
+    for (RoutineEntry &entry : _routines)
         entry.handle.destroy();
     _routines.clear();
     _scene.Clear(false);
@@ -27,36 +27,44 @@ Engine::~Engine() {
         currentEngine = nullptr;
 }
 
-Engine& Engine::Current() {
+Engine &Engine::Current() {
     GAME_ASSERT(currentEngine, "no engine exists");
     return *currentEngine;
 }
 
-bool Engine::Exists() { return currentEngine != nullptr; }
+bool Engine::Exists() {
+    return currentEngine != nullptr;
+}
 
 void Engine::SetPhysics(std::unique_ptr<PhysicsWorld> physics) {
     _physics = physics ? std::move(physics) : std::make_unique<NullPhysicsWorld>();
 }
 
-void Engine::AddHooks(FrameHooks& hooks) { _hooks.push_back(&hooks); }
+void Engine::AddHooks(FrameHooks &hooks) {
+    _hooks.push_back(&hooks);
+}
 
-void Engine::RemoveHooks(FrameHooks& hooks) { _hooks.erase(std::remove(_hooks.begin(), _hooks.end(), &hooks), _hooks.end()); }
+void Engine::RemoveHooks(FrameHooks &hooks) {
+    _hooks.erase(std::remove(_hooks.begin(), _hooks.end(), &hooks), _hooks.end());
+}
 
-void Engine::SetTimeScale(float scale) { _time.timeScale = scale > 0.0f ? scale : 0.0f; }
+void Engine::SetTimeScale(float scale) {
+    _time.timeScale = scale > 0.0f ? scale : 0.0f;
+}
 
 // The frame, in its fixed order. Every step is one named call.
 void Engine::RunFrame(float realDelta) {
-    LoadRequestedLevel(); //  1
+    LoadRequestedLevel();   //  1
     AdvanceTime(realDelta); // 2
-    RunFirstFrameSetups(); // 3
-    RunPhysicsSteps();     // 4
-    DeliverInput();        // 5
-    RunFirstFrameSetups(); // 6
-    RunFrameSteps();       // 7
-    ResumeRoutines();      // 8
-    RunLateFrameSteps();   // 9
-    Render();              // 10
-    ApplyRemovals();       // 11
+    RunFirstFrameSetups();  // 3
+    RunPhysicsSteps();      // 4
+    DeliverInput();         // 5
+    RunFirstFrameSetups();  // 6
+    RunFrameSteps();        // 7
+    ResumeRoutines();       // 8
+    RunLateFrameSteps();    // 9
+    Render();               // 10
+    ApplyRemovals();        // 11
 }
 
 void Engine::LoadRequestedLevel() {
@@ -71,7 +79,7 @@ void Engine::LoadRequestedLevel() {
         return;
     }
     _scene.Clear(true);
-    std::vector<SceneObject*> roots;
+    std::vector<SceneObject *> roots;
     Result<void> built = _content->BuildLevel(index, _scene, roots);
     if (!built) {
         _loadFault = std::make_unique<Error>(built.Fault());
@@ -83,7 +91,7 @@ void Engine::LoadRequestedLevel() {
     ++_levelLoads;
     _physicsAccumulator = 0.0f;
     _scene.Wake(roots);
-    for (FrameHooks* hooks : _hooks)
+    for (FrameHooks *hooks : _hooks)
         hooks->OnLevelLoaded();
 }
 
@@ -100,11 +108,11 @@ void Engine::AdvanceTime(float realDelta) {
 }
 
 void Engine::RunFirstFrameSetups() {
-    std::vector<SlotId>& due = _firstFrameScratch;
+    std::vector<SlotId> &due = _firstFrameScratch;
     while (_scene.AnyAwaitingFirstFrame()) {
         _scene.TakeAwaitingFirstFrame(due);
         for (SlotId id : due) {
-            auto* behaviour = static_cast<Behaviour*>(_scene.ResolveComponent(id));
+            auto *behaviour = static_cast<Behaviour *>(_scene.ResolveComponent(id));
             if (!behaviour || behaviour->_hadFirstFrame || !behaviour->IsActive())
                 continue;
             behaviour->_hadFirstFrame = true;
@@ -119,9 +127,9 @@ void Engine::RunPhysicsSteps() {
     // A tiny tolerance so that frames of exactly one step do not drift into skipping one.
     while (_physicsAccumulator >= step - 1e-6f) {
         _physicsAccumulator -= step;
-        const auto& behaviours = _scene.Behaviours(Scene::Step::PhysicsStep);
+        const auto &behaviours = _scene.Behaviours(Scene::Step::PhysicsStep);
         for (std::size_t i = 0; i < behaviours.size(); ++i) {
-            Behaviour* b = behaviours[i];
+            Behaviour *b = behaviours[i];
             if (b && b->_hadFirstFrame && b->IsActive())
                 b->OnPhysicsStep();
         }
@@ -133,42 +141,42 @@ void Engine::RunPhysicsSteps() {
 }
 
 void Engine::DeliverInput() {
-    for (FrameHooks* hooks : _hooks)
+    for (FrameHooks *hooks : _hooks)
         hooks->DeliverInput();
 }
 
 void Engine::RunFrameSteps() {
-    const auto& behaviours = _scene.Behaviours(Scene::Step::Frame);
+    const auto &behaviours = _scene.Behaviours(Scene::Step::Frame);
     for (std::size_t i = 0; i < behaviours.size(); ++i) {
-        Behaviour* b = behaviours[i];
+        Behaviour *b = behaviours[i];
         if (b && b->_hadFirstFrame && b->IsActive())
             b->OnFrame();
     }
 }
 
 void Engine::RunLateFrameSteps() {
-    const auto& behaviours = _scene.Behaviours(Scene::Step::LateFrame);
+    const auto &behaviours = _scene.Behaviours(Scene::Step::LateFrame);
     for (std::size_t i = 0; i < behaviours.size(); ++i) {
-        Behaviour* b = behaviours[i];
+        Behaviour *b = behaviours[i];
         if (b && b->_hadFirstFrame && b->IsActive())
             b->OnLateFrame();
     }
 }
 
 void Engine::Render() {
-    for (FrameHooks* hooks : _hooks)
+    for (FrameHooks *hooks : _hooks)
         hooks->Render();
 }
 
 void Engine::ApplyRemovals() {
     _scene.ApplyRemovals();
-    for (FrameHooks* hooks : _hooks)
+    for (FrameHooks *hooks : _hooks)
         hooks->EndOfFrame();
 }
 
 // Routines ----------------------------------------------------------------------------------------------------------
 
-void Engine::AdoptRoutine(Behaviour& owner, Routine routine) {
+void Engine::AdoptRoutine(Behaviour &owner, Routine routine) {
     Routine::Handle handle = routine.Release();
     if (!handle)
         return;
@@ -181,7 +189,7 @@ void Engine::AdoptRoutine(Behaviour& owner, Routine routine) {
 }
 
 void Engine::Park(Routine::Handle handle, SlotId owner) {
-    Routine::promise_type& promise = handle.promise();
+    Routine::promise_type &promise = handle.promise();
     promise.resumeAt = _time.gameTime + static_cast<double>(promise.waitSeconds);
     promise.waiting = false;
     // The two lists trade places every frame, so they grow together: the next frame's swap finds room as well.
@@ -198,7 +206,7 @@ void Engine::ResumeRoutines() {
     _routinesScratch.swap(_routines);
     for (std::size_t i = 0; i < _routinesScratch.size(); ++i) {
         RoutineEntry entry = _routinesScratch[i];
-        auto* owner = static_cast<Behaviour*>(_scene.ResolveComponent(entry.owner));
+        auto *owner = static_cast<Behaviour *>(_scene.ResolveComponent(entry.owner));
         if (!owner) {
             entry.handle.destroy();
             continue;
@@ -219,12 +227,12 @@ void Engine::ResumeRoutines() {
     _routinesScratch.clear();
 }
 
-void Engine::OnComponentRemoved(Component& component) {
-    if (!component.Reflected().IsBehaviour() || static_cast<Behaviour&>(component)._liveRoutines == 0)
+void Engine::OnComponentRemoved(Component &component) {
+    if (!component.Reflected().IsBehaviour() || static_cast<Behaviour &>(component)._liveRoutines == 0)
         return;
-    static_cast<Behaviour&>(component)._liveRoutines = 0;
+    static_cast<Behaviour &>(component)._liveRoutines = 0;
     const SlotId owner = component.Id();
-    auto ends = [&](RoutineEntry& e) {
+    auto ends = [&](RoutineEntry &e) {
         if (!(e.owner == owner))
             return false;
         e.handle.destroy();

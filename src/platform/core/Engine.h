@@ -53,40 +53,40 @@ class Engine final : private Scene::Listener {
 public:
     Engine();
     ~Engine() override;
-    Engine(const Engine&) = delete;
-    Engine& operator=(const Engine&) = delete;
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
 
-    static Engine& Current();
+    static Engine &Current();
     static bool Exists();
 
-    Scene& GetScene() { return _scene; }
-    const Scene& GetScene() const { return _scene; }
-    Time& GetTime() { return _time; }
-    const Time& GetTime() const { return _time; }
+    Scene &GetScene() { return _scene; }
+    const Scene &GetScene() const { return _scene; }
+    Time &GetTime() { return _time; }
+    const Time &GetTime() const { return _time; }
 
     void SetPhysics(std::unique_ptr<PhysicsWorld> physics);
-    PhysicsWorld& Physics() { return *_physics; }
-    void AddHooks(FrameHooks& hooks);
-    void RemoveHooks(FrameHooks& hooks);
+    PhysicsWorld &Physics() { return *_physics; }
+    void AddHooks(FrameHooks &hooks);
+    void RemoveHooks(FrameHooks &hooks);
 
-    void SetRandom(Random& random) { _random = &random; }
-    Random& GetRandom() { return *_random; }
-    void SetStore(Store* store) { _store = store; }
-    Store* GetStore() const { return _store; }
-    void SetAudio(Audio* audio) { _audio = audio; }
-    Audio* GetAudio() const { return _audio; }
+    void SetRandom(Random &random) { _random = &random; }
+    Random &GetRandom() { return *_random; }
+    void SetStore(Store *store) { _store = store; }
+    Store *GetStore() const { return _store; }
+    void SetAudio(Audio *audio) { _audio = audio; }
+    Audio *GetAudio() const { return _audio; }
 
     // Level loading: the content that builds a level by index. A load requested during a frame happens at step 1
     // of the next one.
-    void SetContent(ContentLibrary* content) { _content = content; }
-    ContentLibrary* Content() const { return _content; }
+    void SetContent(ContentLibrary *content) { _content = content; }
+    ContentLibrary *Content() const { return _content; }
     void RequestLevel(int index) { _requestedLevel = index; }
     bool LevelRequested() const { return _requestedLevel >= 0; }
     int LevelIndex() const { return _levelIndex; }
     // Rises with every level load that took place, so a reload of the same level can be told apart.
     int LevelLoadCount() const { return _levelLoads; }
     // A level that failed to load: the fault, and the engine stops asking for frames.
-    const Error* LoadFault() const { return _loadFault ? &*_loadFault : nullptr; }
+    const Error *LoadFault() const { return _loadFault ? &*_loadFault : nullptr; }
 
     void SetTimeScale(float scale);
     float TimeScale() const { return _time.timeScale; }
@@ -95,7 +95,7 @@ public:
     void RunFrame(float realDelta);
 
     // Routines
-    void AdoptRoutine(Behaviour& owner, Routine routine);
+    void AdoptRoutine(Behaviour &owner, Routine routine);
     std::size_t RoutineCount() const { return _routines.size(); }
 
     // Quit requests (the window closed, a results button in a bot run, a fatal content fault).
@@ -121,17 +121,17 @@ private:
     void ApplyRemovals();
 
     void Park(Routine::Handle handle, SlotId owner);
-    void OnComponentRemoved(Component& component) override;
+    void OnComponentRemoved(Component &component) override;
 
     Scene _scene;
     Time _time;
     std::unique_ptr<PhysicsWorld> _physics;
-    std::vector<FrameHooks*> _hooks;
+    std::vector<FrameHooks *> _hooks;
     SeededRandom _defaultRandom{1};
-    Random* _random = &_defaultRandom;
-    Store* _store = nullptr;
-    Audio* _audio = nullptr;
-    ContentLibrary* _content = nullptr;
+    Random *_random = &_defaultRandom;
+    Store *_store = nullptr;
+    Audio *_audio = nullptr;
+    ContentLibrary *_content = nullptr;
     int _requestedLevel = -1;
     int _levelIndex = -1;
     int _levelLoads = 0;

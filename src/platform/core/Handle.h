@@ -14,30 +14,30 @@ struct SlotId {
     std::uint32_t index = 0;
     std::uint32_t generation = 0;
 
-    bool operator==(const SlotId&) const = default;
+    bool operator==(const SlotId &) const = default;
 };
 
 // Resolution lives in the scene; these are the two entry points the reference types use.
-SceneObject* ResolveObject(SlotId id);
-Component* ResolveComponent(SlotId id);
-[[noreturn]] void ReportDeadReference(const char* what);
+SceneObject *ResolveObject(SlotId id);
+Component *ResolveComponent(SlotId id);
+[[noreturn]] void ReportDeadReference(const char *what);
 
 class ObjectRef {
 public:
     ObjectRef() = default;
     explicit ObjectRef(SlotId id) : _id(id) {}
-    ObjectRef(const SceneObject* object);
+    ObjectRef(const SceneObject *object);
 
-    SceneObject* Get() const { return ResolveObject(_id); }
+    SceneObject *Get() const { return ResolveObject(_id); }
     explicit operator bool() const { return Get() != nullptr; }
-    SceneObject* operator->() const { return Checked(); }
-    SceneObject& operator*() const { return *Checked(); }
+    SceneObject *operator->() const { return Checked(); }
+    SceneObject &operator*() const { return *Checked(); }
     SlotId Id() const { return _id; }
-    bool operator==(const ObjectRef& other) const { return _id == other._id; }
+    bool operator==(const ObjectRef &other) const { return _id == other._id; }
 
 private:
-    SceneObject* Checked() const {
-        SceneObject* object = Get();
+    SceneObject *Checked() const {
+        SceneObject *object = Get();
         if (!object)
             ReportDeadReference("scene object");
         return object;
@@ -49,19 +49,19 @@ private:
 template <typename T> class Ref {
 public:
     Ref() = default;
-    Ref(const T* component);
+    Ref(const T *component);
     explicit Ref(SlotId id) : _id(id) {}
 
-    T* Get() const { return static_cast<T*>(ResolveComponent(_id)); }
+    T *Get() const { return static_cast<T *>(ResolveComponent(_id)); }
     explicit operator bool() const { return Get() != nullptr; }
-    T* operator->() const { return Checked(); }
-    T& operator*() const { return *Checked(); }
+    T *operator->() const { return Checked(); }
+    T &operator*() const { return *Checked(); }
     SlotId Id() const { return _id; }
-    bool operator==(const Ref& other) const { return _id == other._id; }
+    bool operator==(const Ref &other) const { return _id == other._id; }
 
 private:
-    T* Checked() const {
-        T* component = Get();
+    T *Checked() const {
+        T *component = Get();
         if (!component)
             ReportDeadReference("component");
         return component;

@@ -5,27 +5,31 @@
 namespace platform {
 namespace {
 
-Log::Sink& CurrentSink() {
+Log::Sink &CurrentSink() {
     static Log::Sink sink;
     return sink;
 }
 
-LogLevel& CurrentMinimum() {
+LogLevel &CurrentMinimum() {
     static LogLevel level = LogLevel::Info;
     return level;
 }
 
-const char* LevelName(LogLevel level) {
+const char *LevelName(LogLevel level) {
     switch (level) {
-    case LogLevel::Debug: return "debug";
-    case LogLevel::Info: return "info";
-    case LogLevel::Warning: return "warning";
-    case LogLevel::Error: return "error";
+    case LogLevel::Debug:
+        return "debug";
+    case LogLevel::Info:
+        return "info";
+    case LogLevel::Warning:
+        return "warning";
+    case LogLevel::Error:
+        return "error";
     }
     return "?";
 }
 
-LogCapture* activeCapture = nullptr;
+LogCapture *activeCapture = nullptr;
 
 } // namespace
 
@@ -40,14 +44,20 @@ void Log::Write(LogLevel level, std::string_view tag, std::string_view text) {
     std::fprintf(stderr, "[%s] %s: %s\n", LevelName(level), line.tag.c_str(), line.text.c_str());
 }
 
-void Log::SetMinimumLevel(LogLevel level) { CurrentMinimum() = level; }
-LogLevel Log::MinimumLevel() { return CurrentMinimum(); }
-void Log::SetSink(Sink sink) { CurrentSink() = std::move(sink); }
+void Log::SetMinimumLevel(LogLevel level) {
+    CurrentMinimum() = level;
+}
+LogLevel Log::MinimumLevel() {
+    return CurrentMinimum();
+}
+void Log::SetSink(Sink sink) {
+    CurrentSink() = std::move(sink);
+}
 
 LogCapture::LogCapture() : _previousLevel(Log::MinimumLevel()) {
     activeCapture = this;
     Log::SetMinimumLevel(LogLevel::Debug);
-    Log::SetSink([](const LogLine& line) {
+    Log::SetSink([](const LogLine &line) {
         if (activeCapture)
             activeCapture->_lines.push_back(line);
     });
@@ -59,11 +69,13 @@ LogCapture::~LogCapture() {
     Log::SetMinimumLevel(_previousLevel);
 }
 
-bool LogCapture::Contains(std::string_view text) const { return Count(text) > 0; }
+bool LogCapture::Contains(std::string_view text) const {
+    return Count(text) > 0;
+}
 
 int LogCapture::Count(std::string_view text) const {
     int count = 0;
-    for (const auto& line : _lines)
+    for (const auto &line : _lines)
         if (line.text.find(text) != std::string::npos)
             ++count;
     return count;

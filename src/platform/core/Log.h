@@ -18,7 +18,7 @@ struct LogLine {
 
 class Log {
 public:
-    using Sink = std::function<void(const LogLine&)>;
+    using Sink = std::function<void(const LogLine &)>;
 
     static void Write(LogLevel level, std::string_view tag, std::string_view text);
     static void Debug(std::string_view tag, std::string_view text) { Write(LogLevel::Debug, tag, text); }
@@ -39,10 +39,10 @@ class LogCapture {
 public:
     LogCapture();
     ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
 
-    const std::vector<LogLine>& Lines() const { return _lines; }
+    const std::vector<LogLine> &Lines() const { return _lines; }
     bool Contains(std::string_view text) const;
     int Count(std::string_view text) const;
     void Clear() { _lines.clear(); }

@@ -7,19 +7,21 @@
 namespace platform {
 namespace {
 
-std::uint64_t SplitMix(std::uint64_t& x) {
+std::uint64_t SplitMix(std::uint64_t &x) {
     std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
 }
 
-std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t Rotl(std::uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 } // namespace
 
 SeededRandom::SeededRandom(std::uint64_t seed) {
-    for (auto& word : _state)
+    for (auto &word : _state)
         word = SplitMix(seed);
 }
 

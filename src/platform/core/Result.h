@@ -18,11 +18,11 @@ public:
 
     bool Ok() const { return _value.has_value(); }
     explicit operator bool() const { return Ok(); }
-    T& Value() { return *_value; }
-    const T& Value() const { return *_value; }
-    T* operator->() { return &*_value; }
-    T& operator*() { return *_value; }
-    const Error& Fault() const { return _error; }
+    T &Value() { return *_value; }
+    const T &Value() const { return *_value; }
+    T *operator->() { return &*_value; }
+    T &operator*() { return *_value; }
+    const Error &Fault() const { return _error; }
 
 private:
     std::optional<T> _value;
@@ -36,13 +36,15 @@ public:
 
     bool Ok() const { return !_failed; }
     explicit operator bool() const { return Ok(); }
-    const Error& Fault() const { return _error; }
+    const Error &Fault() const { return _error; }
 
 private:
     bool _failed = false;
     Error _error;
 };
 
-inline Result<void> Success() { return {}; }
+inline Result<void> Success() {
+    return {};
+}
 
 } // namespace platform

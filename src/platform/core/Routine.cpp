@@ -15,13 +15,13 @@ constexpr std::size_t kClasses = 32;
 constexpr std::size_t kFewestFrames = 16;
 
 struct Pool {
-    std::vector<void*> free[kClasses];
+    std::vector<void *> free[kClasses];
     std::size_t made[kClasses] = {};
     std::vector<std::unique_ptr<std::byte[]>> blocks;
     std::size_t live = 0;
 };
 
-Pool& Instance() {
+Pool &Instance() {
     static Pool pool;
     return pool;
 }
@@ -42,15 +42,15 @@ void Refill(Pool &pool, std::size_t sizeClass) {
 
 } // namespace
 
-void* Allocate(std::size_t size) {
-    Pool& pool = Instance();
+void *Allocate(std::size_t size) {
+    Pool &pool = Instance();
     ++pool.live;
     const std::size_t sizeClass = (size + kStep - 1) / kStep;
     if (sizeClass >= kClasses) {
         pool.blocks.push_back(std::make_unique<std::byte[]>(size));
         return pool.blocks.back().get();
     }
-    auto& list = pool.free[sizeClass];
+    auto &list = pool.free[sizeClass];
     if (list.empty())
         Refill(pool, sizeClass);
     void *memory = list.back();
@@ -58,8 +58,8 @@ void* Allocate(std::size_t size) {
     return memory;
 }
 
-void Free(void* memory, std::size_t size) {
-    Pool& pool = Instance();
+void Free(void *memory, std::size_t size) {
+    Pool &pool = Instance();
     --pool.live;
     const std::size_t sizeClass = (size + kStep - 1) / kStep;
     if (sizeClass >= kClasses)
@@ -67,6 +67,8 @@ void Free(void* memory, std::size_t size) {
     pool.free[sizeClass].push_back(memory);
 }
 
-std::size_t LiveFrames() { return Instance().live; }
+std::size_t LiveFrames() {
+    return Instance().live;
+}
 
 } // namespace platform::routine_pool

@@ -13,8 +13,8 @@
 namespace platform {
 
 namespace routine_pool {
-void* Allocate(std::size_t size);
-void Free(void* memory, std::size_t size);
+void *Allocate(std::size_t size);
+void Free(void *memory, std::size_t size);
 std::size_t LiveFrames();
 } // namespace routine_pool
 
@@ -31,15 +31,15 @@ public:
         void return_void() {}
         void unhandled_exception() {}
 
-        static void* operator new(std::size_t size) { return routine_pool::Allocate(size); }
-        static void operator delete(void* memory, std::size_t size) { routine_pool::Free(memory, size); }
+        static void *operator new(std::size_t size) { return routine_pool::Allocate(size); }
+        static void operator delete(void *memory, std::size_t size) { routine_pool::Free(memory, size); }
     };
     using Handle = co::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle handle) : _handle(handle) {}
-    Routine(Routine&& other) noexcept : _handle(other._handle) { other._handle = {}; }
-    Routine& operator=(Routine&& other) noexcept {
+    Routine(Routine &&other) noexcept : _handle(other._handle) { other._handle = {}; }
+    Routine &operator=(Routine &&other) noexcept {
         if (this != &other) {
             Reset();
             _handle = other._handle;
@@ -47,8 +47,8 @@ public:
         }
         return *this;
     }
-    Routine(const Routine&) = delete;
-    Routine& operator=(const Routine&) = delete;
+    Routine(const Routine &) = delete;
+    Routine &operator=(const Routine &) = delete;
     ~Routine() { Reset(); }
 
     bool Done() const { return !_handle || _handle.done(); }

@@ -8,11 +8,11 @@
 namespace platform {
 namespace {
 
-Scene* currentScene = nullptr;
+Scene *currentScene = nullptr;
 constexpr std::size_t kFewestNewSlots = 64;
 
-SlotId Mapped(const std::vector<std::pair<SlotId, SlotId>>& map, SlotId id) {
-    for (const auto& [from, to] : map)
+SlotId Mapped(const std::vector<std::pair<SlotId, SlotId>> &map, SlotId id) {
+    for (const auto &[from, to] : map)
         if (from == id)
             return to;
     return id;
@@ -20,15 +20,19 @@ SlotId Mapped(const std::vector<std::pair<SlotId, SlotId>>& map, SlotId id) {
 
 } // namespace
 
-SceneObject* ResolveObject(SlotId id) { return currentScene ? currentScene->Resolve(id) : nullptr; }
-Component* ResolveComponent(SlotId id) { return currentScene ? currentScene->ResolveComponent(id) : nullptr; }
+SceneObject *ResolveObject(SlotId id) {
+    return currentScene ? currentScene->Resolve(id) : nullptr;
+}
+Component *ResolveComponent(SlotId id) {
+    return currentScene ? currentScene->ResolveComponent(id) : nullptr;
+}
 
-void ReportDeadReference(const char* what) {
+void ReportDeadReference(const char *what) {
     Log::Error("scene", std::string("a reference to a removed ") + what + " was used");
     std::abort();
 }
 
-ObjectRef::ObjectRef(const SceneObject* object) : _id(object ? object->Id() : SlotId{}) {}
+ObjectRef::ObjectRef(const SceneObject *object) : _id(object ? object->Id() : SlotId{}) {}
 
 Scene::Scene() {
     ClassRegistry::Instance().Finish();
@@ -44,32 +48,34 @@ Scene::~Scene() {
         currentScene = nullptr;
 }
 
-Scene* Scene::Current() { return currentScene; }
+Scene *Scene::Current() {
+    return currentScene;
+}
 
-SceneObject* Scene::Resolve(SlotId id) const {
+SceneObject *Scene::Resolve(SlotId id) const {
     if (id.index == 0 || id.index >= _objects.size())
         return nullptr;
-    const ObjectSlot& slot = _objects[id.index];
+    const ObjectSlot &slot = _objects[id.index];
     return slot.used && slot.generation == id.generation ? slot.object : nullptr;
 }
 
-Component* Scene::ResolveComponent(SlotId id) const {
+Component *Scene::ResolveComponent(SlotId id) const {
     if (id.index == 0 || id.index >= _components.size())
         return nullptr;
-    const ComponentSlot& slot = _components[id.index];
+    const ComponentSlot &slot = _components[id.index];
     return slot.generation == id.generation ? slot.component : nullptr;
 }
 
 // Objects -----------------------------------------------------------------------------------------------------------
 
-SceneObject& Scene::AllocateObject() {
+SceneObject &Scene::AllocateObject() {
     if (_freeObjects.empty())
         AddObjectSlots();
     const std::uint32_t index = _freeObjects.back();
     _freeObjects.pop_back();
     ObjectSlot &slot = _objects[index];
     slot.used = true;
-    SceneObject& object = *slot.object;
+    SceneObject &object = *slot.object;
     object._scene = this;
     object._id = {index, slot.generation};
     object._transform._object = &object;
@@ -92,8 +98,8 @@ void Scene::AddObjectSlots() {
         _freeObjects.push_back(static_cast<std::uint32_t>(first + i));
 }
 
-SceneObject& Scene::CreateObject(std::string_view name, SceneObject* parent, bool prototype) {
-    SceneObject& object = AllocateObject();
+SceneObject &Scene::CreateObject(std::string_view name, SceneObject *parent, bool prototype) {
+    SceneObject &object = AllocateObject();
     object._name.assign(name);
     object._prototype = prototype || (parent && parent->_prototype);
     object._awake = false;
@@ -103,7 +109,7 @@ SceneObject& Scene::CreateObject(std::string_view name, SceneObject* parent, boo
     return object;
 }
 
-void Scene::Reparent(SceneObject& object, SceneObject* parent) {
+void Scene::Reparent(SceneObject &object, SceneObject *parent) {
     GAME_ASSERT(parent != &object, "an object cannot be its own parent");
     Detach(object);
     if (parent) {
@@ -116,9 +122,9 @@ void Scene::Reparent(SceneObject& object, SceneObject* parent) {
 }
 
 // Out of its parent's children, or out of the roots.
-void Scene::Detach(SceneObject& object) {
-    if (SceneObject* old = object.Parent()) {
-        auto& siblings = old->_children;
+void Scene::Detach(SceneObject &object) {
+    if (SceneObject *old = object.Parent()) {
+        auto &siblings = old->_children;
         siblings.erase(std::find(siblings.begin(), siblings.end(), object._id));
     } else {
         DropRoot(object);
@@ -126,12 +132,12 @@ void Scene::Detach(SceneObject& object) {
     object._parent = {};
 }
 
-void Scene::AddRoot(SceneObject& object) {
+void Scene::AddRoot(SceneObject &object) {
     object._rootSlot = static_cast<int>(_roots.size());
     _roots.push_back(object._id);
 }
 
-void Scene::DropRoot(SceneObject& object) {
+void Scene::DropRoot(SceneObject &object) {
     if (object._rootSlot < 0)
         return;
     _roots[static_cast<std::size_t>(object._rootSlot)] = SlotId{};
@@ -145,7 +151,7 @@ void Scene::CompactRoots() {
         return;
     std::size_t kept = 0;
     for (SlotId id : _roots)
-        if (SceneObject* object = Resolve(id)) {
+        if (SceneObject *object = Resolve(id)) {
             object->_rootSlot = static_cast<int>(kept);
             _roots[kept++] = id;
         }
@@ -155,8 +161,8 @@ void Scene::CompactRoots() {
 
 // Components --------------------------------------------------------------------------------------------------------
 
-Component* Scene::AddComponent(SceneObject& object, const ClassInfo& info) {
-    Component* component = info.Create();
+Component *Scene::AddComponent(SceneObject &object, const ClassInfo &info) {
+    Component *component = info.Create();
     std::uint32_t index;
     if (!_freeComponents.empty()) {
         index = _freeComponents.back();
@@ -168,7 +174,7 @@ Component* Scene::AddComponent(SceneObject& object, const ClassInfo& info) {
         if (_freeComponents.capacity() < _components.size())
             _freeComponents.reserve(_components.capacity());
     }
-    ComponentSlot& slot = _components[index];
+    ComponentSlot &slot = _components[index];
     slot.component = component;
     component->_id = {index, slot.generation};
     component->_object = &object;
@@ -182,17 +188,17 @@ Component* Scene::AddComponent(SceneObject& object, const ClassInfo& info) {
     return component;
 }
 
-void Scene::RegisterComponent(Component& component) {
-    const ClassInfo& info = component.Reflected();
+void Scene::RegisterComponent(Component &component) {
+    const ClassInfo &info = component.Reflected();
     if (static_cast<std::size_t>(info.Id()) >= _registries.size()) {
         ClassRegistry::Instance().Finish();
         _registries.resize(ClassRegistry::Instance().All().size());
     }
-    auto& list = _registries[info.Id()];
+    auto &list = _registries[info.Id()];
     component._registryIndex = static_cast<int>(list.size());
     list.push_back(&component);
     if (info.IsBehaviour()) {
-        auto& behaviour = static_cast<Behaviour&>(component);
+        auto &behaviour = static_cast<Behaviour &>(component);
         behaviour._behaviourIndex = static_cast<int>(_behaviours.size());
         _behaviours.push_back(&behaviour);
         const bool listens[3] = {info.listensToPhysicsStep, info.listensToFrame, info.listensToLateFrame};
@@ -205,33 +211,33 @@ void Scene::RegisterComponent(Component& component) {
     }
 }
 
-Component* Scene::FindSingle(const ClassInfo& info) const {
-    for (const ClassInfo* member : info.Family()) {
+Component *Scene::FindSingle(const ClassInfo &info) const {
+    for (const ClassInfo *member : info.Family()) {
         if (static_cast<std::size_t>(member->Id()) >= _registries.size())
             continue;
-        for (Component* c : _registries[member->Id()])
+        for (Component *c : _registries[member->Id()])
             if (c->IsActive())
                 return c;
     }
     return nullptr;
 }
 
-std::size_t Scene::CountActive(const ClassInfo& info) const {
+std::size_t Scene::CountActive(const ClassInfo &info) const {
     std::size_t count = 0;
-    ForEachActive(info, [&](Component&) { ++count; });
+    ForEachActive(info, [&](Component &) { ++count; });
     return count;
 }
 
-void Scene::Roots(std::vector<SceneObject*>& out) const {
+void Scene::Roots(std::vector<SceneObject *> &out) const {
     out.clear();
     for (SlotId id : _roots)
-        if (SceneObject* object = Resolve(id))
+        if (SceneObject *object = Resolve(id))
             out.push_back(object);
 }
 
-SceneObject* Scene::FindByName(std::string_view name) const {
+SceneObject *Scene::FindByName(std::string_view name) const {
     for (SlotId id : _roots) {
-        SceneObject* object = Resolve(id);
+        SceneObject *object = Resolve(id);
         if (object && object->_name == name)
             return object;
     }
@@ -240,32 +246,32 @@ SceneObject* Scene::FindByName(std::string_view name) const {
 
 // Activation --------------------------------------------------------------------------------------------------------
 
-bool Scene::ShouldAct(const Component& component) const {
-    const SceneObject& object = *component._object;
+bool Scene::ShouldAct(const Component &component) const {
+    const SceneObject &object = *component._object;
     return object._awake && !object._prototype && object._activeInHierarchy && component._enabled;
 }
 
-void Scene::CollectTree(SceneObject& root, std::vector<Component*>& out) {
-    for (Component* c : root._components)
+void Scene::CollectTree(SceneObject &root, std::vector<Component *> &out) {
+    for (Component *c : root._components)
         out.push_back(c);
     for (std::size_t i = 0; i < root._children.size(); ++i)
-        if (SceneObject* child = Resolve(root._children[i]))
+        if (SceneObject *child = Resolve(root._children[i]))
             CollectTree(*child, out);
 }
 
-void Scene::Wake(const std::vector<SceneObject*>& roots) {
+void Scene::Wake(const std::vector<SceneObject *> &roots) {
     if (static_cast<std::size_t>(_wakeDepth) >= _wakeLists.size())
         _wakeLists.resize(_wakeDepth + 1);
-    auto& list = _wakeLists[_wakeDepth];
+    auto &list = _wakeLists[_wakeDepth];
     list.clear();
-    for (SceneObject* root : roots) {
+    for (SceneObject *root : roots) {
         if (!root || root->_prototype)
             continue;
         struct Marker {
-            static void Mark(Scene& scene, SceneObject& o) {
+            static void Mark(Scene &scene, SceneObject &o) {
                 o._awake = true;
                 for (SlotId id : o._children)
-                    if (SceneObject* child = scene.Resolve(id))
+                    if (SceneObject *child = scene.Resolve(id))
                         Mark(scene, *child);
             }
         };
@@ -277,12 +283,12 @@ void Scene::Wake(const std::vector<SceneObject*>& roots) {
     --_wakeDepth;
 }
 
-void Scene::Activate(SceneObject& object) {
+void Scene::Activate(SceneObject &object) {
     if (!object._awake || object._prototype)
         return;
     if (static_cast<std::size_t>(_wakeDepth) >= _wakeLists.size())
         _wakeLists.resize(_wakeDepth + 1);
-    auto& list = _wakeLists[_wakeDepth];
+    auto &list = _wakeLists[_wakeDepth];
     list.clear();
     CollectTree(object, list);
     ++_wakeDepth;
@@ -290,7 +296,7 @@ void Scene::Activate(SceneObject& object) {
     --_wakeDepth;
 }
 
-void Scene::RefreshActing(Component& component) {
+void Scene::RefreshActing(Component &component) {
     if (!component._object->_awake || component._object->_prototype)
         return;
     if (ShouldAct(component) != component._acting)
@@ -299,33 +305,33 @@ void Scene::RefreshActing(Component& component) {
 
 // Order: platform components start acting first (bodies exist for set-ups), then every due creation set-up, then
 // the enable steps. Each step re-checks the state, since set-ups may switch objects on or off.
-void Scene::RunActivation(std::vector<Component*>& components) {
+void Scene::RunActivation(std::vector<Component *> &components) {
     for (std::size_t i = 0; i < components.size(); ++i) {
-        Component* c = components[i];
+        Component *c = components[i];
         if (!c->Reflected().IsBehaviour() && ShouldAct(*c) != c->_acting)
             SetActingState(*c, !c->_acting);
     }
     for (std::size_t i = 0; i < components.size(); ++i) {
-        Component* c = components[i];
+        Component *c = components[i];
         if (!c->Reflected().IsBehaviour() || c->_removalPending)
             continue;
-        auto* behaviour = static_cast<Behaviour*>(c);
-        const SceneObject& object = *c->_object;
+        auto *behaviour = static_cast<Behaviour *>(c);
+        const SceneObject &object = *c->_object;
         if (!behaviour->_hadCreate && object._awake && object._activeInHierarchy && !object._prototype) {
             behaviour->_hadCreate = true;
             behaviour->OnCreate();
         }
     }
     for (std::size_t i = 0; i < components.size(); ++i) {
-        Component* c = components[i];
+        Component *c = components[i];
         if (ShouldAct(*c) != c->_acting)
             SetActingState(*c, !c->_acting);
     }
 }
 
-void Scene::SetActingState(Component& component, bool acting) {
+void Scene::SetActingState(Component &component, bool acting) {
     component._acting = acting;
-    if (acting && component.Reflected().IsBehaviour() && !static_cast<Behaviour&>(component)._hadFirstFrame)
+    if (acting && component.Reflected().IsBehaviour() && !static_cast<Behaviour &>(component)._hadFirstFrame)
         _awaitingFirstFrame.push_back(component._id);
     if (acting)
         component.OnActivated();
@@ -335,10 +341,10 @@ void Scene::SetActingState(Component& component, bool acting) {
 
 // Spawning ----------------------------------------------------------------------------------------------------------
 
-SceneObject& Scene::CopyTree(const SceneObject& source, SceneObject* parent, bool prototype,
-                             std::vector<std::pair<SlotId, SlotId>>& objectMap,
-                             std::vector<std::pair<SlotId, SlotId>>& componentMap) {
-    SceneObject& copy = CreateObject(source._name, parent, prototype);
+SceneObject &Scene::CopyTree(const SceneObject &source, SceneObject *parent, bool prototype,
+                             std::vector<std::pair<SlotId, SlotId>> &objectMap,
+                             std::vector<std::pair<SlotId, SlotId>> &componentMap) {
+    SceneObject &copy = CreateObject(source._name, parent, prototype);
     copy._tag = source._tag;
     copy._ownActive = source._ownActive;
     copy._keepAcrossLoads = source._keepAcrossLoads;
@@ -348,120 +354,121 @@ SceneObject& Scene::CopyTree(const SceneObject& source, SceneObject* parent, boo
     copy.RefreshActive(parent ? parent->_activeInHierarchy : true);
     objectMap.emplace_back(source._id, copy._id);
     for (std::size_t i = 0; i < source._components.size(); ++i) {
-        const Component& from = *source._components[i];
-        const ClassInfo& info = from.Reflected();
-        Component* to = AddComponent(copy, info);
+        const Component &from = *source._components[i];
+        const ClassInfo &info = from.Reflected();
+        Component *to = AddComponent(copy, info);
         to->_enabled = from._enabled;
-        for (const ClassInfo* c = &info; c; c = c->Base())
-            for (const FieldInfo& field : c->fields)
+        for (const ClassInfo *c = &info; c; c = c->Base())
+            for (const FieldInfo &field : c->fields)
                 field.copy(*to, from);
         componentMap.emplace_back(from._id, to->_id);
     }
     for (std::size_t i = 0; i < source._children.size(); ++i)
-        if (const SceneObject* child = Resolve(source._children[i]))
+        if (const SceneObject *child = Resolve(source._children[i]))
             CopyTree(*child, &copy, prototype, objectMap, componentMap);
     return copy;
 }
 
-void Scene::RemapReferences(SceneObject& root, const std::vector<std::pair<SlotId, SlotId>>& objectMap,
-                            const std::vector<std::pair<SlotId, SlotId>>& componentMap) {
-    for (Component* component : root._components) {
-        for (const ClassInfo* c = &component->Reflected(); c; c = c->Base()) {
-            for (const FieldInfo& field : c->fields) {
-                void* address = field.address(*component);
+void Scene::RemapReferences(SceneObject &root, const std::vector<std::pair<SlotId, SlotId>> &objectMap,
+                            const std::vector<std::pair<SlotId, SlotId>> &componentMap) {
+    for (Component *component : root._components) {
+        for (const ClassInfo *c = &component->Reflected(); c; c = c->Base()) {
+            for (const FieldInfo &field : c->fields) {
+                void *address = field.address(*component);
                 switch (field.type) {
                 case FieldType::Object:
                     if (field.isArray)
-                        for (auto& ref : *static_cast<std::vector<ObjectRef>*>(address))
+                        for (auto &ref : *static_cast<std::vector<ObjectRef> *>(address))
                             ref = ObjectRef(Mapped(objectMap, ref.Id()));
                     else
-                        *static_cast<ObjectRef*>(address) =
-                            ObjectRef(Mapped(objectMap, static_cast<ObjectRef*>(address)->Id()));
+                        *static_cast<ObjectRef *>(address) =
+                            ObjectRef(Mapped(objectMap, static_cast<ObjectRef *>(address)->Id()));
                     break;
                 case FieldType::Template:
                     if (field.isArray)
-                        for (auto& ref : *static_cast<std::vector<TemplateRef>*>(address))
+                        for (auto &ref : *static_cast<std::vector<TemplateRef> *>(address))
                             ref.root = ObjectRef(Mapped(objectMap, ref.root.Id()));
                     else {
-                        auto* ref = static_cast<TemplateRef*>(address);
+                        auto *ref = static_cast<TemplateRef *>(address);
                         ref->root = ObjectRef(Mapped(objectMap, ref->root.Id()));
                     }
                     break;
                 case FieldType::Component:
                     // Every Ref<T> has the same layout, so the remap can go through one instantiation.
                     if (field.isArray)
-                        for (auto& ref : *static_cast<std::vector<Ref<Component>>*>(address))
+                        for (auto &ref : *static_cast<std::vector<Ref<Component>> *>(address))
                             ref = Ref<Component>(Mapped(componentMap, ref.Id()));
                     else
-                        *static_cast<Ref<Component>*>(address) =
-                            Ref<Component>(Mapped(componentMap, static_cast<Ref<Component>*>(address)->Id()));
+                        *static_cast<Ref<Component> *>(address) =
+                            Ref<Component>(Mapped(componentMap, static_cast<Ref<Component> *>(address)->Id()));
                     break;
-                default: break;
+                default:
+                    break;
                 }
             }
         }
     }
     for (SlotId id : root._children)
-        if (SceneObject* child = Resolve(id))
+        if (SceneObject *child = Resolve(id))
             RemapReferences(*child, objectMap, componentMap);
 }
 
-SceneObject& Scene::Spawn(const SceneObject& source, Vec3 position, Quat rotation) {
+SceneObject &Scene::Spawn(const SceneObject &source, Vec3 position, Quat rotation) {
     return Spawn(source, position, rotation, nullptr);
 }
 
-SceneObject& Scene::Spawn(const SceneObject& source, Vec3 position, Quat rotation, SceneObject* parent) {
+SceneObject &Scene::Spawn(const SceneObject &source, Vec3 position, Quat rotation, SceneObject *parent) {
     // A creation set-up inside this spawn may spawn again; it must not reuse these maps.
     std::vector<std::pair<SlotId, SlotId>> nestedObjects;
     std::vector<std::pair<SlotId, SlotId>> nestedComponents;
     const bool nested = _wakeDepth > 0;
-    auto& objectMap = nested ? nestedObjects : _objectMap;
-    auto& componentMap = nested ? nestedComponents : _componentMap;
+    auto &objectMap = nested ? nestedObjects : _objectMap;
+    auto &componentMap = nested ? nestedComponents : _componentMap;
     objectMap.clear();
     componentMap.clear();
-    SceneObject& copy = CopyTree(source, parent, false, objectMap, componentMap);
+    SceneObject &copy = CopyTree(source, parent, false, objectMap, componentMap);
     copy._transform.SetPositionAndRotation(position, rotation);
     RemapReferences(copy, objectMap, componentMap);
     if (!parent || parent->_awake) {
-        std::vector<SceneObject*>& roots = _spawnRoots;
+        std::vector<SceneObject *> &roots = _spawnRoots;
         roots.assign(1, &copy);
         Wake(roots);
     }
     return copy;
 }
 
-SceneObject& Scene::CopyUnawake(const SceneObject& source, SceneObject* parent, bool prototype) {
+SceneObject &Scene::CopyUnawake(const SceneObject &source, SceneObject *parent, bool prototype) {
     std::vector<std::pair<SlotId, SlotId>> objectMap;
     std::vector<std::pair<SlotId, SlotId>> componentMap;
-    SceneObject& copy = CopyTree(source, parent, prototype, objectMap, componentMap);
+    SceneObject &copy = CopyTree(source, parent, prototype, objectMap, componentMap);
     RemapReferences(copy, objectMap, componentMap);
     return copy;
 }
 
 // Removal -----------------------------------------------------------------------------------------------------------
 
-void Scene::MarkRemoval(SceneObject& object) {
+void Scene::MarkRemoval(SceneObject &object) {
     object._removalPending = true;
     for (SlotId id : object._children)
-        if (SceneObject* child = Resolve(id))
+        if (SceneObject *child = Resolve(id))
             MarkRemoval(*child);
 }
 
-void Scene::Remove(SceneObject& object) {
+void Scene::Remove(SceneObject &object) {
     if (object._removalPending)
         return;
     MarkRemoval(object);
     _pendingObjects.push_back(object._id);
 }
 
-void Scene::Remove(Component& component) {
+void Scene::Remove(Component &component) {
     if (component._removalPending)
         return;
     component._removalPending = true;
     _pendingComponents.push_back(component._id);
 }
 
-void Scene::RemoveAfter(SceneObject& object, float seconds) {
+void Scene::RemoveAfter(SceneObject &object, float seconds) {
     if (seconds <= 0.0f) {
         Remove(object);
         return;
@@ -471,8 +478,8 @@ void Scene::RemoveAfter(SceneObject& object, float seconds) {
 
 void Scene::ApplyRemovals() {
     for (std::size_t i = 0; i < _delayed.size();) {
-        DelayedRemoval& d = _delayed[i];
-        SceneObject* object = Resolve(d.object);
+        DelayedRemoval &d = _delayed[i];
+        SceneObject *object = Resolve(d.object);
         if (!object) {
             _delayed[i] = _delayed.back();
             _delayed.pop_back();
@@ -487,11 +494,11 @@ void Scene::ApplyRemovals() {
         ++i;
     }
     for (std::size_t i = 0; i < _pendingComponents.size(); ++i)
-        if (Component* component = ResolveComponent(_pendingComponents[i]))
+        if (Component *component = ResolveComponent(_pendingComponents[i]))
             DestroyComponent(*component);
     _pendingComponents.clear();
     for (std::size_t i = 0; i < _pendingObjects.size(); ++i)
-        if (SceneObject* object = Resolve(_pendingObjects[i]))
+        if (SceneObject *object = Resolve(_pendingObjects[i]))
             DestroyObject(*object);
     _pendingObjects.clear();
     CompactBehaviours();
@@ -505,7 +512,7 @@ void Scene::CompactBehaviours() {
     for (std::size_t i = 0; i < _behaviours.size(); ++i)
         _behaviours[i]->_behaviourIndex = static_cast<int>(i);
     for (int step = 0; step < 3; ++step) {
-        auto& list = _stepBehaviours[step];
+        auto &list = _stepBehaviours[step];
         list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
         for (std::size_t i = 0; i < list.size(); ++i)
             list[i]->_stepIndex[step] = static_cast<int>(i);
@@ -513,23 +520,23 @@ void Scene::CompactBehaviours() {
     _behavioursDirty = false;
 }
 
-void Scene::DestroyComponent(Component& component) {
+void Scene::DestroyComponent(Component &component) {
     if (component._acting)
         SetActingState(component, false);
     if (_listener)
         _listener->OnComponentRemoved(component);
-    SceneObject& object = *component._object;
-    auto& list = object._components;
+    SceneObject &object = *component._object;
+    auto &list = object._components;
     list.erase(std::find(list.begin(), list.end(), &component));
     ++object._componentsVersion;
     if (component._registryIndex >= 0) {
-        auto& registry = _registries[component.Reflected().Id()];
+        auto &registry = _registries[component.Reflected().Id()];
         const int index = component._registryIndex;
         registry[index] = registry.back();
         registry[index]->_registryIndex = index;
         registry.pop_back();
         if (component.Reflected().IsBehaviour()) {
-            auto& behaviour = static_cast<Behaviour&>(component);
+            auto &behaviour = static_cast<Behaviour &>(component);
             _behaviours[behaviour._behaviourIndex] = nullptr;
             for (int step = 0; step < 3; ++step)
                 if (behaviour._stepIndex[step] >= 0)
@@ -537,16 +544,16 @@ void Scene::DestroyComponent(Component& component) {
             _behavioursDirty = true;
         }
     }
-    ComponentSlot& slot = _components[component._id.index];
+    ComponentSlot &slot = _components[component._id.index];
     slot.component = nullptr;
     ++slot.generation;
     _freeComponents.push_back(component._id.index);
     component.Reflected().Release(&component);
 }
 
-void Scene::DestroyObject(SceneObject& object) {
+void Scene::DestroyObject(SceneObject &object) {
     while (!object._children.empty()) {
-        SceneObject* child = Resolve(object._children.back());
+        SceneObject *child = Resolve(object._children.back());
         if (!child) {
             object._children.pop_back();
             continue;
@@ -556,7 +563,7 @@ void Scene::DestroyObject(SceneObject& object) {
     while (!object._components.empty())
         DestroyComponent(*object._components.back());
     Detach(object);
-    ObjectSlot& slot = _objects[object._id.index];
+    ObjectSlot &slot = _objects[object._id.index];
     ++slot.generation;
     slot.used = false;
     _freeObjects.push_back(object._id.index);
@@ -580,10 +587,10 @@ void Scene::DestroyObject(SceneObject& object) {
 void Scene::Clear(bool levelChange) {
     const bool keepPrototypes = levelChange;
     for (std::size_t i = 1; i < _objects.size(); ++i) {
-        ObjectSlot& slot = _objects[i];
+        ObjectSlot &slot = _objects[i];
         if (!slot.used)
             continue;
-        SceneObject& object = *slot.object;
+        SceneObject &object = *slot.object;
         if (object.Parent())
             continue;
         if (object._keepAcrossLoads && keepPrototypes)

@@ -15,33 +15,33 @@ class Scene {
 public:
     Scene();
     ~Scene();
-    Scene(const Scene&) = delete;
-    Scene& operator=(const Scene&) = delete;
+    Scene(const Scene &) = delete;
+    Scene &operator=(const Scene &) = delete;
 
     // The scene that references resolve against (one at a time).
-    static Scene* Current();
+    static Scene *Current();
 
     // Makes an empty object in the scene (or a prototype, for templates) at the world origin.
-    SceneObject& CreateObject(std::string_view name, SceneObject* parent = nullptr, bool prototype = false);
+    SceneObject &CreateObject(std::string_view name, SceneObject *parent = nullptr, bool prototype = false);
 
     // Deep-copies a tree (template or live object) at a world position and rotation, without a parent. Level-data
     // fields are copied, run-time state is fresh, references inside the tree point into the copy. Creation set-ups
     // and enable steps of the copy run inside this call.
-    SceneObject& Spawn(const SceneObject& source, Vec3 position, Quat rotation);
-    SceneObject& Spawn(const SceneObject& source, Vec3 position, Quat rotation, SceneObject* parent);
+    SceneObject &Spawn(const SceneObject &source, Vec3 position, Quat rotation);
+    SceneObject &Spawn(const SceneObject &source, Vec3 position, Quat rotation, SceneObject *parent);
     // Copies a tree without waking it: as a prototype (a template placing another) or as part of a level being built.
-    SceneObject& CopyUnawake(const SceneObject& source, SceneObject* parent, bool prototype);
+    SceneObject &CopyUnawake(const SceneObject &source, SceneObject *parent, bool prototype);
     // Takes one object out at once (the loader undoing a level that failed; it was never awake).
-    void DestroyNow(SceneObject& object) {
+    void DestroyNow(SceneObject &object) {
         DestroyObject(object);
         CompactBehaviours();
         CompactRoots();
     }
 
     // Removal takes effect at the end of the frame; after a delay, once that much game time has passed.
-    void Remove(SceneObject& object);
-    void Remove(Component& component);
-    void RemoveAfter(SceneObject& object, float seconds);
+    void Remove(SceneObject &object);
+    void Remove(Component &component);
+    void RemoveAfter(SceneObject &object, float seconds);
     // Takes every pending removal into effect now (the frame's end), and those whose time has come.
     void ApplyRemovals();
     // Game time, for delayed removals; the engine sets it each frame.
@@ -50,63 +50,63 @@ public:
     void Clear(bool levelChange);
 
     // Searches over active instances, including derived classes. No allocation once the output vector is warm.
-    template <typename T> T* FindSingle() const { return static_cast<T*>(FindSingle(ClassOf<T>())); }
-    template <typename T> void FindAll(std::vector<T*>& out) const {
+    template <typename T> T *FindSingle() const { return static_cast<T *>(FindSingle(ClassOf<T>())); }
+    template <typename T> void FindAll(std::vector<T *> &out) const {
         out.clear();
-        ForEachActive(ClassOf<T>(), [&](Component& c) { out.push_back(static_cast<T*>(&c)); });
+        ForEachActive(ClassOf<T>(), [&](Component &c) { out.push_back(static_cast<T *>(&c)); });
     }
-    template <typename T, typename F> void ForEach(F&& visit) const {
-        ForEachActive(ClassOf<T>(), [&](Component& c) { visit(static_cast<T&>(c)); });
+    template <typename T, typename F> void ForEach(F &&visit) const {
+        ForEachActive(ClassOf<T>(), [&](Component &c) { visit(static_cast<T &>(c)); });
     }
-    Component* FindSingle(const ClassInfo& info) const;
-    template <typename F> void ForEachActive(const ClassInfo& info, F&& visit) const {
-        for (const ClassInfo* member : info.Family()) {
+    Component *FindSingle(const ClassInfo &info) const;
+    template <typename F> void ForEachActive(const ClassInfo &info, F &&visit) const {
+        for (const ClassInfo *member : info.Family()) {
             if (static_cast<std::size_t>(member->Id()) >= _registries.size())
                 continue; // nothing of this class was ever added to this scene
-            const auto& list = _registries[member->Id()];
+            const auto &list = _registries[member->Id()];
             for (std::size_t i = 0; i < list.size(); ++i)
                 if (list[i]->IsActive())
                     visit(*list[i]);
         }
     }
-    std::size_t CountActive(const ClassInfo& info) const;
+    std::size_t CountActive(const ClassInfo &info) const;
 
     // Root objects in the scene (not prototypes), in creation order.
-    void Roots(std::vector<SceneObject*>& out) const;
-    SceneObject* FindByName(std::string_view name) const;
+    void Roots(std::vector<SceneObject *> &out) const;
+    SceneObject *FindByName(std::string_view name) const;
     std::size_t ObjectCount() const { return _liveObjects; }
 
-    SceneObject* Resolve(SlotId id) const;
-    Component* ResolveComponent(SlotId id) const;
+    SceneObject *Resolve(SlotId id) const;
+    Component *ResolveComponent(SlotId id) const;
 
     // Behaviours in creation order (removed ones read null until the frame ends).
-    const std::vector<Behaviour*>& Behaviours() const { return _behaviours; }
+    const std::vector<Behaviour *> &Behaviours() const { return _behaviours; }
     // The frame's steps: the engine walks, for each, the behaviours whose class overrides it, in creation order
     // (removed ones read null until the frame ends). Calling the others would do nothing.
     enum class Step { PhysicsStep, Frame, LateFrame };
-    const std::vector<Behaviour*>& Behaviours(Step step) const { return _stepBehaviours[static_cast<int>(step)]; }
+    const std::vector<Behaviour *> &Behaviours(Step step) const { return _stepBehaviours[static_cast<int>(step)]; }
     // Behaviours that started acting without having had their first-frame set-up, oldest first; the engine takes
     // them (and the list is left empty).
-    void TakeAwaitingFirstFrame(std::vector<SlotId>& out) {
+    void TakeAwaitingFirstFrame(std::vector<SlotId> &out) {
         out.swap(_awaitingFirstFrame);
         _awaitingFirstFrame.clear();
     }
     bool AnyAwaitingFirstFrame() const { return !_awaitingFirstFrame.empty(); }
 
     // Brings a tree into the live scene: creation set-ups of every behaviour now active, then their enable steps.
-    void Wake(const std::vector<SceneObject*>& roots);
+    void Wake(const std::vector<SceneObject *> &roots);
     // After an active flag, parent or enabled flag changed: runs due creation set-ups and enable/disable steps.
-    void Activate(SceneObject& object);
-    void Reparent(SceneObject& object, SceneObject* parent);
+    void Activate(SceneObject &object);
+    void Reparent(SceneObject &object, SceneObject *parent);
     // Called when a component's acting state may have changed.
-    void RefreshActing(Component& component);
+    void RefreshActing(Component &component);
 
     // Hook for the engine: behaviours and routines owned by a removed behaviour end with it.
     struct Listener {
         virtual ~Listener() = default;
-        virtual void OnComponentRemoved(Component& component) = 0;
+        virtual void OnComponentRemoved(Component &component) = 0;
     };
-    void SetListener(Listener* listener) { _listener = listener; }
+    void SetListener(Listener *listener) { _listener = listener; }
 
 private:
     friend class SceneObject;
@@ -118,44 +118,44 @@ private:
     };
     struct ComponentSlot {
         std::uint32_t generation = 1;
-        Component* component = nullptr;
+        Component *component = nullptr;
     };
     struct DelayedRemoval {
         SlotId object;
         double at;
     };
 
-    SceneObject& AllocateObject();
+    SceneObject &AllocateObject();
     void AddObjectSlots();
-    Component* AddComponent(SceneObject& object, const ClassInfo& info);
-    void RegisterComponent(Component& component);
-    SceneObject& CopyTree(const SceneObject& source, SceneObject* parent, bool prototype,
-                          std::vector<std::pair<SlotId, SlotId>>& objectMap,
-                          std::vector<std::pair<SlotId, SlotId>>& componentMap);
-    void RemapReferences(SceneObject& root, const std::vector<std::pair<SlotId, SlotId>>& objectMap,
-                         const std::vector<std::pair<SlotId, SlotId>>& componentMap);
-    void CollectTree(SceneObject& root, std::vector<Component*>& out);
-    void RunActivation(std::vector<Component*>& components);
-    bool ShouldAct(const Component& component) const;
-    void MarkRemoval(SceneObject& object);
-    void DestroyObject(SceneObject& object);
-    void DestroyComponent(Component& component);
-    void SetActingState(Component& component, bool acting);
+    Component *AddComponent(SceneObject &object, const ClassInfo &info);
+    void RegisterComponent(Component &component);
+    SceneObject &CopyTree(const SceneObject &source, SceneObject *parent, bool prototype,
+                          std::vector<std::pair<SlotId, SlotId>> &objectMap,
+                          std::vector<std::pair<SlotId, SlotId>> &componentMap);
+    void RemapReferences(SceneObject &root, const std::vector<std::pair<SlotId, SlotId>> &objectMap,
+                         const std::vector<std::pair<SlotId, SlotId>> &componentMap);
+    void CollectTree(SceneObject &root, std::vector<Component *> &out);
+    void RunActivation(std::vector<Component *> &components);
+    bool ShouldAct(const Component &component) const;
+    void MarkRemoval(SceneObject &object);
+    void DestroyObject(SceneObject &object);
+    void DestroyComponent(Component &component);
+    void SetActingState(Component &component, bool acting);
     void CompactBehaviours();
-    void AddRoot(SceneObject& object);
+    void AddRoot(SceneObject &object);
     // Leaves a gap in the list of roots, closed by CompactRoots: a removal costs no search through every root.
-    void DropRoot(SceneObject& object);
+    void DropRoot(SceneObject &object);
     void CompactRoots();
-    void Detach(SceneObject& object);
+    void Detach(SceneObject &object);
 
     std::vector<std::unique_ptr<SceneObject[]>> _objectChunks;
     std::vector<ObjectSlot> _objects;
     std::vector<std::uint32_t> _freeObjects;
     std::vector<ComponentSlot> _components;
     std::vector<std::uint32_t> _freeComponents;
-    std::vector<std::vector<Component*>> _registries;
-    std::vector<Behaviour*> _behaviours;
-    std::vector<Behaviour*> _stepBehaviours[3];
+    std::vector<std::vector<Component *>> _registries;
+    std::vector<Behaviour *> _behaviours;
+    std::vector<Behaviour *> _stepBehaviours[3];
     bool _behavioursDirty = false;
     std::vector<SlotId> _pendingObjects;
     std::vector<SlotId> _pendingComponents;
@@ -165,14 +165,14 @@ private:
     std::vector<SlotId> _roots;
     bool _rootsDirty = false;
     std::size_t _liveObjects = 0;
-    Listener* _listener = nullptr;
+    Listener *_listener = nullptr;
     // Reused by Spawn so that copying needs no fresh allocation once warm.
     std::vector<std::pair<SlotId, SlotId>> _objectMap;
     std::vector<std::pair<SlotId, SlotId>> _componentMap;
     // One scratch list per nesting level: a creation set-up may spawn, which wakes again.
-    std::vector<std::vector<Component*>> _wakeLists;
+    std::vector<std::vector<Component *>> _wakeLists;
     int _wakeDepth = 0;
-    std::vector<SceneObject*> _spawnRoots;
+    std::vector<SceneObject *> _spawnRoots;
 };
 
 } // namespace platform

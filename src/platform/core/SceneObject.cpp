@@ -10,13 +10,17 @@ namespace {
 
 std::uint64_t changeCounter = 0;
 
-float SafeInverse(float v) { return std::fabs(v) > 1e-12f ? 1.0f / v : 0.0f; }
+float SafeInverse(float v) {
+    return std::fabs(v) > 1e-12f ? 1.0f / v : 0.0f;
+}
 
 } // namespace
 
 // Transform ---------------------------------------------------------------------------------------------------------
 
-void Transform::Touch() { _stamp = ++changeCounter; }
+void Transform::Touch() {
+    _stamp = ++changeCounter;
+}
 
 void Transform::SetLocalPosition(Vec3 position) {
     _localPosition = position;
@@ -33,31 +37,35 @@ void Transform::SetLocalScale(Vec3 scale) {
     Touch();
 }
 
-SceneObject* Transform::Parent() const { return _object->Parent(); }
+SceneObject *Transform::Parent() const {
+    return _object->Parent();
+}
 
 // The parented forms still treat an unresolvable parent as none.
 Vec3 Transform::ParentedPosition() const {
-    const SceneObject* parent = Parent();
+    const SceneObject *parent = Parent();
     if (!parent)
         return _localPosition;
     return parent->GetTransform().PointToWorld(_localPosition);
 }
 
 Quat Transform::ParentedRotation() const {
-    const SceneObject* parent = Parent();
+    const SceneObject *parent = Parent();
     if (!parent)
         return _localRotation;
     return parent->GetTransform().Rotation() * _localRotation;
 }
 
 Vec3 Transform::ParentedLossyScale() const {
-    const SceneObject* parent = Parent();
+    const SceneObject *parent = Parent();
     if (!parent)
         return _localScale;
     return parent->GetTransform().LossyScale() * _localScale;
 }
 
-Vec3 Transform::PointToWorld(Vec3 local) const { return Position() + Rotation() * (LossyScale() * local); }
+Vec3 Transform::PointToWorld(Vec3 local) const {
+    return Position() + Rotation() * (LossyScale() * local);
+}
 
 Mat4 Transform::WorldMatrix() const {
     Mat4 m = glm::mat4_cast(Rotation());
@@ -70,19 +78,19 @@ Mat4 Transform::WorldMatrix() const {
 }
 
 void Transform::SetParentedPosition(Vec3 position) {
-    const SceneObject* parent = Parent();
+    const SceneObject *parent = Parent();
     if (!parent) {
         SetLocalPosition(position);
         return;
     }
-    const Transform& p = parent->GetTransform();
+    const Transform &p = parent->GetTransform();
     const Vec3 s = p.LossyScale();
     const Vec3 unrotated = glm::inverse(p.Rotation()) * (position - p.Position());
     SetLocalPosition(unrotated * Vec3(SafeInverse(s.x), SafeInverse(s.y), SafeInverse(s.z)));
 }
 
 void Transform::SetParentedRotation(Quat rotation) {
-    const SceneObject* parent = Parent();
+    const SceneObject *parent = Parent();
     if (!parent) {
         SetLocalRotation(rotation);
         return;
@@ -97,28 +105,30 @@ void Transform::SetPositionAndRotation(Vec3 position, Quat rotation) {
 
 std::uint64_t Transform::ParentedChangeStamp() const {
     std::uint64_t stamp = _stamp;
-    for (const SceneObject* p = Parent(); p; p = p->Parent())
+    for (const SceneObject *p = Parent(); p; p = p->Parent())
         stamp = std::max(stamp, p->GetTransform()._stamp);
     return stamp;
 }
 
 // SceneObject -------------------------------------------------------------------------------------------------------
 
-SceneObject* SceneObject::Parent() const { return _parent.index ? _scene->Resolve(_parent) : nullptr; }
+SceneObject *SceneObject::Parent() const {
+    return _parent.index ? _scene->Resolve(_parent) : nullptr;
+}
 
-SceneObject* SceneObject::Child(std::size_t index) const {
+SceneObject *SceneObject::Child(std::size_t index) const {
     GAME_ASSERT(index < _children.size(), "child index out of range");
     return _scene->Resolve(_children[index]);
 }
 
-SceneObject* SceneObject::FindChild(std::string_view path) const {
-    const SceneObject* current = this;
+SceneObject *SceneObject::FindChild(std::string_view path) const {
+    const SceneObject *current = this;
     while (!path.empty()) {
         const auto slash = path.find('/');
         const std::string_view name = path.substr(0, slash);
-        const SceneObject* next = nullptr;
+        const SceneObject *next = nullptr;
         for (SlotId id : current->_children) {
-            const SceneObject* child = _scene->Resolve(id);
+            const SceneObject *child = _scene->Resolve(id);
             if (child && child->_name == name) {
                 next = child;
                 break;
@@ -129,23 +139,25 @@ SceneObject* SceneObject::FindChild(std::string_view path) const {
         current = next;
         path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     }
-    return const_cast<SceneObject*>(current);
+    return const_cast<SceneObject *>(current);
 }
 
-Component* SceneObject::Get(const ClassInfo& info) const {
-    for (Component* c : _components)
+Component *SceneObject::Get(const ClassInfo &info) const {
+    for (Component *c : _components)
         if (c->Reflected().IsA(info))
             return c;
     return nullptr;
 }
 
-Component* SceneObject::Add(const ClassInfo& info) { return _scene->AddComponent(*this, info); }
+Component *SceneObject::Add(const ClassInfo &info) {
+    return _scene->AddComponent(*this, info);
+}
 
 void SceneObject::SetOwnActive(bool active) {
     if (_ownActive == active)
         return;
     _ownActive = active;
-    const SceneObject* parent = Parent();
+    const SceneObject *parent = Parent();
     RefreshActive(parent ? parent->_activeInHierarchy : true);
     _scene->Activate(*this);
 }
@@ -153,11 +165,11 @@ void SceneObject::SetOwnActive(bool active) {
 void SceneObject::RefreshActive(bool parentActive) {
     _activeInHierarchy = parentActive && _ownActive;
     for (SlotId id : _children)
-        if (SceneObject* child = _scene->Resolve(id))
+        if (SceneObject *child = _scene->Resolve(id))
             child->RefreshActive(_activeInHierarchy);
 }
 
-void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
+void SceneObject::SetParent(SceneObject *parent, bool keepWorld) {
     const Vec3 position = _transform.Position();
     const Quat rotation = _transform.Rotation();
     _scene->Reparent(*this, parent);
@@ -171,7 +183,9 @@ void SceneObject::SetParent(SceneObject* parent, bool keepWorld) {
 
 // Component ---------------------------------------------------------------------------------------------------------
 
-Transform& Component::GetTransform() const { return _object->GetTransform(); }
+Transform &Component::GetTransform() const {
+    return _object->GetTransform();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled)

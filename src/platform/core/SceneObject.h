@@ -41,8 +41,8 @@ public:
     // Raised on every change of this transform; the physics bridge compares it to teleport bodies.
     std::uint64_t ChangeStamp() const;
 
-    SceneObject& Object() const { return *_object; }
-    SceneObject* Parent() const;
+    SceneObject &Object() const { return *_object; }
+    SceneObject *Parent() const;
 
 private:
     friend class SceneObject;
@@ -56,7 +56,7 @@ private:
     void SetParentedPosition(Vec3 position);
     void SetParentedRotation(Quat rotation);
     std::uint64_t ParentedChangeStamp() const;
-    SceneObject* _object = nullptr;
+    SceneObject *_object = nullptr;
     Vec3 _localPosition{0.0f};
     Quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 _localScale{1.0f};
@@ -65,13 +65,13 @@ private:
 
 class SceneObject {
 public:
-    SceneObject(const SceneObject&) = delete;
-    SceneObject& operator=(const SceneObject&) = delete;
+    SceneObject(const SceneObject &) = delete;
+    SceneObject &operator=(const SceneObject &) = delete;
 
     SlotId Id() const { return _id; }
-    const std::string& Name() const { return _name; }
+    const std::string &Name() const { return _name; }
     void SetName(std::string_view name) { _name.assign(name); }
-    const std::string& Tag() const { return _tag; }
+    const std::string &Tag() const { return _tag; }
     void SetTag(std::string_view tag) { _tag.assign(tag); }
     bool CompareTag(std::string_view tag) const { return _tag == tag; }
 
@@ -85,32 +85,32 @@ public:
     bool IsPrototype() const { return _prototype; }
     bool RemovalPending() const { return _removalPending; }
 
-    Transform& GetTransform() { return _transform; }
-    const Transform& GetTransform() const { return _transform; }
+    Transform &GetTransform() { return _transform; }
+    const Transform &GetTransform() const { return _transform; }
 
-    SceneObject* Parent() const;
+    SceneObject *Parent() const;
     // Re-parents; keepWorld keeps the world pose, otherwise the local values stay.
-    void SetParent(SceneObject* parent, bool keepWorld = true);
+    void SetParent(SceneObject *parent, bool keepWorld = true);
     std::size_t ChildCount() const { return _children.size(); }
-    SceneObject* Child(std::size_t index) const;
+    SceneObject *Child(std::size_t index) const;
     // A descendant by a path of child names ("hud/UpgradePanel/Slot2"), or null.
-    SceneObject* FindChild(std::string_view path) const;
+    SceneObject *FindChild(std::string_view path) const;
 
-    const std::vector<Component*>& Components() const { return _components; }
+    const std::vector<Component *> &Components() const { return _components; }
     // Changes whenever a component is added to or taken off this object: what was read from the list holds while it
     // stays the same (the physics bridge keeps which components listen to contacts by it).
     std::uint32_t ComponentsVersion() const { return _componentsVersion; }
-    template <typename T> T* Get() const {
-        for (Component* c : _components)
+    template <typename T> T *Get() const {
+        for (Component *c : _components)
             if (c->Reflected().IsA(ClassOf<T>()))
-                return static_cast<T*>(c);
+                return static_cast<T *>(c);
         return nullptr;
     }
-    template <typename T> T* GetInChildren() const;
-    Component* Get(const ClassInfo& info) const;
+    template <typename T> T *GetInChildren() const;
+    Component *Get(const ClassInfo &info) const;
     // Adds a component of the class; it gets its creation set-up now if the object is in the scene and active.
-    template <typename T> T* Add() { return static_cast<T*>(Add(ClassOf<T>())); }
-    Component* Add(const ClassInfo& info);
+    template <typename T> T *Add() { return static_cast<T *>(Add(ClassOf<T>())); }
+    Component *Add(const ClassInfo &info);
 
 private:
     friend class Scene;
@@ -119,7 +119,7 @@ private:
     SceneObject() = default;
     void RefreshActive(bool parentActive);
 
-    Scene* _scene = nullptr;
+    Scene *_scene = nullptr;
     SlotId _id;
     std::string _name;
     std::string _tag;
@@ -132,20 +132,32 @@ private:
     bool _awake = false;
     SlotId _parent;
     std::vector<SlotId> _children;
-    std::vector<Component*> _components;
+    std::vector<Component *> _components;
     std::uint32_t _componentsVersion = 0;
     // Its place in the scene's list of roots, or -1.
     int _rootSlot = -1;
     Transform _transform;
 };
 
-template <typename T> T* Component::Sibling() const { return _object->Get<T>(); }
+template <typename T> T *Component::Sibling() const {
+    return _object->Get<T>();
+}
 
-inline bool Transform::IsRoot() const { return _object->_parent.index == 0; }
-inline Vec3 Transform::Position() const { return IsRoot() ? _localPosition : ParentedPosition(); }
-inline Quat Transform::Rotation() const { return IsRoot() ? _localRotation : ParentedRotation(); }
-inline Vec3 Transform::LossyScale() const { return IsRoot() ? _localScale : ParentedLossyScale(); }
-inline std::uint64_t Transform::ChangeStamp() const { return IsRoot() ? _stamp : ParentedChangeStamp(); }
+inline bool Transform::IsRoot() const {
+    return _object->_parent.index == 0;
+}
+inline Vec3 Transform::Position() const {
+    return IsRoot() ? _localPosition : ParentedPosition();
+}
+inline Quat Transform::Rotation() const {
+    return IsRoot() ? _localRotation : ParentedRotation();
+}
+inline Vec3 Transform::LossyScale() const {
+    return IsRoot() ? _localScale : ParentedLossyScale();
+}
+inline std::uint64_t Transform::ChangeStamp() const {
+    return IsRoot() ? _stamp : ParentedChangeStamp();
+}
 inline void Transform::SetPosition(Vec3 position) {
     if (IsRoot())
         SetLocalPosition(position);
@@ -159,11 +171,11 @@ inline void Transform::SetRotation(Quat rotation) {
         SetParentedRotation(rotation);
 }
 
-template <typename T> T* SceneObject::GetInChildren() const {
-    if (T* own = Get<T>())
+template <typename T> T *SceneObject::GetInChildren() const {
+    if (T *own = Get<T>())
         return own;
     for (std::size_t i = 0; i < ChildCount(); ++i)
-        if (T* found = Child(i)->GetInChildren<T>())
+        if (T *found = Child(i)->GetInChildren<T>())
             return found;
     return nullptr;
 }

@@ -24,7 +24,7 @@ struct PointerEvent {
 struct MaterialRef {
     int index = -1;
     explicit operator bool() const { return index >= 0; }
-    bool operator==(const MaterialRef&) const = default;
+    bool operator==(const MaterialRef &) const = default;
 };
 
 } // namespace platform

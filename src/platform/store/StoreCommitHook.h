@@ -10,8 +10,8 @@ namespace platform {
 
 class StoreCommitHook final : public FrameHooks {
 public:
-    explicit StoreCommitHook(Store& store) : _store(&store) {}
-    void SetStore(Store& store) { _store = &store; }
+    explicit StoreCommitHook(Store &store) : _store(&store) {}
+    void SetStore(Store &store) { _store = &store; }
 
     void EndOfFrame() override {
         Result<void> committed = _store->Commit();
@@ -22,7 +22,7 @@ public:
     bool Failing() const { return _failing; }
 
 private:
-    Store* _store;
+    Store *_store;
     bool _failing = false;
 };
 

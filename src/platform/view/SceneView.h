@@ -15,27 +15,27 @@ struct UiDrawItem;
 
 class SceneView final : public FrameHooks {
 public:
-    SceneView(Engine& engine, UiSystem& ui, const ContentLibrary& content);
+    SceneView(Engine &engine, UiSystem &ui, const ContentLibrary &content);
     ~SceneView() override;
-    SceneView(const SceneView&) = delete;
-    SceneView& operator=(const SceneView&) = delete;
+    SceneView(const SceneView &) = delete;
+    SceneView &operator=(const SceneView &) = delete;
 
     // No renderer: frames are still described (tests read them) but nothing is drawn.
-    void SetRenderer(Renderer* renderer) { _renderer = renderer; }
+    void SetRenderer(Renderer *renderer) { _renderer = renderer; }
     void Render() override;
     // Fills the frame from the scene as it stands.
-    void Describe(FrameDescription& frame);
-    const FrameDescription& LastFrame() const { return _frame; }
+    void Describe(FrameDescription &frame);
+    const FrameDescription &LastFrame() const { return _frame; }
 
 private:
-    void DescribeWorld(FrameDescription& frame);
-    void DescribeUi(FrameDescription& frame);
-    void AddUiElement(FrameDescription& frame, const UiDrawItem& item, bool world);
+    void DescribeWorld(FrameDescription &frame);
+    void DescribeUi(FrameDescription &frame);
+    void AddUiElement(FrameDescription &frame, const UiDrawItem &item, bool world);
 
-    Engine& _engine;
-    UiSystem& _ui;
-    const ContentLibrary& _content;
-    Renderer* _renderer = nullptr;
+    Engine &_engine;
+    UiSystem &_ui;
+    const ContentLibrary &_content;
+    Renderer *_renderer = nullptr;
     FrameDescription _frame;
 };
 

@@ -73,25 +73,27 @@ GAME_REGISTER(Follow) {
     c.Field("followY", &Follow::followY);
 }
 
-GAME_REGISTER(RemoveAfterSeconds) { c.Field("seconds", &RemoveAfterSeconds::seconds); }
+GAME_REGISTER(RemoveAfterSeconds) {
+    c.Field("seconds", &RemoveAfterSeconds::seconds);
+}
 
 MeshShape MeshShapeNamed(std::string_view name) {
     struct Named {
-        const char* name;
+        const char *name;
         MeshShape shape;
     };
-    static const Named kShapes[] = {{"box", MeshShape::Box},           {"sphere", MeshShape::Sphere},
-                                    {"capsule", MeshShape::Capsule},   {"cylinder", MeshShape::Cylinder},
-                                    {"cone", MeshShape::Cone},         {"plane", MeshShape::Plane},
-                                    {"quad", MeshShape::Quad},         {"torus", MeshShape::Torus}};
-    for (const auto& s : kShapes)
+    static const Named kShapes[] = {{"box", MeshShape::Box},         {"sphere", MeshShape::Sphere},
+                                    {"capsule", MeshShape::Capsule}, {"cylinder", MeshShape::Cylinder},
+                                    {"cone", MeshShape::Cone},       {"plane", MeshShape::Plane},
+                                    {"quad", MeshShape::Quad},       {"torus", MeshShape::Torus}};
+    for (const auto &s : kShapes)
         if (name == s.name)
             return s.shape;
     return MeshShape::None;
 }
 
 namespace {
-Result<void> CheckMeshName(const std::string& mesh) {
+Result<void> CheckMeshName(const std::string &mesh) {
     if (MeshShapeNamed(mesh) == MeshShape::None)
         return Error{"mesh: unknown mesh \"" + mesh +
                      "\" (box, sphere, capsule, cylinder, cone, plane, quad or torus)"};
@@ -99,14 +101,22 @@ Result<void> CheckMeshName(const std::string& mesh) {
 }
 } // namespace
 
-MeshShape MeshRenderer::Shape() const { return MeshShapeNamed(mesh); }
-Result<void> MeshRenderer::CheckContent() const { return CheckMeshName(mesh); }
-MeshShape BodyPart::Shape() const { return MeshShapeNamed(mesh); }
-Result<void> BodyPart::CheckContent() const { return CheckMeshName(mesh); }
+MeshShape MeshRenderer::Shape() const {
+    return MeshShapeNamed(mesh);
+}
+Result<void> MeshRenderer::CheckContent() const {
+    return CheckMeshName(mesh);
+}
+MeshShape BodyPart::Shape() const {
+    return MeshShapeNamed(mesh);
+}
+Result<void> BodyPart::CheckContent() const {
+    return CheckMeshName(mesh);
+}
 
-BodyRenderer* BodyPart::Body() const {
-    for (SceneObject* o = &Object(); o; o = o->Parent())
-        if (auto* body = o->Get<BodyRenderer>())
+BodyRenderer *BodyPart::Body() const {
+    for (SceneObject *o = &Object(); o; o = o->Parent())
+        if (auto *body = o->Get<BodyRenderer>())
             return body;
     return nullptr;
 }
@@ -167,7 +177,7 @@ void ParticleBurst::Emit() {
 
 void ParticleBurst::OnFrame() {
     const float dt = Engine::Current().GetTime().frameTime;
-    for (auto& p : _particles) {
+    for (auto &p : _particles) {
         p.age += dt;
         p.velocity.y += gravity * dt;
         p.position += p.velocity * dt;
@@ -190,7 +200,7 @@ void ParticleBurst::OnFrame() {
 }
 
 void Follow::OnLateFrame() {
-    SceneObject* followed = target.Get();
+    SceneObject *followed = target.Get();
     if (!followed)
         return;
     Vec3 position = followed->GetTransform().Position() + offset;
@@ -199,6 +209,8 @@ void Follow::OnLateFrame() {
     GetTransform().SetPosition(position);
 }
 
-void RemoveAfterSeconds::OnFirstFrame() { Engine::Current().GetScene().RemoveAfter(Object(), seconds); }
+void RemoveAfterSeconds::OnFirstFrame() {
+    Engine::Current().GetScene().RemoveAfter(Object(), seconds);
+}
 
 } // namespace platform

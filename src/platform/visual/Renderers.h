@@ -49,7 +49,7 @@ public:
     MeshShape Shape() const;
     Result<void> CheckContent() const;
     // The body this part belongs to: the nearest BodyRenderer on this object or above it.
-    BodyRenderer* Body() const;
+    BodyRenderer *Body() const;
 };
 
 // A polyline in world space; hidden when disabled.
@@ -119,7 +119,7 @@ public:
     };
     ~ParticleBurst() override;
 
-    const std::vector<Particle>& Particles() const { return _particles; }
+    const std::vector<Particle> &Particles() const { return _particles; }
     float Lifetime() const { return lifetime; }
 
     void OnEnable() override;

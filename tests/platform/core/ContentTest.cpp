@@ -1,12 +1,11 @@
-#include "Probes.h"
-
 #include "platform/core/Content.h"
-#include "platform/core/Engine.h"
 
-#include <gtest/gtest.h>
+#include "Probes.h"
+#include "platform/core/Engine.h"
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace platform;
 using probes::Probe;
@@ -25,7 +24,7 @@ struct ContentFolder {
         std::filesystem::create_directories(root / "templates");
     }
     ~ContentFolder() { std::filesystem::remove_all(root); }
-    void Write(const std::string& relative, const std::string& text) const {
+    void Write(const std::string &relative, const std::string &text) const {
         std::filesystem::create_directories((root / relative).parent_path());
         std::ofstream(root / relative) << text;
     }
@@ -35,8 +34,8 @@ struct LoaderFixture : ::testing::Test {
     ContentFolder folder;
     Engine engine;
     ContentLibrary content{folder.root.string()};
-    Scene& scene = engine.GetScene();
-    std::vector<SceneObject*> roots;
+    Scene &scene = engine.GetScene();
+    std::vector<SceneObject *> roots;
 
     void SetUp() override {
         engine.SetContent(&content);
@@ -51,7 +50,7 @@ struct LoaderFixture : ::testing::Test {
         folder.Write("materials.json", R"({"Red": {"color": "#ff0000"}})");
     }
 
-    Result<void> Load(const std::string& text) {
+    Result<void> Load(const std::string &text) {
         return content.BuildLevelFromText("levels/1.json", text, scene, roots);
     }
 };
@@ -69,12 +68,12 @@ TEST_F(LoaderFixture, LevelPlacesTemplatesOverridesFieldsAndResolvesReferences) 
     ASSERT_TRUE(loaded) << loaded.Fault().message;
     ASSERT_EQ(roots.size(), 3u);
     scene.Wake(roots);
-    SceneObject& hero = *roots[0];
+    SceneObject &hero = *roots[0];
     EXPECT_EQ(hero.Name(), "Hero");
     EXPECT_NEAR(hero.GetTransform().Forward().x, 1.0f, 1e-5f);
-    SceneObject& gun = *roots[1];
+    SceneObject &gun = *roots[1];
     EXPECT_EQ(gun.Name(), "Gun") << "a placement keeps the template's name unless it gives one";
-    auto* gunProbe = gun.Get<Probe>();
+    auto *gunProbe = gun.Get<Probe>();
     EXPECT_EQ(gunProbe->speed, 2.0f);
     EXPECT_EQ(gunProbe->other.Get(), gun.FindChild("Muzzle")) << "a reference inside the template follows the copy";
     ASSERT_TRUE(gunProbe->spawnTemplate);
@@ -86,7 +85,7 @@ TEST_F(LoaderFixture, LevelPlacesTemplatesOverridesFieldsAndResolvesReferences) 
     EXPECT_EQ(roots[2]->Get<Probe>()->other.Get(), gun.FindChild("Muzzle"));
     EXPECT_EQ(roots[2]->Get<Probe>()->spawnTemplate.root.Get(), &hero) << "a live object can be a template";
 
-    SceneObject& shot = scene.Spawn(*gunProbe->spawnTemplate.root, {0, 0, 0}, Quat(1, 0, 0, 0));
+    SceneObject &shot = scene.Spawn(*gunProbe->spawnTemplate.root, {0, 0, 0}, Quat(1, 0, 0, 0));
     EXPECT_EQ(shot.Get<Probe>()->speed, 9.0f);
     EXPECT_EQ(shot.CompareTag("Shot"), true);
 }
@@ -96,7 +95,7 @@ TEST_F(LoaderFixture, TemplateChecksCountWhereTheTemplateIsUsedAsItStands) {
     Result<void> placed =
         Load(R"({"objects": [{"template": "hud", "overrides": {"": {"components": {"Probe": {"label": "set"}}}}}]})");
     EXPECT_TRUE(placed) << "the placement sets what the template lacks: " << placed.Fault().message;
-    for (SceneObject* root : roots)
+    for (SceneObject *root : roots)
         scene.DestroyNow(*root);
 
     Result<void> unset = Load(R"({"objects": [{"name": "Spawner", "components": [{"class": "Probe",
@@ -117,13 +116,13 @@ TEST_F(LoaderFixture, AnOverrideMayRenameAnObjectOfTheTemplate) {
 }
 
 TEST_F(LoaderFixture, TemplateMayReferToItself) {
-    Result<SceneObject*> splitter = content.Template("splitter", scene);
+    Result<SceneObject *> splitter = content.Template("splitter", scene);
     ASSERT_TRUE(splitter) << splitter.Fault().message;
     EXPECT_EQ((*splitter)->Get<Probe>()->spawnTemplate.root.Get(), *splitter);
 }
 
 struct BadLevel {
-    const char* name;
+    const char *name;
     std::string text;
     std::string message;
 };
@@ -178,12 +177,12 @@ TEST_F(LoaderFixture, BadLevelsAreRefusedWithOneClearMessageAndLeaveNothingBehin
         {"override of a missing child", R"({"objects": [{"name": "G", "template": "gun", "overrides": {"X": {}}}]})",
          "levels/1.json: G.overrides: no child \"X\" in the template"},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Result<void> loaded = Load(c.text);
         ASSERT_FALSE(loaded);
         EXPECT_NE(loaded.Fault().message.find(c.message), std::string::npos) << loaded.Fault().message;
-        std::vector<SceneObject*> live;
+        std::vector<SceneObject *> live;
         scene.Roots(live);
         EXPECT_TRUE(live.empty()) << "nothing of a failed level stays in the scene";
     }
@@ -205,7 +204,7 @@ TEST_F(LoaderFixture, EngineLoadsTheRequestedLevelAtTheNextFrameAndReportsFaults
 }
 
 TEST_F(LoaderFixture, ContentPathsCannotLeaveTheFolder) {
-    for (const char* path : {"../etc/passwd", "/etc/passwd", "a/../../b", "", "a//b"})
+    for (const char *path : {"../etc/passwd", "/etc/passwd", "a/../../b", "", "a//b"})
         EXPECT_FALSE(content.ReadFile(path)) << path;
     EXPECT_TRUE(content.ReadFile("materials.json"));
 }

@@ -2,7 +2,7 @@
 
 namespace probes {
 
-std::vector<std::string>& Calls() {
+std::vector<std::string> &Calls() {
     static std::vector<std::string> calls;
     return calls;
 }

@@ -9,7 +9,7 @@
 
 namespace probes {
 
-std::vector<std::string>& Calls();
+std::vector<std::string> &Calls();
 
 class Probe : public platform::Behaviour {
     GAME_CLASS(Probe, platform::Behaviour)
@@ -24,10 +24,10 @@ public:
     int _counter = 0;
 
     // Scripted reactions, set by tests.
-    std::function<void(Probe&)> onFrame;
-    std::function<void(Probe&)> onFirstFrame;
-    std::function<void(Probe&)> onCreate;
-    std::function<void(Probe&)> onPhysics;
+    std::function<void(Probe &)> onFrame;
+    std::function<void(Probe &)> onFirstFrame;
+    std::function<void(Probe &)> onCreate;
+    std::function<void(Probe &)> onPhysics;
 
     void OnCreate() override;
     void OnEnable() override { Calls().push_back(label + ".enable"); }

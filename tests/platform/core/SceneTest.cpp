@@ -1,5 +1,4 @@
 #include "Probes.h"
-
 #include "platform/core/Engine.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +13,16 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 struct SceneFixture : ::testing::Test {
     Engine engine;
-    Scene& scene = engine.GetScene();
+    Scene &scene = engine.GetScene();
     void SetUp() override { Calls().clear(); }
 
-    Probe& MakeProbe(const char* label, SceneObject* parent = nullptr) {
-        SceneObject& o = scene.CreateObject(label, parent);
-        Probe* p = o.Add<Probe>();
+    Probe &MakeProbe(const char *label, SceneObject *parent = nullptr) {
+        SceneObject &o = scene.CreateObject(label, parent);
+        Probe *p = o.Add<Probe>();
         p->label = label;
         return *p;
     }
-    void Wake(SceneObject& o) { scene.Wake({&o}); }
+    void Wake(SceneObject &o) { scene.Wake({&o}); }
 };
 
 std::vector<std::string> Take() {
@@ -35,8 +34,8 @@ std::vector<std::string> Take() {
 using Strings = std::vector<std::string>;
 
 TEST_F(SceneFixture, LevelWakeRunsEveryCreationSetUpBeforeEnableAndFirstFrame) {
-    Probe& a = MakeProbe("a");
-    Probe& b = MakeProbe("b", &a.Object());
+    Probe &a = MakeProbe("a");
+    Probe &b = MakeProbe("b", &a.Object());
     scene.Wake({&a.Object()});
     EXPECT_EQ(Take(), (Strings{"a.create", "b.create", "a.enable", "b.enable"}));
     (void)b;
@@ -45,11 +44,11 @@ TEST_F(SceneFixture, LevelWakeRunsEveryCreationSetUpBeforeEnableAndFirstFrame) {
 }
 
 TEST_F(SceneFixture, PhysicsStepsFollowTheAccumulatorAndStopAtTimeScaleZero) {
-    Probe& a = MakeProbe("a");
+    Probe &a = MakeProbe("a");
     Wake(a.Object());
     Take();
     int steps = 0;
-    a.onPhysics = [&](Probe&) { ++steps; };
+    a.onPhysics = [&](Probe &) { ++steps; };
     for (int i = 0; i < 60; ++i)
         engine.RunFrame(kFrame);
     EXPECT_EQ(steps, 50); // one second of 0.02 s steps
@@ -69,8 +68,8 @@ TEST_F(SceneFixture, FrameTimeIsClampedAndScaled) {
 }
 
 struct SpawnCase {
-    const char* name;
-    const char* when; // which callback of the spawner spawns
+    const char *name;
+    const char *when; // which callback of the spawner spawns
     Strings frameOne;
     Strings frameTwo;
 };
@@ -92,17 +91,17 @@ TEST(SpawnTiming, SpawnedBehaviourGetsItsFirstFrameSetUpAtTheStatedStep) {
           "n.late"},
          {"s.physics", "n.physics", "s.frame", "n.frame", "s.late", "n.late"}},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Engine engine;
-        Scene& s = engine.GetScene();
-        SceneObject& templ = s.CreateObject("t", nullptr, true);
+        Scene &s = engine.GetScene();
+        SceneObject &templ = s.CreateObject("t", nullptr, true);
         templ.Add<Probe>()->label = "n";
-        SceneObject& so = s.CreateObject("s");
-        Probe* spawner = so.Add<Probe>();
+        SceneObject &so = s.CreateObject("s");
+        Probe *spawner = so.Add<Probe>();
         spawner->label = "s";
         bool done = false;
-        auto spawn = [&](Probe&) {
+        auto spawn = [&](Probe &) {
             if (!done)
                 s.Spawn(templ, {}, Quat(1, 0, 0, 0));
             done = true;
@@ -119,7 +118,7 @@ TEST(SpawnTiming, SpawnedBehaviourGetsItsFirstFrameSetUpAtTheStatedStep) {
 }
 
 TEST_F(SceneFixture, DisableAndEnableCallTheEnableStepsAndStopFrames) {
-    Probe& a = MakeProbe("a");
+    Probe &a = MakeProbe("a");
     Wake(a.Object());
     engine.RunFrame(0.02f);
     Take();
@@ -135,7 +134,7 @@ TEST_F(SceneFixture, DisableAndEnableCallTheEnableStepsAndStopFrames) {
 }
 
 TEST_F(SceneFixture, InactiveObjectGetsCreationSetUpWhenFirstActivated) {
-    Probe& a = MakeProbe("a");
+    Probe &a = MakeProbe("a");
     a.Object().SetOwnActive(false);
     Wake(a.Object());
     engine.RunFrame(kFrame);
@@ -147,12 +146,12 @@ TEST_F(SceneFixture, InactiveObjectGetsCreationSetUpWhenFirstActivated) {
 // Each step goes to the behaviours that override it, in creation order whatever their classes, also after some in
 // the middle were removed; roots keep their creation order the same way.
 TEST_F(SceneFixture, StepsAndRootsKeepCreationOrderAcrossClassesAndRemovals) {
-    Probe& a = MakeProbe("a");
-    SceneObject& f = scene.CreateObject("f");
+    Probe &a = MakeProbe("a");
+    SceneObject &f = scene.CreateObject("f");
     f.Add<probes::FrameOnlyProbe>()->label = "f";
-    SceneObject& b = scene.CreateObject("b");
+    SceneObject &b = scene.CreateObject("b");
     b.Add<probes::DerivedProbe>()->label = "b";
-    SceneObject& g = scene.CreateObject("g");
+    SceneObject &g = scene.CreateObject("g");
     g.Add<probes::FrameOnlyProbe>()->label = "g";
     scene.Wake({&a.Object(), &f, &b, &g});
     Take();
@@ -163,18 +162,18 @@ TEST_F(SceneFixture, StepsAndRootsKeepCreationOrderAcrossClassesAndRemovals) {
     scene.Remove(a.Object());
     engine.RunFrame(Time::kPhysicsStep);
     Take();
-    SceneObject& h = scene.CreateObject("h");
+    SceneObject &h = scene.CreateObject("h");
     h.Add<probes::FrameOnlyProbe>()->label = "h";
     scene.Wake({&h});
     engine.RunFrame(Time::kPhysicsStep);
     EXPECT_EQ(Take(), (Strings{"b.physics", "b.frame", "g.frame", "h.frame", "b.late"}));
-    std::vector<SceneObject*> roots;
+    std::vector<SceneObject *> roots;
     scene.Roots(roots);
-    EXPECT_EQ(roots, (std::vector<SceneObject*>{&b, &g, &h}));
+    EXPECT_EQ(roots, (std::vector<SceneObject *>{&b, &g, &h}));
 }
 
 TEST_F(SceneFixture, RemovalTakesEffectAtFrameEndAndReferencesReadNone) {
-    Probe& a = MakeProbe("a");
+    Probe &a = MakeProbe("a");
     Wake(a.Object());
     ObjectRef ref(&a.Object());
     Ref<Probe> probeRef(&a);
@@ -188,19 +187,19 @@ TEST_F(SceneFixture, RemovalTakesEffectAtFrameEndAndReferencesReadNone) {
 }
 
 TEST_F(SceneFixture, ReusedSlotDoesNotReviveAStaleReference) {
-    Probe& a = MakeProbe("a");
+    Probe &a = MakeProbe("a");
     Wake(a.Object());
     ObjectRef stale(&a.Object());
     scene.Remove(a.Object());
     engine.RunFrame(kFrame);
-    Probe& b = MakeProbe("b");
+    Probe &b = MakeProbe("b");
     Wake(b.Object());
     EXPECT_EQ(b.Object().Id().index, stale.Id().index) << "the slot is reused";
     EXPECT_FALSE(stale);
 }
 
 TEST_F(SceneFixture, DelayedRemovalCountsGameTime) {
-    Probe& a = MakeProbe("a");
+    Probe &a = MakeProbe("a");
     Wake(a.Object());
     ObjectRef ref(&a.Object());
     scene.RemoveAfter(a.Object(), 0.5f);
@@ -218,7 +217,7 @@ TEST_F(SceneFixture, DelayedRemovalCountsGameTime) {
 }
 
 TEST_F(SceneFixture, RemovingOneComponentKeepsTheObject) {
-    Probe& a = MakeProbe("a");
+    Probe &a = MakeProbe("a");
     Wake(a.Object());
     ObjectRef object(&a.Object());
     Ref<Probe> probe(&a);
@@ -230,28 +229,28 @@ TEST_F(SceneFixture, RemovingOneComponentKeepsTheObject) {
 }
 
 TEST_F(SceneFixture, SearchesIncludeDerivedClassesAndOnlyActiveOnes) {
-    Probe& a = MakeProbe("a");
-    SceneObject& d = scene.CreateObject("d");
+    Probe &a = MakeProbe("a");
+    SceneObject &d = scene.CreateObject("d");
     d.Add<probes::DerivedProbe>();
-    SceneObject& off = scene.CreateObject("off");
+    SceneObject &off = scene.CreateObject("off");
     off.Add<probes::DerivedProbe>();
     off.SetOwnActive(false);
     scene.Wake({&a.Object(), &d, &off});
-    std::vector<Probe*> all;
+    std::vector<Probe *> all;
     scene.FindAll(all);
     EXPECT_EQ(all.size(), 2u);
-    std::vector<probes::DerivedProbe*> derived;
+    std::vector<probes::DerivedProbe *> derived;
     scene.FindAll(derived);
     ASSERT_EQ(derived.size(), 1u);
     EXPECT_EQ(&derived[0]->Object(), &d);
 }
 
 TEST_F(SceneFixture, SpawnCopiesFieldsFreshStateAndRemapsInnerReferences) {
-    SceneObject& root = scene.CreateObject("root", nullptr, true);
-    SceneObject& muzzle = scene.CreateObject("muzzle", &root);
-    SceneObject& outside = scene.CreateObject("outside");
-    Probe* rootProbe = root.Add<Probe>();
-    Probe* muzzleProbe = muzzle.Add<Probe>();
+    SceneObject &root = scene.CreateObject("root", nullptr, true);
+    SceneObject &muzzle = scene.CreateObject("muzzle", &root);
+    SceneObject &outside = scene.CreateObject("outside");
+    Probe *rootProbe = root.Add<Probe>();
+    Probe *muzzleProbe = muzzle.Add<Probe>();
     rootProbe->label = "r";
     rootProbe->speed = 3.5f;
     rootProbe->numbers = {1, 2, 3};
@@ -262,34 +261,34 @@ TEST_F(SceneFixture, SpawnCopiesFieldsFreshStateAndRemapsInnerReferences) {
     muzzleProbe->other = ObjectRef(&outside);
     scene.Wake({&outside});
 
-    SceneObject& copy = scene.Spawn(root, {1, 2, 3}, Quat(1, 0, 0, 0));
-    auto* copied = copy.Get<Probe>();
+    SceneObject &copy = scene.Spawn(root, {1, 2, 3}, Quat(1, 0, 0, 0));
+    auto *copied = copy.Get<Probe>();
     ASSERT_NE(copied, nullptr);
     EXPECT_EQ(copied->speed, 3.5f);
     EXPECT_EQ(copied->numbers, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(copied->_counter, 0) << "run-time state starts fresh";
-    SceneObject* copiedMuzzle = copy.FindChild("muzzle");
+    SceneObject *copiedMuzzle = copy.FindChild("muzzle");
     ASSERT_NE(copiedMuzzle, nullptr);
     EXPECT_EQ(copied->other.Get(), copiedMuzzle) << "inner object reference points into the copy";
     EXPECT_EQ(copied->peer.Get(), copiedMuzzle->Get<Probe>()) << "inner component reference points into the copy";
     EXPECT_EQ(copiedMuzzle->Get<Probe>()->other.Get(), &outside) << "outer references stay";
     EXPECT_EQ(copy.GetTransform().Position(), Vec3(1, 2, 3));
     EXPECT_FALSE(root.ActiveInHierarchy()) << "the template stays out of the scene";
-    std::vector<Probe*> found;
+    std::vector<Probe *> found;
     scene.FindAll(found);
     EXPECT_EQ(found.size(), 2u) << "only the copy's two probes are found";
 }
 
 TEST_F(SceneFixture, LiveObjectCanBeTheTemplateOfItsOwnCopy) {
-    Probe& a = MakeProbe("a");
+    Probe &a = MakeProbe("a");
     a.speed = 2.0f;
     Wake(a.Object());
-    a.onFrame = [&](Probe& self) {
+    a.onFrame = [&](Probe &self) {
         if (scene.CountActive(ClassOf<Probe>()) < 2)
             scene.Spawn(self.Object(), {5, 0, 0}, Quat(1, 0, 0, 0));
     };
     engine.RunFrame(kFrame);
-    std::vector<Probe*> found;
+    std::vector<Probe *> found;
     scene.FindAll(found);
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[1]->speed, 2.0f);
@@ -297,7 +296,7 @@ TEST_F(SceneFixture, LiveObjectCanBeTheTemplateOfItsOwnCopy) {
 }
 
 TEST_F(SceneFixture, RoutineRunsFirstPartAtOnceWaitsGameTimeAndEndsWithOwner) {
-    Probe& a = MakeProbe("a");
+    Probe &a = MakeProbe("a");
     Wake(a.Object());
     engine.RunFrame(kFrame);
     Take();
@@ -327,14 +326,14 @@ TEST_F(SceneFixture, RoutineRunsFirstPartAtOnceWaitsGameTimeAndEndsWithOwner) {
 }
 
 TEST_F(SceneFixture, UnknownRoutineNameIsRefused) {
-    Probe& a = MakeProbe("a");
+    Probe &a = MakeProbe("a");
     Wake(a.Object());
     EXPECT_FALSE(a.StartRoutine("Nope"));
 }
 
 TEST_F(SceneFixture, SettingWorldPositionKeepsTheParent) {
-    SceneObject& parent = scene.CreateObject("parent");
-    SceneObject& child = scene.CreateObject("child", &parent);
+    SceneObject &parent = scene.CreateObject("parent");
+    SceneObject &child = scene.CreateObject("child", &parent);
     parent.GetTransform().SetPosition({10, 0, 0});
     parent.GetTransform().SetLocalScale({2, 2, 2});
     parent.GetTransform().SetRotation(glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0)));
@@ -347,9 +346,9 @@ TEST_F(SceneFixture, SettingWorldPositionKeepsTheParent) {
 }
 
 TEST_F(SceneFixture, KeptObjectsSurviveALevelChangeClear) {
-    SceneObject& kept = scene.CreateObject("kept");
+    SceneObject &kept = scene.CreateObject("kept");
     kept.SetKeepAcrossLoads(true);
-    SceneObject& gone = scene.CreateObject("gone");
+    SceneObject &gone = scene.CreateObject("gone");
     ObjectRef keptRef(&kept), goneRef(&gone);
     scene.Clear(true);
     EXPECT_TRUE(keptRef);

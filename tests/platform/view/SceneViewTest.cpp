@@ -1,14 +1,14 @@
+#include "platform/view/SceneView.h"
+
 #include "platform/core/Content.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/UiSystem.h"
-#include "platform/view/SceneView.h"
 #include "platform/visual/Renderers.h"
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 using namespace platform;
 
@@ -16,14 +16,14 @@ namespace {
 
 struct ViewFixture : ::testing::Test {
     // One folder per test: ctest runs the tests of this file in parallel processes.
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   (std::string("scene-view-") +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        (std::string("scene-view-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     Engine engine;
     ContentLibrary content{folder.string()};
     UiSystem ui{engine};
     SceneView view{engine, ui, content};
-    std::vector<SceneObject*> roots;
+    std::vector<SceneObject *> roots;
 
     void SetUp() override {
         std::filesystem::create_directories(folder);
@@ -33,15 +33,15 @@ struct ViewFixture : ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    void Build(const std::string& objects) {
-        Result<void> built = content.BuildLevelFromText("levels/1.json", "{\"objects\": [" + objects + "]}",
-                                                        engine.GetScene(), roots);
+    void Build(const std::string &objects) {
+        Result<void> built =
+            content.BuildLevelFromText("levels/1.json", "{\"objects\": [" + objects + "]}", engine.GetScene(), roots);
         ASSERT_TRUE(built) << built.Fault().message;
         engine.GetScene().Wake(roots);
     }
 };
 
-constexpr const char* kCameraAndBox = R"(
+constexpr const char *kCameraAndBox = R"(
     {"name": "Camera", "position": [0, 0, -5], "components": [{"class": "Camera"}]},
     {"id": "box", "name": "Box", "components": [{"class": "MeshRenderer", "mesh": "box", "material": "Red"}]},
     {"name": "Hud", "components": [{"class": "UiCanvas"}], "children": [
@@ -72,7 +72,7 @@ TEST_F(ViewFixture, BodyPartsDrawWithTheBodysMaterialSoAFlashRecoloursThemAll) {
     view.Describe(frame);
     ASSERT_EQ(frame.meshes.size(), 2u);
     EXPECT_EQ(frame.meshes[1].colour, Color(1, 0, 0, 1) * Color(1, 0.5f, 0.5f, 1));
-    auto* body = engine.GetScene().FindSingle<BodyRenderer>();
+    auto *body = engine.GetScene().FindSingle<BodyRenderer>();
     Result<MaterialRef> glow = content.Material("Glow");
     ASSERT_TRUE(glow);
     body->SetMaterial(*glow);
