@@ -6,7 +6,7 @@
 #include "enemies/EnemyBullet.h"
 #include "meta/StartProgress.h"
 #include "platform/audio/SilentAudio.h"
-#include "platform/core/Content.h"
+#include "platform/content/Content.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/physics/BulletPhysicsWorld.h"
@@ -71,7 +71,7 @@ struct Arena {
         engine.SetPhysics(std::move(physics));
         engine.SetRandom(random);
         engine.SetAudio(&audio);
-        engine.SetContent(&content);
+        UseContent(engine, content);
         ui = std::make_unique<platform::UiSystem>(engine);
         StartProgress::_newHealth = 1e9f;
         engine.RequestLevel(1);

@@ -9,13 +9,13 @@
 //   draw_calls, triangles, items_drawn, items_culled, allocs_per_frame_incl_driver, nproc
 
 #include "AllocationCounter.h"
-#include "platform/render/FontAtlas.h"
-#include "platform/render/Frustum.h"
-#include "platform/render/InstanceBatcher.h"
-#include "platform/render/OverlayBatcher.h"
-#include "platform/render/Renderer.h"
-#include "platform/render/SpriteBatcher.h"
-#include "platform/render/UiBatcher.h"
+#include "platform/gl/FontAtlas.h"
+#include "platform/gl/Frustum.h"
+#include "platform/gl/InstanceBatcher.h"
+#include "platform/gl/OverlayBatcher.h"
+#include "platform/gl/Renderer.h"
+#include "platform/gl/SpriteBatcher.h"
+#include "platform/gl/UiBatcher.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

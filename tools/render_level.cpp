@@ -2,12 +2,12 @@
 // looking at characters, materials and layouts while authoring them.
 //   render_level CONTENT_DIR LEVEL_INDEX OUT.png [FRAMES] [WxH]
 
-#include "platform/core/Content.h"
+#include "platform/content/Content.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/render/Renderer.h"
+#include "platform/gl/Renderer.h"
+#include "platform/graphics/SceneView.h"
 #include "platform/ui/UiSystem.h"
-#include "platform/view/SceneView.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +28,7 @@ int main(int argc, char **argv) {
     }
     Engine engine;
     ContentLibrary content(argv[1]);
-    engine.SetContent(&content);
+    UseContent(engine, content);
     UiSystem ui(engine);
     ui.SetScreenSize(width, height);
     SceneView view(engine, ui, content);

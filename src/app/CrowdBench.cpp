@@ -5,21 +5,21 @@
 #include "enemies/EnemySpawner.h"
 #include "meta/StartProgress.h"
 #include "platform/audio/SilentAudio.h"
-#include "platform/core/Content.h"
+#include "platform/audio/SoundLibrary.h"
+#include "platform/content/Content.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/gl/Renderer.h"
+#include "platform/graphics/SceneView.h"
 #include "platform/physics/BulletPhysicsWorld.h"
 #include "platform/physics/PhysicsLayers.h"
-#include "platform/render/Renderer.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreCommitHook.h"
-#include "platform/ui/SoundLibrary.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSlider.h"
 #include "platform/ui/UiSystem.h"
-#include "platform/view/SceneView.h"
 #include "player/PlayerHealth.h"
 #include "player/PlayerShooting.h"
 #include "progression/PlayerProgress.h"
@@ -144,7 +144,7 @@ public:
         _engine->SetRandom(_random);
         _engine->SetStore(_store.get());
         _engine->SetAudio(&_audio);
-        _engine->SetContent(&_content);
+        UseContent(*_engine, _content);
         _commit = std::make_unique<StoreCommitHook>(*_store);
         _engine->AddHooks(*_commit);
         _ui = std::make_unique<UiSystem>(*_engine);

@@ -4,17 +4,17 @@
 #include "app/FramePacer.h"
 #include "app/RunRecorder.h"
 #include "platform/audio/SilentAudio.h"
+#include "platform/audio/SoundLibrary.h"
 #include "platform/core/Log.h"
+#include "platform/gl/Renderer.h"
+#include "platform/graphics/SceneView.h"
 #include "platform/physics/BulletPhysicsWorld.h"
 #include "platform/physics/PhysicsLayers.h"
-#include "platform/render/Renderer.h"
-#include "platform/render/Window.h"
 #include "platform/services/LocalSocial.h"
 #include "platform/services/OutboxAnalytics.h"
 #include "platform/services/Services.h"
-#include "platform/ui/SoundLibrary.h"
 #include "platform/ui/UiSystem.h"
-#include "platform/view/SceneView.h"
+#include "platform/window/Window.h"
 #include "player/PlayerMovement.h"
 
 #include <chrono>
@@ -125,7 +125,7 @@ int Game::Start() {
     _engine->SetRandom(_random);
     _engine->SetStore(_store.get());
     _engine->SetAudio(_audio.get());
-    _engine->SetContent(&_content);
+    UseContent(*_engine, _content);
     _commit = std::make_unique<StoreCommitHook>(*_store);
     _engine->AddHooks(*_commit);
     _ui = std::make_unique<UiSystem>(*_engine);
@@ -160,7 +160,7 @@ void Game::SetUpRendering() {
         Result<Window> window = Window::Create(options);
         if (window) {
             _window = std::make_unique<Window>(std::move(*window));
-            Result<Renderer> renderer = Renderer::CreateForWindow(*_window);
+            Result<Renderer> renderer = CreateRenderer(*_window);
             if (renderer) {
                 _renderer = std::make_unique<Renderer>(std::move(*renderer));
                 const glm::ivec2 size = _window->DrawableSize();

@@ -1,9 +1,9 @@
 #include "enemies/DashEnemy.h"
 
+#include "platform/animation/AnimationController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
-#include "platform/ui/AnimationController.h"
-#include "platform/visual/Renderers.h"
+#include "platform/graphics/Renderers.h"
 
 namespace {
 // The body renderer sits on child 0 of child 0.

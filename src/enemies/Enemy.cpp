@@ -2,11 +2,11 @@
 
 #include "enemies/EnemySpawner.h"
 #include "meta/GameOverMenu.h"
+#include "platform/animation/AnimationController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
+#include "platform/graphics/Renderers.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/ui/AnimationController.h"
-#include "platform/visual/Renderers.h"
 #include "player/PlayerHealth.h"
 #include "player/PlayerMovement.h"
 

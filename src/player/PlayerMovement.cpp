@@ -1,8 +1,8 @@
 #include "player/PlayerMovement.h"
 
+#include "platform/animation/AnimationController.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/RigidBody.h"
-#include "platform/ui/AnimationController.h"
 #include "player/JoystickMovement.h"
 
 namespace {

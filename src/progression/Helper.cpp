@@ -4,10 +4,10 @@
 #include "enemies/FastEnemy.h"
 #include "enemies/SpikyEnemy.h"
 #include "enemies/SplitEnemy.h"
+#include "platform/animation/AnimationController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
 #include "platform/physics/Collider.h"
-#include "platform/ui/AnimationController.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerRotation.h"
 

@@ -3,9 +3,9 @@
 
 #include "enemies/Enemy.h"
 #include "meta/GameOverMenu.h"
+#include "platform/audio/SoundLibrary.h"
 #include "platform/core/Random.h"
 #include "platform/physics/PhysicsLayers.h"
-#include "platform/ui/SoundLibrary.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiRect.h"
 #include "player/PlayerMovement.h"

@@ -3,7 +3,7 @@
 #include "enemies/DashEnemy.h"
 
 #include "EnemyFixture.h"
-#include "platform/ui/AnimationController.h"
+#include "platform/animation/AnimationController.h"
 
 namespace {
 

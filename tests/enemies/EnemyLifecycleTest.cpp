@@ -7,7 +7,7 @@
 #include "enemies/FastEnemy.h"
 #include "enemies/SpikyEnemy.h"
 #include "enemies/SplitEnemy.h"
-#include "platform/ui/AnimationController.h"
+#include "platform/animation/AnimationController.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The end of a run: the results sequences, the tally they show and pay, their panels and buttons.
 
 #include "MetaFixture.h"
-#include "platform/ui/AnimationController.h"
-#include "platform/ui/Camera.h"
+#include "platform/animation/AnimationController.h"
+#include "platform/graphics/Camera.h"
 #include "player/HealthBar.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerRotation.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The player's fixture level (tests/data/player/levels/1.json) loaded headless, with what a player would see of it.
 
+#include "platform/animation/AnimationController.h"
 #include "platform/core/Math.h"
-#include "platform/ui/AnimationController.h"
 #include "platform/ui/UiRect.h"
 #include "player/JoystickMovement.h"
 #include "player/PlayerMovement.h"

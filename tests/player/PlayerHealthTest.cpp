@@ -3,7 +3,7 @@
 #include "PlayerFixture.h"
 #include "meta/GameOverMenu.h"
 #include "meta/StartProgress.h"
-#include "platform/ui/Camera.h"
+#include "platform/graphics/Camera.h"
 #include "platform/ui/UiSlider.h"
 #include "player/HealthBar.h"
 

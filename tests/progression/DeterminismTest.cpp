@@ -56,7 +56,7 @@ protected:
         engine->SetPhysics(std::make_unique<platform::BulletPhysicsWorld>());
         engine->SetRandom(random);
         engine->SetAudio(&audio);
-        engine->SetContent(&content);
+        UseContent(*engine, content);
         engine->SetStore(store.get());
         engine->AddHooks(*commit);
         ui = std::make_unique<platform::UiSystem>(*engine);

@@ -3,8 +3,8 @@
 #include "progression/Helper.h"
 
 #include "ProgressionFixture.h"
+#include "platform/animation/AnimationController.h"
 #include "platform/core/Math.h"
-#include "platform/ui/AnimationController.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerShooting.h"
 

@@ -11,7 +11,7 @@
 //   }
 
 #include "platform/audio/SilentAudio.h"
-#include "platform/core/Content.h"
+#include "platform/content/Content.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -41,7 +41,7 @@ protected:
         engine->SetPhysics(std::make_unique<platform::BulletPhysicsWorld>());
         engine->SetRandom(random);
         engine->SetAudio(&audio);
-        engine->SetContent(&content);
+        UseContent(*engine, content);
         engine->SetStore(store.get());
         commit = std::make_unique<platform::StoreCommitHook>(*store);
         engine->AddHooks(*commit);

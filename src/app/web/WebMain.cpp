@@ -21,14 +21,14 @@
 #include "app/Options.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/SilentAudio.h"
-#include "platform/core/Content.h"
+#include "platform/content/Content.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
-#include "platform/render/Renderer.h"
-#include "platform/render/Window.h"
+#include "platform/gl/Renderer.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreCommitHook.h"
+#include "platform/window/Window.h"
 #include "player/PlayerMovement.h"
 
 #include <algorithm>
@@ -228,7 +228,7 @@ bool WebApp::Start() {
     if (!window)
         return Fail("no WebGL 2 canvas could be set up: " + window.Fault().message);
     _window = std::make_unique<Window>(std::move(*window));
-    Result<Renderer> renderer = Renderer::CreateForWindow(*_window);
+    Result<Renderer> renderer = CreateRenderer(*_window);
     if (!renderer)
         return Fail("WebGL 2 is there but the renderer cannot use it: " + renderer.Fault().message);
     _renderer = std::make_unique<Renderer>(std::move(*renderer));
@@ -242,7 +242,7 @@ bool WebApp::Start() {
     _engine->SetRandom(_random);
     _engine->SetAudio(_audio.get());
     _engine->SetStore(_store.get());
-    _engine->SetContent(&_content);
+    UseContent(*_engine, _content);
     _commit = std::make_unique<StoreCommitHook>(*_store);
     _engine->AddHooks(*_commit);
     _page = std::make_unique<PageFrame>(*_window, *_renderer);

@@ -1,7 +1,6 @@
 #include "platform/core/Engine.h"
 
 #include "platform/core/Assert.h"
-#include "platform/core/Content.h"
 
 #include <algorithm>
 
@@ -73,14 +72,14 @@ void Engine::LoadRequestedLevel() {
     const int index = _requestedLevel;
     _requestedLevel = -1;
     _loadFault.reset();
-    if (!_content) {
+    if (!_levels) {
         _loadFault = std::make_unique<Error>(Error{"no content to load level " + std::to_string(index) + " from"});
         RequestQuit();
         return;
     }
     _scene.Clear(true);
     std::vector<SceneObject *> roots;
-    Result<void> built = _content->BuildLevel(index, _scene, roots);
+    Result<void> built = _levels->BuildLevel(index, _scene, roots);
     if (!built) {
         _loadFault = std::make_unique<Error>(built.Fault());
         Log::Error("content", built.Fault().message);

@@ -2,6 +2,7 @@
 // The engine: owns the scene, time, routines and the plugged-in worlds, and runs one frame in the fixed order of
 // RunFrame(). Nothing else decides who runs when.
 
+#include "platform/core/LevelSource.h"
 #include "platform/core/Random.h"
 #include "platform/core/Result.h"
 #include "platform/core/Routine.h"
@@ -76,8 +77,10 @@ public:
     void SetAudio(Audio *audio) { _audio = audio; }
     Audio *GetAudio() const { return _audio; }
 
-    // Level loading: the content that builds a level by index. A load requested during a frame happens at step 1
-    // of the next one.
+    // Level loading: what builds a level by index. A load requested during a frame happens at step 1 of the next one.
+    void SetLevelSource(LevelSource *levels) { _levels = levels; }
+    // The content library, for components that read more of it when they are made (animations, materials); set
+    // with the level source by platform/content's UseContent.
     void SetContent(ContentLibrary *content) { _content = content; }
     ContentLibrary *Content() const { return _content; }
     void RequestLevel(int index) { _requestedLevel = index; }
@@ -131,6 +134,7 @@ private:
     Random *_random = &_defaultRandom;
     Store *_store = nullptr;
     Audio *_audio = nullptr;
+    LevelSource *_levels = nullptr;
     ContentLibrary *_content = nullptr;
     int _requestedLevel = -1;
     int _levelIndex = -1;

@@ -1,6 +1,6 @@
 #include "platform/physics/PhysicsLayers.h"
 
-#include "platform/core/Content.h"
+#include "platform/content/Content.h"
 
 #include <nlohmann/json.hpp>
 

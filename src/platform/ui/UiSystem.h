@@ -14,7 +14,7 @@
 // While handlers run, PointerPosition() gives the position of the event being delivered.
 
 #include "platform/core/Engine.h"
-#include "platform/ui/PointerInput.h"
+#include "platform/input/PointerInput.h"
 #include "platform/ui/Rect.h"
 
 #include <type_traits>

@@ -1,5 +1,5 @@
-#include "Probes.h"
 #include "platform/core/Engine.h"
+#include "support/Probes.h"
 
 #include <gtest/gtest.h>
 

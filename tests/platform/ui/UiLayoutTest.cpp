@@ -1,6 +1,6 @@
-#include "CaseName.h"
 #include "UiFixture.h"
 #include "platform/core/Log.h"
+#include "support/CaseName.h"
 
 using namespace platform;
 using namespace uitest;

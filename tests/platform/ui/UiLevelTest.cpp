@@ -1,9 +1,9 @@
-#include "TempContent.h"
 #include "UiProbe.h"
-#include "platform/core/Content.h"
-#include "platform/ui/AnimationController.h"
+#include "platform/animation/AnimationController.h"
+#include "platform/content/Content.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
+#include "support/TempContent.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ protected:
     ContentLibrary content{files.Folder()};
 
     void SetUp() override {
-        engine.SetContent(&content);
+        UseContent(engine, content);
         files.Write("animation/hero.json", R"({"default": "Idle", "states": {"Idle": {"clip": "idle"}},
             "clips": {"idle": {"channels": [{"path": "Body", "kind": "bob", "amplitude": 0.1}]}}})");
     }

@@ -1,9 +1,9 @@
-#include "CaseName.h"
 #include "UiFixture.h"
 #include "UiProbe.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiPointerArea.h"
+#include "support/CaseName.h"
 
 #include <algorithm>
 #include <cctype>

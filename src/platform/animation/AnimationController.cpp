@@ -1,0 +1,353 @@
+#include "platform/animation/AnimationController.h"
+
+#include "platform/animation/AnimationLibrary.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/SpareBuffers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace platform {
+namespace {
+
+constexpr float kTwoPi = 6.28318530718f;
+// Keeps a squash from flattening a part to nothing (and the pose from becoming singular).
+constexpr float kMinScaleFactor = 0.01f;
+
+// Names asked for while no definition is loaded, and controller files that failed: each logged once.
+std::set<std::string, std::less<>> &Reported() {
+    static std::set<std::string, std::less<>> reported;
+    return reported;
+}
+
+void LogOnce(std::string_view key, LogLevel level, std::string_view text) {
+    if (Reported().find(key) != Reported().end())
+        return;
+    Reported().emplace(key);
+    Log::Write(level, "animation", text);
+}
+
+float Eased(float progress) {
+    const float t = std::clamp(progress, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+} // namespace
+
+GAME_REGISTER(AnimationController) {
+    c.Field("controller", &AnimationController::controller);
+    c.Check(&AnimationController::CheckContent);
+}
+
+// Definition and binding ----------------------------------------------------------------------------------------------
+
+AnimationController::~AnimationController() {
+    SpareBuffers<char>::Give(_bools);
+    SpareBuffers<char>::Give(_triggers);
+    SpareBuffers<Target>::Give(_targets);
+}
+
+void AnimationController::SetDefinition(std::shared_ptr<const AnimationDefinition> definition) {
+    RestoreClip();
+    _definition = std::move(definition);
+    _bound = false;
+    _state = -1;
+    _transitionsDue = true;
+    _targets.clear();
+    const std::size_t bools = _definition ? _definition->bools.size() : 0;
+    const std::size_t triggers = _definition ? _definition->triggers.size() : 0;
+    SpareBuffers<char>::Reserve(_bools, bools);
+    SpareBuffers<char>::Reserve(_triggers, triggers);
+    _bools.assign(bools, 0);
+    _triggers.assign(triggers, 0);
+    if (IsActive())
+        Bind();
+}
+
+void AnimationController::LoadDefinition() {
+    if (_definition || _loadFailed || controller.empty())
+        return;
+    ContentLibrary *content = Engine::Exists() ? Engine::Current().Content() : nullptr;
+    if (!content) {
+        _loadFailed = true;
+        LogOnce(controller, LogLevel::Error, "no content to read animation controller \"" + controller + "\" from");
+        return;
+    }
+    Result<std::shared_ptr<const AnimationDefinition>> loaded = LoadAnimationDefinition(*content, controller);
+    if (!loaded) {
+        _loadFailed = true;
+        LogOnce(controller, LogLevel::Error, loaded.Fault().message);
+        return;
+    }
+    SetDefinition(loaded.Value());
+}
+
+void AnimationController::Bind() {
+    if (_bound || !_definition)
+        return;
+    _bound = true;
+    SpareBuffers<Target>::Reserve(_targets, _definition->targets.size());
+    _targets.resize(_definition->targets.size());
+    for (std::size_t i = 0; i < _targets.size(); ++i) {
+        const std::string &path = _definition->targets[i];
+        Target &target = _targets[i];
+        target.self = path.empty();
+        SceneObject *object = target.self ? &Object() : Object().FindChild(path);
+        if (!object)
+            _definition->WarnOnce(path, _definition->file + ": " + Object().Name() + " has no child \"" + path +
+                                            "\"; that part stays still");
+        target.object = ObjectRef(object);
+        if (object) {
+            const Transform &t = object->GetTransform();
+            target.rest = {t.LocalPosition(), t.LocalRotation(), t.LocalScale()};
+        }
+    }
+    EnterState(_definition->defaultState);
+}
+
+void AnimationController::OnCreate() {
+    LoadDefinition();
+}
+
+void AnimationController::OnEnable() {
+    LoadDefinition();
+    Bind();
+}
+
+void AnimationController::OnDisable() {
+    RestoreClip();
+}
+
+// Parameters --------------------------------------------------------------------------------------------------------
+
+void AnimationController::SetBool(std::string_view name, bool value) {
+    LoadDefinition();
+    const int index = _definition ? _definition->FindBool(name) : -1;
+    if (index < 0) {
+        if (_definition)
+            _definition->ReportUnknownParameter(name, "bool");
+        else
+            LogOnce(name, LogLevel::Warning, "bool \"" + std::string(name) + "\" set on a controller with no states");
+        return;
+    }
+    char &held = _bools[static_cast<std::size_t>(index)];
+    if (held != static_cast<char>(value))
+        _transitionsDue = true;
+    held = value;
+}
+
+bool AnimationController::GetBool(std::string_view name) const {
+    const int index = _definition ? _definition->FindBool(name) : -1;
+    if (index < 0) {
+        if (_definition)
+            _definition->ReportUnknownParameter(name, "bool");
+        return false;
+    }
+    return _bools[static_cast<std::size_t>(index)] != 0;
+}
+
+void AnimationController::SetTrigger(std::string_view name) {
+    LoadDefinition();
+    const int index = _definition ? _definition->FindTrigger(name) : -1;
+    if (index < 0) {
+        if (_definition)
+            _definition->ReportUnknownParameter(name, "trigger");
+        else
+            LogOnce(name, LogLevel::Warning,
+                    "trigger \"" + std::string(name) + "\" set on a controller with no states");
+        return;
+    }
+    _triggers[static_cast<std::size_t>(index)] = 1;
+    _transitionsDue = true;
+}
+
+void AnimationController::ResetTrigger(std::string_view name) {
+    const int index = _definition ? _definition->FindTrigger(name) : -1;
+    if (index >= 0)
+        _triggers[static_cast<std::size_t>(index)] = 0;
+}
+
+std::string_view AnimationController::CurrentState() const {
+    if (!_definition || _state < 0)
+        return {};
+    return _definition->states[static_cast<std::size_t>(_state)].name;
+}
+
+// State machine -------------------------------------------------------------------------------------------------------
+
+const AnimationClip *AnimationController::CurrentClip() const {
+    if (!_definition || _state < 0)
+        return nullptr;
+    const int clip = _definition->states[static_cast<std::size_t>(_state)].clip;
+    return clip >= 0 ? &_definition->clips[static_cast<std::size_t>(clip)] : nullptr;
+}
+
+void AnimationController::EnterState(int state) {
+    RestoreClip();
+    _state = state;
+    _transitionsDue = true;
+    _clipTime = 0.0f;
+    _stateTime = 0.0f;
+    // The object itself is animated from where it stands as the state begins.
+    if (const AnimationClip *clip = CurrentClip())
+        for (const AnimationClipTarget &part : clip->targets) {
+            Target &target = _targets[static_cast<std::size_t>(part.target)];
+            if (const SceneObject *object = target.self ? target.object.Get() : nullptr) {
+                const Transform &t = object->GetTransform();
+                target.rest = {t.LocalPosition(), t.LocalRotation(), t.LocalScale()};
+            }
+        }
+}
+
+bool AnimationController::Holds(const AnimationTransition &transition) const {
+    const auto p = static_cast<std::size_t>(transition.parameter);
+    switch (transition.condition) {
+    case AnimationCondition::Trigger:
+        return _triggers[p] != 0;
+    case AnimationCondition::BoolTrue:
+        return _bools[p] != 0;
+    case AnimationCondition::BoolFalse:
+        return _bools[p] == 0;
+    }
+    return false;
+}
+
+bool AnimationController::FollowTransition() {
+    // Which transition holds changes only with a trigger, a bool or the state; a crowd's controllers mostly see none.
+    if (!_transitionsDue)
+        return false;
+    const AnimationTransition *taken = nullptr;
+    for (const AnimationTransition &t : _definition->anyState) {
+        // A bool held true would restart its state every frame; only a trigger restarts the state it leads to.
+        if ((t.to != _state || t.condition == AnimationCondition::Trigger) && Holds(t)) {
+            taken = &t;
+            break;
+        }
+    }
+    if (!taken)
+        for (const AnimationTransition &t : _definition->states[static_cast<std::size_t>(_state)].transitions)
+            if (Holds(t)) {
+                taken = &t;
+                break;
+            }
+    if (!taken) {
+        _transitionsDue = false;
+        return false;
+    }
+    if (taken->condition == AnimationCondition::Trigger)
+        _triggers[static_cast<std::size_t>(taken->parameter)] = 0;
+    EnterState(taken->to);
+    return true;
+}
+
+void AnimationController::OnLateFrame() {
+    if (!_bound || _state < 0)
+        return;
+    if (!FollowTransition()) {
+        const float dt = Engine::Current().GetTime().frameTime;
+        _clipTime += dt;
+        _stateTime += dt;
+        const AnimationClip *clip = CurrentClip();
+        const float duration = clip ? clip->duration : 0.0f;
+        if (clip && clip->loop && duration > 0.0f)
+            _clipTime = std::fmod(_clipTime, duration);
+        const int next = _definition->states[static_cast<std::size_t>(_state)].next;
+        if (next >= 0 && _stateTime >= duration)
+            EnterState(next);
+    }
+    ApplyClip();
+}
+
+// Clips -------------------------------------------------------------------------------------------------------------
+
+void AnimationController::ApplyClip() {
+    const AnimationClip *clip = CurrentClip();
+    if (!clip)
+        return;
+    const float t = clip->loop ? _clipTime : std::min(_clipTime, clip->duration);
+    const float ramp = clip->duration > 0.0f ? Eased(t / clip->duration) : 1.0f;
+    for (const AnimationClipTarget &part : clip->targets)
+        _targets[static_cast<std::size_t>(part.target)].offset = Pose{};
+    for (const AnimationChannel &channel : clip->channels) {
+        Pose &offset = _targets[static_cast<std::size_t>(channel.target)].offset;
+        const float cycles = channel.frequency * t + channel.phase;
+        const float wave = std::sin(kTwoPi * cycles);
+        switch (channel.kind) {
+        case AnimationChannelKind::Bob:
+            offset.position += channel.axis * (channel.amplitude * wave);
+            break;
+        case AnimationChannelKind::Move:
+            offset.position += channel.offset * ramp;
+            break;
+        case AnimationChannelKind::Swing:
+            offset.rotation = offset.rotation * glm::angleAxis(glm::radians(channel.amplitude * wave), channel.axis);
+            break;
+        case AnimationChannelKind::Spin:
+            offset.rotation = offset.rotation * glm::angleAxis(kTwoPi * std::fmod(cycles, 1.0f), channel.axis);
+            break;
+        case AnimationChannelKind::Tilt:
+            offset.rotation = offset.rotation * glm::angleAxis(glm::radians(channel.amplitude * ramp), channel.axis);
+            break;
+        case AnimationChannelKind::Squash: {
+            const float v = channel.amplitude * wave;
+            const Vec3 along = channel.axis;
+            const Vec3 factor = along * (1.0f + v) + (Vec3(1.0f) - along) * (1.0f - 0.5f * v);
+            offset.scale *= glm::max(factor, Vec3(kMinScaleFactor));
+            break;
+        }
+        }
+    }
+    for (const AnimationClipTarget &part : clip->targets)
+        Write(_targets[static_cast<std::size_t>(part.target)], part);
+}
+
+void AnimationController::RestoreClip() {
+    const AnimationClip *clip = CurrentClip();
+    if (!clip || !_bound)
+        return;
+    for (const AnimationClipTarget &part : clip->targets) {
+        Target &target = _targets[static_cast<std::size_t>(part.target)];
+        target.offset = Pose{};
+        Write(target, part);
+    }
+}
+
+void AnimationController::Write(const Target &target, const AnimationClipTarget &parts) const {
+    SceneObject *object = target.object.Get();
+    if (!object)
+        return;
+    Transform &t = object->GetTransform();
+    if (parts.position)
+        t.SetLocalPosition(target.rest.position + target.offset.position);
+    if (parts.rotation)
+        t.SetLocalRotation(target.rest.rotation * target.offset.rotation);
+    if (parts.scale)
+        t.SetLocalScale(target.rest.scale * target.offset.scale);
+}
+
+// Content checks ------------------------------------------------------------------------------------------------------
+
+Result<void> AnimationController::CheckDefinition(const AnimationDefinition &definition) const {
+    for (const std::string &path : definition.targets)
+        if (!path.empty() && !Object().FindChild(path))
+            return Error{"controller: " + definition.file + " animates \"" + path + "\", which " + Object().Name() +
+                         " does not have"};
+    return Success();
+}
+
+Result<void> AnimationController::CheckContent() const {
+    if (controller.empty())
+        return Success();
+    // Without content on the engine there is nothing to read the file from; creation will log that.
+    ContentLibrary *content = Engine::Exists() ? Engine::Current().Content() : nullptr;
+    if (!content)
+        return Success();
+    Result<std::shared_ptr<const AnimationDefinition>> loaded = LoadAnimationDefinition(*content, controller);
+    if (!loaded)
+        return Error{"controller: " + loaded.Fault().message};
+    return CheckDefinition(*loaded.Value());
+}
+
+} // namespace platform

@@ -1,0 +1,96 @@
+#pragma once
+// Plays a character's procedural clips from a small state machine driven by named bool and trigger parameters
+// (see AnimationDefinition.h for the content format). Clips are applied in the late frame step.
+//
+// - The definition comes from `controller` (content/animation/<controller>.json, through LoadAnimationDefinition) at
+//   creation, or is given in code with SetDefinition. Parameters start false; the state starts at the default.
+//   A definition given in code is run-time state: spawned copies get theirs from `controller`.
+// - Children are written relative to the rest pose they had when the controller first started; the object itself
+//   ("" in a clip) relative to the pose it had when the state began. Only what the current clip animates is
+//   written, so an object's own transform is left alone unless a clip moves it. A clip that moves the object itself
+//   holds it at that pose plus the clip's offsets: meant for objects nothing else moves meanwhile (a camera on its
+//   rig, a dying enemy).
+// - Disabled (SetEnabled(false)), the controller keeps its parameters and state but plays nothing, and what it
+//   animated goes back to rest.
+// - Asking for a parameter the definition lacks is logged once per name and otherwise ignored.
+
+#include "platform/animation/AnimationDefinition.h"
+#include "platform/core/Behaviour.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class AnimationController : public Behaviour {
+    GAME_CLASS(AnimationController, Behaviour)
+public:
+    // A name under content/animation/, without ".json"; empty until a definition is given in code.
+    std::string controller;
+
+    // Replaces the definition: parameters reset, the default state starts. Null stops playing.
+    void SetDefinition(std::shared_ptr<const AnimationDefinition> definition);
+    const AnimationDefinition *Definition() const { return _definition.get(); }
+
+    void SetBool(std::string_view name, bool value);
+    bool GetBool(std::string_view name) const;
+    // Stays set until a transition uses it.
+    void SetTrigger(std::string_view name);
+    void ResetTrigger(std::string_view name);
+    // The current state's name; empty with no definition.
+    std::string_view CurrentState() const;
+    // Game seconds since the current state began.
+    float StateTime() const { return _stateTime; }
+
+    // At load: the controller file parses and every path it animates is a child of this object.
+    Result<void> CheckContent() const;
+    // The same test for a definition given in code.
+    Result<void> CheckDefinition(const AnimationDefinition &definition) const;
+
+    ~AnimationController() override;
+
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnLateFrame() override;
+
+private:
+    struct Pose {
+        Vec3 position{0.0f};
+        Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        Vec3 scale{1.0f};
+    };
+    struct Target {
+        ObjectRef object;
+        bool self = false;
+        Pose rest;
+        // This frame's offsets from rest, filled by the clip.
+        Pose offset;
+    };
+
+    void LoadDefinition();
+    void Bind();
+    void EnterState(int state);
+    bool FollowTransition();
+    bool Holds(const AnimationTransition &transition) const;
+    void ApplyClip();
+    void RestoreClip();
+    void Write(const Target &target, const AnimationClipTarget &parts) const;
+    const AnimationClip *CurrentClip() const;
+
+    std::shared_ptr<const AnimationDefinition> _definition;
+    std::vector<char> _bools;
+    std::vector<char> _triggers;
+    std::vector<Target> _targets;
+    int _state = -1;
+    float _clipTime = 0.0f;
+    float _stateTime = 0.0f;
+    bool _bound = false;
+    bool _loadFailed = false;
+    // Set when a trigger, a bool or the state changes: only then can a transition newly hold.
+    bool _transitionsDue = true;
+};
+
+} // namespace platform

@@ -1,0 +1,102 @@
+#include "platform/gl/InstanceBatcher.h"
+
+#include "platform/core/Log.h"
+#include "platform/gl/UiBatcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+#include <string>
+
+namespace platform {
+namespace {
+
+InstanceData ToInstance(const MeshItem &item) {
+    const glm::mat4 rows = glm::transpose(item.model);
+    return {
+        {rows[0], rows[1], rows[2]}, ToBytes(item.colour), ToBytes(glm::vec4(item.emissive, item.unlit ? 1.0f : 0.0f))};
+}
+
+constexpr auto kLevels = static_cast<std::uint32_t>(kDetailLevels);
+
+std::uint32_t DetailLevel(const MeshBounds &bounds, float radius, float depth, const DetailRule &rule) {
+    if (depth <= 0.0f)
+        return 0;
+    const float pixels = radius * rule.pixelsPerUnitAtUnitDepth / depth;
+    std::uint32_t level = pixels < rule.tinyBelowPixels ? 2 : pixels < rule.coarseBelowPixels ? 1 : 0;
+    while (level > 0 && !bounds.hasLevel[level])
+        --level;
+    return level;
+}
+
+} // namespace
+
+void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const MeshBounds> bounds, const Frustum &frustum,
+                            glm::vec3 cameraPosition, const DetailRule &detail) {
+    _opaqueItems.clear();
+    _seeThrough.clear();
+    _batches.clear();
+    _countPerSlot.assign(kDetailLevels * bounds.size(), 0);
+    _culled = 0;
+
+    for (std::uint32_t i = 0; i < items.size(); ++i) {
+        const MeshItem &item = items[i];
+        if (item.mesh.IsNone() || item.mesh.value > bounds.size()) {
+            if (!item.mesh.IsNone() && !_reportedUnknownMesh) {
+                _reportedUnknownMesh = true;
+                Log::Warning("render", "a mesh item names mesh " + std::to_string(item.mesh.value) +
+                                           ", which the renderer does not have; such items are skipped");
+            }
+            continue;
+        }
+        const MeshBounds &local = bounds[item.mesh.value - 1];
+        const glm::vec3 centre = glm::vec3(item.model * glm::vec4(local.centre, 1.0f));
+        const float stretch = std::sqrt(std::max({glm::dot(glm::vec3(item.model[0]), glm::vec3(item.model[0])),
+                                                  glm::dot(glm::vec3(item.model[1]), glm::vec3(item.model[1])),
+                                                  glm::dot(glm::vec3(item.model[2]), glm::vec3(item.model[2]))}));
+        const float radius = local.radius * stretch;
+        if (!frustum.MayShow(centre, radius)) {
+            ++_culled;
+            continue;
+        }
+        const glm::vec3 away = centre - cameraPosition;
+        const float depth = glm::dot(away, detail.cameraForward);
+        const std::uint32_t slot = static_cast<std::uint32_t>(kDetailLevels) * (item.mesh.value - 1) +
+                                   DetailLevel(local, radius, depth, detail);
+        if (item.colour.a < 1.0f) {
+            _seeThrough.push_back({glm::dot(away, away), i, slot});
+        } else {
+            _opaqueItems.push_back({i, slot});
+            ++_countPerSlot[slot];
+        }
+    }
+
+    // Counting sort by mesh: every mesh's instances end up side by side in one pass.
+    _instances.resize(_opaqueItems.size() + _seeThrough.size());
+    std::uint32_t next = 0;
+    for (std::uint32_t slot = 0; slot < _countPerSlot.size(); ++slot) {
+        const std::uint32_t count = _countPerSlot[slot];
+        if (count == 0)
+            continue;
+        _batches.push_back({MeshId{slot / kLevels + 1}, next, count, false, static_cast<std::uint8_t>(slot % kLevels)});
+        _countPerSlot[slot] = next; // from here on: where this slot's next instance goes
+        next += count;
+    }
+    for (const Visible &visible : _opaqueItems)
+        _instances[_countPerSlot[visible.slot]++] = ToInstance(items[visible.item]);
+
+    std::sort(_seeThrough.begin(), _seeThrough.end(),
+              [](const SeeThrough &a, const SeeThrough &b) { return a.distanceSquared > b.distanceSquared; });
+    for (const SeeThrough &entry : _seeThrough) {
+        const MeshId mesh{entry.slot / kLevels + 1};
+        const auto level = static_cast<std::uint8_t>(entry.slot % kLevels);
+        if (_batches.empty() || !_batches.back().transparent || _batches.back().mesh != mesh ||
+            _batches.back().detail != level)
+            _batches.push_back({mesh, next, 0, true, level});
+        ++_batches.back().instanceCount;
+        _instances[next++] = ToInstance(items[entry.item]);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,84 @@
+#pragma once
+// Turns the frame's mesh items into per-instance data grouped by mesh, so each mesh is one instanced draw
+// however many items use it. Items outside the view are dropped; see-through items come last, farthest first.
+// CPU only: the renderer uploads Instances() and draws Batches().
+
+#include "platform/gl/FrameDescription.h"
+#include "platform/gl/Frustum.h"
+
+#include <array>
+#include <cstdint>
+#include <glm/gtc/type_precision.hpp>
+#include <glm/vec4.hpp>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+// A mesh can come in three levels of detail: full, coarse and tiny.
+inline constexpr std::size_t kDetailLevels = 3;
+
+// A mesh's bounding sphere in its own space, and which levels of detail it has.
+struct MeshBounds {
+    glm::vec3 centre{0.0f};
+    float radius = 0.0f;
+    std::array<bool, kDetailLevels> hasLevel{true, false, false};
+};
+
+// Items whose bounding sphere looks smaller on screen (radius in pixels) than these use the coarse or the tiny
+// mesh, or the finest one they have above that: a crowd of small figures costs a fraction of the triangles and
+// looks the same.
+struct DetailRule {
+    glm::vec3 cameraForward{0.0f, 0.0f, 1.0f};
+    float pixelsPerUnitAtUnitDepth = 0.0f; // 0: always the full mesh
+    float coarseBelowPixels = 24.0f;
+    float tinyBelowPixels = 8.0f;
+};
+
+// Kept small, because the vertex stage fetches it again for every vertex: the model's affine part as three rows
+// (a model matrix's last row is always 0 0 0 1), colour and emissive in bytes (the frame has 8 bits a channel).
+struct InstanceData {
+    glm::vec4 modelRows[3];
+    glm::u8vec4 colour;
+    glm::u8vec4 emissive; // w: 255 for unlit
+};
+
+struct MeshBatch {
+    MeshId mesh;
+    std::uint32_t firstInstance = 0;
+    std::uint32_t instanceCount = 0;
+    bool transparent = false;
+    std::uint8_t detail = 0; // 0 full, 1 coarse, 2 tiny
+};
+
+class InstanceBatcher {
+public:
+    // `bounds[i]` belongs to the mesh with id i + 1; items naming any other id are skipped (and logged once).
+    void Build(std::span<const MeshItem> items, std::span<const MeshBounds> bounds, const Frustum &frustum,
+               glm::vec3 cameraPosition, const DetailRule &detail = {});
+
+    std::span<const InstanceData> Instances() const { return _instances; }
+    std::span<const MeshBatch> Batches() const { return _batches; }
+    int CulledCount() const { return _culled; }
+
+private:
+    struct SeeThrough {
+        float distanceSquared;
+        std::uint32_t item;
+        std::uint32_t slot;
+    };
+    struct Visible {
+        std::uint32_t item;
+        std::uint32_t slot; // kDetailLevels x mesh index + level of detail
+    };
+
+    std::vector<Visible> _opaqueItems;
+    std::vector<SeeThrough> _seeThrough;
+    std::vector<std::uint32_t> _countPerSlot;
+    std::vector<InstanceData> _instances;
+    std::vector<MeshBatch> _batches;
+    int _culled = 0;
+    bool _reportedUnknownMesh = false;
+};
+
+} // namespace platform
