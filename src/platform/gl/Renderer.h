@@ -38,7 +38,6 @@
 
 namespace platform {
 
-
 struct FrameStats {
     int drawCalls = 0;
     int meshInstances = 0;            // mesh items drawn
