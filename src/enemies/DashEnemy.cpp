@@ -3,7 +3,7 @@
 #include "platform/animation/AnimationController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
-#include "platform/graphics/Renderers.h"
+#include "platform/graphics/LineRenderer.h"
 
 namespace {
 // The body renderer sits on child 0 of child 0.

@@ -5,7 +5,7 @@
 #include "platform/animation/AnimationController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
-#include "platform/graphics/Renderers.h"
+#include "platform/graphics/BodyRenderer.h"
 #include "platform/physics/RigidBody.h"
 #include "player/PlayerHealth.h"
 #include "player/PlayerMovement.h"

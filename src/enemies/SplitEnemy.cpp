@@ -1,7 +1,7 @@
 #include "enemies/SplitEnemy.h"
 
 #include "platform/core/Engine.h"
-#include "platform/graphics/Renderers.h"
+#include "platform/graphics/BodyRenderer.h"
 
 namespace {
 // The body renderer sits on child 0 of child 0.

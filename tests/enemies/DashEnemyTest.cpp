@@ -4,6 +4,7 @@
 
 #include "EnemyFixture.h"
 #include "platform/animation/AnimationController.h"
+#include "platform/graphics/LineRenderer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "meta/GameOverMenu.h"
 #include "meta/StartProgress.h"
 #include "platform/core/Math.h"
-#include "platform/graphics/Renderers.h"
+#include "platform/graphics/BodyRenderer.h"
 #include "platform/physics/BulletPhysicsWorld.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/RigidBody.h"

@@ -4,7 +4,8 @@
 #include "platform/animation/AnimationController.h"
 #include "platform/content/Content.h"
 #include "platform/core/Engine.h"
-#include "platform/graphics/Renderers.h"
+#include "platform/graphics/LineRenderer.h"
+#include "platform/graphics/ParticleBurst.h"
 #include "support/CountedNew.h"
 
 #include <filesystem>

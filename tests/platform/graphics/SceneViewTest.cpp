@@ -3,7 +3,9 @@
 #include "platform/content/Content.h"
 #include "platform/core/Engine.h"
 #include "platform/gl/Renderer.h"
-#include "platform/graphics/Renderers.h"
+#include "platform/graphics/BodyPart.h"
+#include "platform/graphics/BodyRenderer.h"
+#include "platform/graphics/MeshRenderer.h"
 #include "platform/ui/UiSystem.h"
 
 #include <filesystem>

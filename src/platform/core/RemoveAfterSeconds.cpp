@@ -1,0 +1,15 @@
+#include "platform/core/RemoveAfterSeconds.h"
+
+#include "platform/core/Engine.h"
+
+namespace platform {
+
+GAME_REGISTER(RemoveAfterSeconds) {
+    c.Field("seconds", &RemoveAfterSeconds::seconds);
+}
+
+void RemoveAfterSeconds::OnFirstFrame() {
+    Engine::Current().GetScene().RemoveAfter(Object(), seconds);
+}
+
+} // namespace platform

@@ -1,0 +1,90 @@
+#include "platform/graphics/ParticleBurst.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/SpareBuffers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace platform {
+
+GAME_REGISTER(ParticleBurst) {
+    c.Field("count", &ParticleBurst::count);
+    c.Field("speed", &ParticleBurst::speed);
+    c.Field("speedJitter", &ParticleBurst::speedJitter);
+    c.Field("lifetime", &ParticleBurst::lifetime);
+    c.Field("color", &ParticleBurst::color);
+    c.Field("endColor", &ParticleBurst::endColor);
+    c.Field("size", &ParticleBurst::size);
+    c.Field("endSize", &ParticleBurst::endSize);
+    c.Field("gravity", &ParticleBurst::gravity);
+    c.Field("upwardBias", &ParticleBurst::upwardBias);
+    c.Field("additive", &ParticleBurst::additive);
+    c.Field("removeObjectWhenDone", &ParticleBurst::removeObjectWhenDone);
+    c.Field("repeatEvery", &ParticleBurst::repeatEvery);
+    c.Check(&ParticleBurst::CheckContent);
+}
+
+Result<void> ParticleBurst::CheckContent() const {
+    if (count < 0 || count > 2000)
+        return Error{"count: must be between 0 and 2000"};
+    if (!(lifetime > 0.0f))
+        return Error{"lifetime: must be above 0"};
+    return Success();
+}
+
+ParticleBurst::~ParticleBurst() {
+    SpareBuffers<Particle>::Give(_particles);
+}
+
+void ParticleBurst::OnEnable() {
+    // Each burst differs a little, but the same run always looks the same.
+    _seed = Object().Id().index * 2654435761u + 12345u;
+    _particles.clear();
+    _sinceBurst = 0.0f;
+    Emit();
+}
+
+void ParticleBurst::Emit() {
+    const Vec3 origin = GetTransform().Position();
+    auto next = [this]() {
+        _seed = _seed * 1664525u + 1013904223u;
+        return static_cast<float>(_seed >> 8) / static_cast<float>(1u << 24);
+    };
+    SpareBuffers<Particle>::Reserve(_particles, _particles.size() + static_cast<std::size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        const float yaw = next() * 6.2831853f;
+        const float up = upwardBias + (1.0f - upwardBias) * (next() * 2.0f - 1.0f);
+        const float flat = std::sqrt(std::max(0.0f, 1.0f - up * up));
+        const Vec3 dir(std::cos(yaw) * flat, up, std::sin(yaw) * flat);
+        const float s = speed * (1.0f + speedJitter * (next() * 2.0f - 1.0f));
+        _particles.push_back({origin, dir * s, 0.0f});
+    }
+}
+
+void ParticleBurst::OnFrame() {
+    const float dt = Engine::Current().GetTime().frameTime;
+    for (auto &p : _particles) {
+        p.age += dt;
+        p.velocity.y += gravity * dt;
+        p.position += p.velocity * dt;
+    }
+    std::size_t alive = 0;
+    for (std::size_t i = 0; i < _particles.size(); ++i)
+        if (_particles[i].age < lifetime)
+            _particles[alive++] = _particles[i];
+    _particles.resize(alive);
+    if (repeatEvery > 0.0f) {
+        _sinceBurst += dt;
+        if (_sinceBurst >= repeatEvery) {
+            _sinceBurst = 0.0f;
+            Emit();
+        }
+        return;
+    }
+    if (_particles.empty() && removeObjectWhenDone)
+        Engine::Current().GetScene().Remove(Object());
+}
+
+} // namespace platform
