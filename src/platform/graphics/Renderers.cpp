@@ -176,7 +176,7 @@ void ParticleBurst::Emit() {
 }
 
 void ParticleBurst::OnFrame() {
-    const float dt = Engine::Current().GetTime().frameTime;
+    const float dt = Context().GetTime().frameTime;
     for (auto &p : _particles) {
         p.age += dt;
         p.velocity.y += gravity * dt;
@@ -196,7 +196,7 @@ void ParticleBurst::OnFrame() {
         return;
     }
     if (_particles.empty() && removeObjectWhenDone)
-        Engine::Current().GetScene().Remove(Object());
+        Context().GetScene().Remove(Object());
 }
 
 void Follow::OnLateFrame() {
@@ -210,7 +210,7 @@ void Follow::OnLateFrame() {
 }
 
 void RemoveAfterSeconds::OnFirstFrame() {
-    Engine::Current().GetScene().RemoveAfter(Object(), seconds);
+    Context().GetScene().RemoveAfter(Object(), seconds);
 }
 
 } // namespace platform
