@@ -24,7 +24,7 @@ GAME_REGISTER(Boss) {
 
 void Boss::OnFirstFrame() {
     SetUpLifecycle(kBodyDepth, damageTimeToWait);
-    switch (platform::Engine::Current().LevelIndex()) {
+    switch (Context().LevelIndex()) {
     case 1:
         maxHealth = kLevel1Health;
         break;
@@ -57,6 +57,13 @@ void Boss::TakeDamage(float damage) {
     }
 }
 
+bool Boss::ReceiveHit(HitSource source, float damage) {
+    if (source != HitSource::PlayerBullet)
+        return false;
+    TakeDamage(damage);
+    return true;
+}
+
 void Boss::Attack() {
     HitPlayer();
 }
@@ -71,7 +78,7 @@ void Boss::Death() {
     GameOverMenu::_kills += 1;
     GameOverMenu::_money += receivedMoney + 1;
     _runOnce = true;
-    platform::Scene &scene = platform::Engine::Current().GetScene();
+    platform::Scene &scene = Context().GetScene();
     if (GameOverMenu *menu = scene.FindSingle<GameOverMenu>())
         menu->StartRoutine("EnableWinMenu");
     scene.Remove(Object());

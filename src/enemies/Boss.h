@@ -14,6 +14,8 @@ public:
     int receivedMoney = 0;
 
     void TakeDamage(float damage);
+    // Only the player's bullets reach it.
+    bool ReceiveHit(HitSource source, float damage) override;
 
     void OnFirstFrame() override;
     void OnFrame() override;

@@ -67,7 +67,7 @@ void DashEnemy::Dash() {
         animator->SetTrigger("Idle");
         animator->SetBool("isRunning", false);
         _prepareToDash = true;
-        _prepareToDashWaitTime -= platform::Engine::Current().GetTime().frameTime;
+        _prepareToDashWaitTime -= Context().GetTime().frameTime;
         if (_prepareToDashWaitTime > 0.0f)
             return;
         PlayerPosition(dashTargetPoint);
@@ -79,7 +79,7 @@ void DashEnemy::Dash() {
     _lineRenderer->SetShown(false);
     animator->SetBool("isRunning", true);
     platform::Transform &transform = GetTransform();
-    const float frameTime = platform::Engine::Current().GetTime().frameTime;
+    const float frameTime = Context().GetTime().frameTime;
     transform.SetPosition(platform::MoveTowards(transform.Position(), dashTargetPoint, moveSpeed * frameTime));
     _inDash = true;
 

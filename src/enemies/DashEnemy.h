@@ -29,6 +29,10 @@ public:
     bool _inDash = false;
 
     void TakeDamage(float damage);
+    bool ReceiveHit(HitSource, float damage) override {
+        TakeDamage(damage);
+        return true;
+    }
 
     void OnFirstFrame() override;
     void OnFrame() override;

@@ -31,14 +31,18 @@ GAME_REGISTER(Enemy) {
     c.Check(&Enemy::CheckContent);
 }
 
+bool Enemy::ReceiveHit(HitSource, float) {
+    return false;
+}
+
 void Enemy::GameOverDeath() {
     SpawnHere(deathVFX);
-    platform::Engine::Current().GetScene().Remove(Object());
+    Context().GetScene().Remove(Object());
 }
 
 void Enemy::SetUpLifecycle(int bodyDepth, float damageTimeToWait) {
     defaultMaterial = Body(bodyDepth)->Material();
-    _playerMovement = platform::Engine::Current().GetScene().FindSingle<PlayerMovement>();
+    _playerMovement = Context().GetScene().FindSingle<PlayerMovement>();
     _damageWaitTime = damageTimeToWait;
     _pushbackWaitTime = _pushbackTimeToWait;
 }
@@ -55,7 +59,7 @@ bool Enemy::ChaseStep(platform::Vec3 playerPosition, float reach) {
     const platform::Vec3 position = transform.Position();
     if (platform::Distance(position, playerPosition) <= reach)
         return true;
-    const float frameTime = platform::Engine::Current().GetTime().frameTime;
+    const float frameTime = Context().GetTime().frameTime;
     transform.SetPosition(platform::MoveTowards(position, playerPosition, moveSpeed * frameTime));
     return false;
 }
@@ -74,14 +78,14 @@ void Enemy::TurnTowardsPlayer() {
     const platform::Vec3 position = transform.Position();
     const platform::Vec3 direction(playerPosition.x - position.x, 0.0f, playerPosition.z - position.z);
     const platform::Quat target = platform::LookRotation(direction);
-    const float factor = platform::Engine::Current().GetTime().frameTime * rotationSpeed;
+    const float factor = Context().GetTime().frameTime * rotationSpeed;
     transform.SetRotation(platform::Slerp(transform.Rotation(), target, factor));
 }
 
 void Enemy::HitPlayer() {
     if (platform::AnimationController *animator = Sibling<platform::AnimationController>())
         animator->SetTrigger("Attack");
-    if (PlayerHealth *health = platform::Engine::Current().GetScene().FindSingle<PlayerHealth>())
+    if (PlayerHealth *health = Context().GetScene().FindSingle<PlayerHealth>())
         health->TakeDamage(damage);
     _isDamageCooldown = true;
 }
@@ -106,10 +110,10 @@ void Enemy::CountDownCooldowns(float damageTimeToWait) {
     CountDown(_isPushbackCooldown, _pushbackWaitTime, _pushbackTimeToWait);
 }
 
-void Enemy::CountDown(bool &isCooldown, float &waitTime, float timeToWait) {
+void Enemy::CountDown(bool &isCooldown, float &waitTime, float timeToWait) const {
     if (!isCooldown)
         return;
-    waitTime -= platform::Engine::Current().GetTime().frameTime;
+    waitTime -= Context().GetTime().frameTime;
     if (waitTime <= 0.0f) {
         isCooldown = false;
         waitTime = timeToWait;
@@ -131,14 +135,14 @@ platform::BodyRenderer *Enemy::Body(int bodyDepth) const {
 
 void Enemy::SpawnHere(const platform::TemplateRef &source) const {
     const platform::Transform &transform = GetTransform();
-    platform::Engine::Current().GetScene().Spawn(*source.root, transform.Position(), transform.Rotation());
+    Context().GetScene().Spawn(*source.root, transform.Position(), transform.Rotation());
 }
 
 void Enemy::CountKillAndDrop(const platform::TemplateRef &experienceTemplate) {
     GameOverMenu::_kills += 1;
     GameOverMenu::_money += 1;
     SpawnHere(experienceTemplate);
-    platform::Engine::Current().GetScene().Remove(Object());
+    Context().GetScene().Remove(Object());
 }
 
 bool Enemy::IsGone() const {

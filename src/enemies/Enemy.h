@@ -2,7 +2,8 @@
 // The base of every enemy kind: the tuning every kind shares, the end-of-run removal, and the lifecycle steps the
 // kinds have in common (chase, turn, melee hit, pushback, cooldowns, damage flash, kill tally). The steps are written
 // once here; each kind keeps its own TakeDamage, Attack, LookAtPlayer, Death and DamageMaterial and calls them.
-// The auto-aim and the results screen find every kind by searching for Enemy.
+// The auto-aim and the results screen find every kind by searching for Enemy; bullets, meteors and the companion
+// hurt every kind through ReceiveHit.
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Routine.h"
@@ -36,6 +37,12 @@ public:
     platform::MaterialRef damageMaterial;
     // Seconds of game time a damage flash lasts.
     float damageMaterialDelay = 0.0f;
+
+    // Where a hit comes from: the player's bullets hurt every kind, meteors and the companion's bite all but the boss.
+    enum class HitSource { PlayerBullet, Meteor, CompanionBite };
+    // The one entry through which a hit reaches any kind: each kind passes it on to its own TakeDamage. False when
+    // hits from that source pass this enemy by (a bare Enemy, which is no kind, takes none).
+    virtual bool ReceiveHit(HitSource source, float damage);
 
     // Clears the enemy off the field when a run is won: death effect and removal, nothing counted.
     void GameOverDeath();
@@ -99,7 +106,7 @@ protected:
     // The attack countdown then the pushback countdown, as every kind ends its frame step.
     void CountDownCooldowns(float damageTimeToWait);
     // The one cooldown pattern: count down while running; at zero or less clear the flag and reset the count.
-    static void CountDown(bool &isCooldown, float &waitTime, float timeToWait);
+    void CountDown(bool &isCooldown, float &waitTime, float timeToWait) const;
 
     // The damage flash on the body renderer `bodyDepth` levels down the first children.
     platform::Routine FlashBody(int bodyDepth);

@@ -16,12 +16,12 @@ GAME_REGISTER(EnemyBullet) {
 }
 
 void EnemyBullet::OnFirstFrame() {
-    platform::Engine::Current().GetScene().RemoveAfter(Object(), kBulletLifetime);
+    Context().GetScene().RemoveAfter(Object(), kBulletLifetime);
 }
 
 void EnemyBullet::OnFrame() {
     platform::Transform &transform = GetTransform();
-    const float frameTime = platform::Engine::Current().GetTime().frameTime;
+    const float frameTime = Context().GetTime().frameTime;
     transform.SetPosition(transform.Position() + transform.Forward() * moveSpeed * frameTime);
 }
 
@@ -33,7 +33,7 @@ void EnemyBullet::OnTriggerContact(platform::Collider &other) {
     if (!health)
         return;
     health->TakeDamage(damage);
-    platform::Engine::Current().GetScene().Remove(Object());
+    Context().GetScene().Remove(Object());
 }
 
 platform::Result<void> EnemyBullet::CheckContent() const {

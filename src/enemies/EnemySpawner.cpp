@@ -20,13 +20,9 @@ float TimeToSpawnForLevel(int levelIndex) {
     }
 }
 
-const platform::TemplateRef *DrawMember(const std::vector<platform::TemplateRef> &group) {
-    const int index = platform::Engine::Current().GetRandom().Range(0, static_cast<int>(group.size()));
+const platform::TemplateRef *DrawMember(const std::vector<platform::TemplateRef> &group, platform::Random &random) {
+    const int index = random.Range(0, static_cast<int>(group.size()));
     return &group[static_cast<std::size_t>(index)];
-}
-
-float Chance() {
-    return platform::Engine::Current().GetRandom().Value();
 }
 
 platform::Result<void> CheckSet(const platform::TemplateRef &templ, const char *field) {
@@ -58,7 +54,7 @@ GAME_REGISTER(EnemySpawner) {
 
 void EnemySpawner::OnFirstFrame() {
     _isBossSpawned = false;
-    _timeToSpawn = TimeToSpawnForLevel(platform::Engine::Current().LevelIndex());
+    _timeToSpawn = TimeToSpawnForLevel(Context().LevelIndex());
     StartRoutine(SpawnEnemy());
 }
 
@@ -66,7 +62,7 @@ void EnemySpawner::OnFrame() {
     if (!_isBossSpawned)
         return;
     const platform::Vec3 position = DrawSpawnPoint();
-    platform::Engine::Current().GetScene().Spawn(*bossTemplate.root, position, platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    Context().GetScene().Spawn(*bossTemplate.root, position, platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
     _isBossSpawned = false;
 }
 
@@ -76,42 +72,43 @@ platform::Routine EnemySpawner::SpawnEnemy() {
         const platform::TemplateRef *chosen = ChooseEnemy();
         if (!chosen)
             continue;
-        platform::Engine::Current().GetScene().Spawn(*chosen->root, position, platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+        Context().GetScene().Spawn(*chosen->root, position, platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
         co_await platform::Wait{_timeToSpawn};
     }
 }
 
 platform::Vec3 EnemySpawner::DrawSpawnPoint() const {
-    const int index = platform::Engine::Current().GetRandom().Range(0, static_cast<int>(enemySpawnPoints.size()));
+    const int index = Context().GetRandom().Range(0, static_cast<int>(enemySpawnPoints.size()));
     return enemySpawnPoints[static_cast<std::size_t>(index)]->GetTransform().Position();
 }
 
 const platform::TemplateRef *EnemySpawner::ChooseEnemy() const {
+    platform::Random &random = Context().GetRandom();
     switch (_waveNumber) {
     case 1:
     case 2:
         return &firstEnemy;
     case 3:
     case 4:
-        return Chance() <= 0.35f ? DrawMember(secondEnemies) : &firstEnemy;
+        return random.Value() <= 0.35f ? DrawMember(secondEnemies, random) : &firstEnemy;
     case 5:
     case 6:
-        if (Chance() >= 0.5f)
+        if (random.Value() >= 0.5f)
             return &firstEnemy;
-        if (Chance() <= 0.25f)
-            return DrawMember(secondEnemies);
-        if (Chance() <= 0.25f)
+        if (random.Value() <= 0.25f)
+            return DrawMember(secondEnemies, random);
+        if (random.Value() <= 0.25f)
             return &thirdEnemy;
         return nullptr;
     default:
-        if (Chance() <= 0.4f)
+        if (random.Value() <= 0.4f)
             return &firstEnemy;
-        if (Chance() <= 0.25f)
-            return DrawMember(secondEnemies);
-        if (Chance() <= 0.2f)
+        if (random.Value() <= 0.25f)
+            return DrawMember(secondEnemies, random);
+        if (random.Value() <= 0.2f)
             return &thirdEnemy;
-        if (Chance() <= 0.15f)
-            return DrawMember(fourthEnemies);
+        if (random.Value() <= 0.15f)
+            return DrawMember(fourthEnemies, random);
         return nullptr;
     }
 }

@@ -58,7 +58,7 @@ void SpikyEnemy::LookAtPlayer() {
 
 void SpikyEnemy::Shot() {
     const platform::Transform &muzzle = shotPosition->GetTransform();
-    platform::Engine::Current().GetScene().Spawn(*bullet.root, muzzle.Position(), muzzle.Rotation());
+    Context().GetScene().Spawn(*bullet.root, muzzle.Position(), muzzle.Rotation());
 }
 
 void SpikyEnemy::Death() {

@@ -21,6 +21,10 @@ public:
     platform::TemplateRef experienceTemplate;
 
     void TakeDamage(float damage);
+    bool ReceiveHit(HitSource, float damage) override {
+        TakeDamage(damage);
+        return true;
+    }
 
     void OnFirstFrame() override;
     void OnFrame() override;

@@ -66,8 +66,7 @@ void SplitEnemy::TakeDamage(float takenDamage) {
 
 void SplitEnemy::Split() {
     platform::Transform &transform = GetTransform();
-    platform::SceneObject &copy =
-        platform::Engine::Current().GetScene().Spawn(Object(), transform.Position(), transform.Rotation());
+    platform::SceneObject &copy = Context().GetScene().Spawn(Object(), transform.Position(), transform.Rotation());
     SplitEnemy *half = copy.Get<SplitEnemy>();
     // A split during a damage flash must not hand the flash colour on to the copy.
     half->Body(kBodyDepth)->SetMaterial(defaultMaterial);

@@ -18,6 +18,10 @@ public:
     platform::TemplateRef experienceTemplate;
 
     void TakeDamage(float takenDamage);
+    bool ReceiveHit(HitSource, float damage) override {
+        TakeDamage(damage);
+        return true;
+    }
 
     void OnFirstFrame() override;
     void OnFrame() override;

@@ -24,20 +24,13 @@ namespace {
 
 constexpr char kLevelToLoadKey[] = "LevelToLoad";
 
-platform::Engine &CurrentEngine() {
-    return platform::Engine::Current();
-}
-platform::Scene &CurrentScene() {
-    return platform::Engine::Current().GetScene();
+template <typename T> void RemoveSingle(platform::Scene &scene) {
+    if (T *found = scene.FindSingle<T>())
+        scene.Remove(*found);
 }
 
-template <typename T> void RemoveSingle() {
-    if (T *found = CurrentScene().FindSingle<T>())
-        CurrentScene().Remove(*found);
-}
-
-platform::AnimationController *PlayerAnimator() {
-    const PlayerMovement *player = CurrentScene().FindSingle<PlayerMovement>();
+platform::AnimationController *PlayerAnimator(const platform::Scene &scene) {
+    const PlayerMovement *player = scene.FindSingle<PlayerMovement>();
     return player ? player->Sibling<platform::AnimationController>() : nullptr;
 }
 
@@ -86,12 +79,12 @@ void GameOverMenu::OnCreate() {
 platform::Routine GameOverMenu::EnableWinMenu() {
     if (!BeginResults())
         co_return;
-    if (platform::AnimationController *animator = PlayerAnimator())
+    if (platform::AnimationController *animator = PlayerAnimator(Context().GetScene()))
         animator->SetTrigger("Dance");
     confettiObject->SetOwnActive(true);
     // Collected first: each game-over death spawns its effect while the enemies are visited.
     std::vector<Enemy *> enemies;
-    CurrentScene().FindAll(enemies);
+    Context().GetScene().FindAll(enemies);
     for (Enemy *enemy : enemies)
         enemy->GameOverDeath();
     StopHelperRunning();
@@ -105,9 +98,9 @@ platform::Routine GameOverMenu::EnableWinMenu() {
 platform::Routine GameOverMenu::EnableLoseMenu() {
     if (!BeginResults())
         co_return;
-    if (platform::AnimationController *animator = PlayerAnimator())
+    if (platform::AnimationController *animator = PlayerAnimator(Context().GetScene()))
         animator->SetTrigger("Death");
-    CurrentScene().ForEach<Enemy>([](Enemy &enemy) {
+    Context().GetScene().ForEach<Enemy>([](Enemy &enemy) {
         if (platform::AnimationController *animator = enemy.Object().Get<platform::AnimationController>())
             animator->SetTrigger("Idle");
     });
@@ -122,7 +115,7 @@ platform::Routine GameOverMenu::EnableLoseMenu() {
 bool GameOverMenu::BeginResults() {
     // One result per run: a boss and a player dying in the same frame would otherwise both stop and pay the run.
     // Without the player's movement a results sequence has already run.
-    if (_resultsStarted || !CurrentScene().FindSingle<PlayerMovement>())
+    if (_resultsStarted || !Context().GetScene().FindSingle<PlayerMovement>())
         return false;
     _resultsStarted = true;
     return true;
@@ -137,11 +130,11 @@ void GameOverMenu::EndLevelUpPause() {
 void GameOverMenu::CloseUpgradePanel() const {
     // A death during the level-up pause would leave the game at time scale 0 with nothing left to end the pause,
     // and the lose panel waiting for game time that never passes.
-    const PlayerProgress *progress = CurrentScene().FindSingle<PlayerProgress>();
+    const PlayerProgress *progress = Context().GetScene().FindSingle<PlayerProgress>();
     if (!progress || !progress->progressPanel || !progress->progressPanel->OwnActive())
         return;
     progress->progressPanel->SetOwnActive(false);
-    CurrentEngine().SetTimeScale(1.0f);
+    Context().SetTimeScale(1.0f);
 }
 
 void GameOverMenu::OnLateFrame() {
@@ -152,20 +145,21 @@ void GameOverMenu::OnLateFrame() {
 }
 
 void GameOverMenu::StopHelperRunning() const {
-    if (const Helper *helper = CurrentScene().FindSingle<Helper>())
+    if (const Helper *helper = Context().GetScene().FindSingle<Helper>())
         if (platform::AnimationController *animator = helper->Sibling<platform::AnimationController>())
             animator->SetBool("isRunning", false);
 }
 
 void GameOverMenu::CalculateResults() {
-    RemoveSingle<EnemySpawner>();
+    platform::Scene &scene = Context().GetScene();
+    RemoveSingle<EnemySpawner>(scene);
     // Enemies act on the player through its movement: once it is gone they stop chasing and attacking.
-    RemoveSingle<PlayerMovement>();
-    RemoveSingle<PlayerRotation>();
-    RemoveSingle<PlayerProgress>();
-    RemoveSingle<PlayerShooting>();
-    if (HealthBar *bar = CurrentScene().FindSingle<HealthBar>())
-        CurrentScene().Remove(bar->Object());
+    RemoveSingle<PlayerMovement>(scene);
+    RemoveSingle<PlayerRotation>(scene);
+    RemoveSingle<PlayerProgress>(scene);
+    RemoveSingle<PlayerShooting>(scene);
+    if (HealthBar *bar = scene.FindSingle<HealthBar>())
+        scene.Remove(bar->Object());
     if (platform::Camera *camera = platform::Camera::Main())
         if (platform::AnimationController *animator = camera->Sibling<platform::AnimationController>())
             animator->SetEnabled(true);
@@ -181,7 +175,7 @@ void GameOverMenu::PayRun() const {
 }
 
 void GameOverMenu::NextButton() {
-    platform::Engine &engine = CurrentEngine();
+    platform::Engine &engine = Context();
     engine.SetTimeScale(1.0f);
     const int next = MainMenu::NextLevel(engine.LevelIndex());
     if (platform::Store *store = engine.GetStore())
@@ -190,7 +184,7 @@ void GameOverMenu::NextButton() {
 }
 
 void GameOverMenu::RestartButton() {
-    platform::Engine &engine = CurrentEngine();
+    platform::Engine &engine = Context();
     engine.SetTimeScale(1.0f);
     engine.RequestLevel(engine.LevelIndex());
 }

@@ -15,7 +15,7 @@ constexpr char kLevelToLoadKey[] = "LevelToLoad";
 GAME_REGISTER(MainMenu) {}
 
 void MainMenu::OnFirstFrame() {
-    platform::Engine &engine = platform::Engine::Current();
+    platform::Engine &engine = Context();
     platform::Store *store = engine.GetStore();
     if (store && store->HasKey(kLevelToLoadKey)) {
         const int stored = store->GetInt(kLevelToLoadKey);

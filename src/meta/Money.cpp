@@ -20,7 +20,7 @@ GAME_REGISTER(Money) {
 
 void Money::OnFirstFrame() {
     _refreshMoney = false;
-    platform::Store *store = platform::Engine::Current().GetStore();
+    platform::Store *store = Context().GetStore();
     if (store && store->HasKey(kMoneyKey)) {
         _money = store->GetInt(kMoneyKey);
     } else {
@@ -36,7 +36,7 @@ void Money::OnFrame() {
         return;
     ShowMoney();
     // Writing the value the key already holds is no change, so a steady total costs the store nothing.
-    if (platform::Store *store = platform::Engine::Current().GetStore())
+    if (platform::Store *store = Context().GetStore())
         store->SetInt(kMoneyKey, _money);
 }
 

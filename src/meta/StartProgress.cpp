@@ -19,10 +19,6 @@ constexpr std::size_t kLevelLabelChild = 1;
 constexpr std::size_t kPriceImageChild = 0;
 constexpr std::size_t kPriceLabelChild = 1;
 
-platform::Store *GetStore() {
-    return platform::Engine::Current().GetStore();
-}
-
 // Null where the level data lacks the object or the child, so that the content check can name what is missing.
 platform::SceneObject *ChildAt(const platform::SceneObject *object, std::size_t child) {
     return object && child < object->ChildCount() ? object->Child(child) : nullptr;
@@ -95,7 +91,7 @@ StartProgress::Upgrade StartProgress::Describe(Kind kind) {
 
 void StartProgress::OnCreate() {
     // The shop is open and the game paused until the play button.
-    platform::Engine::Current().SetTimeScale(0.0f);
+    Context().SetTimeScale(0.0f);
     // A creation set-up, so the player's first-frame set-ups already find the bought values.
     Load(Describe(Kind::Damage), defaultDamage);
     Load(Describe(Kind::AttackSpeed), defaultAttackSpeed);
@@ -105,7 +101,7 @@ void StartProgress::OnCreate() {
 }
 
 void StartProgress::Load(const Upgrade &upgrade, float defaultValue) {
-    platform::Store *store = GetStore();
+    platform::Store *store = Context().GetStore();
     if (store && store->HasKey(upgrade.levelKey)) {
         upgrade.level = store->GetInt(upgrade.levelKey);
         upgrade.value = store->GetFloat(upgrade.valueKey);
@@ -152,7 +148,7 @@ void StartProgress::Purchase(const Upgrade &upgrade) {
     Money::_refreshMoney = true;
     upgrade.level += 1;
     upgrade.price += increasePriceValue;
-    platform::Store *store = GetStore();
+    platform::Store *store = Context().GetStore();
     if (store) {
         store->SetInt(upgrade.levelKey, upgrade.level);
         store->SetInt(upgrade.priceKey, upgrade.price);
@@ -171,7 +167,7 @@ void StartProgress::Purchase(const Upgrade &upgrade) {
 }
 
 void StartProgress::PlayButton() {
-    platform::Engine::Current().SetTimeScale(1.0f);
+    Context().SetTimeScale(1.0f);
     progressPanel->SetOwnActive(false);
 }
 

@@ -1,10 +1,6 @@
 #include "player/PlayerBullet.h"
 
-#include "enemies/Boss.h"
-#include "enemies/DashEnemy.h"
-#include "enemies/FastEnemy.h"
-#include "enemies/SpikyEnemy.h"
-#include "enemies/SplitEnemy.h"
+#include "enemies/Enemy.h"
 #include "meta/StartProgress.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider.h"
@@ -19,27 +15,17 @@ GAME_REGISTER(PlayerBullet) {
 
 void PlayerBullet::OnFirstFrame() {
     _damage = StartProgress::_newDamage + _tempDamage;
-    platform::Engine::Current().GetScene().RemoveAfter(Object(), kBulletLifetime);
+    Context().GetScene().RemoveAfter(Object(), kBulletLifetime);
 }
 
 void PlayerBullet::OnFrame() {
     platform::Transform &transform = GetTransform();
-    const float frameTime = platform::Engine::Current().GetTime().frameTime;
+    const float frameTime = Context().GetTime().frameTime;
     transform.SetPosition(transform.Position() + transform.Forward() * moveSpeed * frameTime);
 }
 
 void PlayerBullet::OnTriggerContact(platform::Collider &other) {
-    platform::SceneObject &struck = other.Object();
-    HitIfPresent<FastEnemy>(struck);
-    HitIfPresent<SplitEnemy>(struck);
-    HitIfPresent<DashEnemy>(struck);
-    HitIfPresent<SpikyEnemy>(struck);
-    HitIfPresent<Boss>(struck);
-}
-
-template <typename EnemyKind> void PlayerBullet::HitIfPresent(platform::SceneObject &struck) {
-    if (EnemyKind *enemy = struck.Get<EnemyKind>()) {
-        enemy->TakeDamage(_damage);
-        platform::Engine::Current().GetScene().Remove(Object());
-    }
+    Enemy *enemy = other.Object().Get<Enemy>();
+    if (enemy && enemy->ReceiveHit(Enemy::HitSource::PlayerBullet, _damage))
+        Context().GetScene().Remove(Object());
 }

@@ -16,7 +16,4 @@ public:
     void OnFirstFrame() override;
     void OnFrame() override;
     void OnTriggerContact(platform::Collider &other) override;
-
-private:
-    template <typename EnemyKind> void HitIfPresent(platform::SceneObject &struck);
 };

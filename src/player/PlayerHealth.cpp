@@ -14,8 +14,8 @@ float BarFraction(float health, float maxHealth) {
     return maxHealth > 0.0f ? health / maxHealth : 0.0f;
 }
 
-HealthBar *FindHealthBar() {
-    return platform::Engine::Current().GetScene().FindSingle<HealthBar>();
+HealthBar *FindHealthBar(const platform::Scene &scene) {
+    return scene.FindSingle<HealthBar>();
 }
 
 } // namespace
@@ -38,15 +38,15 @@ void PlayerHealth::TakeDamage(float damage) {
 }
 
 void PlayerHealth::Death() {
-    platform::Scene &scene = platform::Engine::Current().GetScene();
+    platform::Scene &scene = Context().GetScene();
     if (GameOverMenu *menu = scene.FindSingle<GameOverMenu>())
         menu->StartRoutine("EnableLoseMenu");
-    if (HealthBar *bar = FindHealthBar())
+    if (HealthBar *bar = FindHealthBar(scene))
         scene.Remove(bar->Object());
 }
 
 void PlayerHealth::ShowHealthOnBar() const {
-    const HealthBar *bar = FindHealthBar();
+    const HealthBar *bar = FindHealthBar(Context().GetScene());
     if (!bar)
         return;
     if (platform::UiSlider *slider = bar->Slider())

@@ -33,7 +33,7 @@ void PlayerMovement::PlayerAnimations() {
 void PlayerMovement::OnPhysicsStep() {
     const platform::Vec2 direction = joystickMovement->_joystickVector;
     const platform::Vec3 position = _rb->Position();
-    const float stepTime = platform::Engine::Current().GetTime().physicsStep;
+    const float stepTime = Context().GetTime().physicsStep;
     const platform::Vec3 step = platform::Vec3(direction.x, _rb->Velocity().y, direction.y) * moveSpeed * stepTime;
     _rb->MoveToPosition(position + step);
 }

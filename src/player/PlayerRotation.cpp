@@ -51,7 +51,7 @@ Enemy *PlayerRotation::FindClosestEnemy() const {
     const Vec3 player = GetTransform().Position();
     Enemy *best = nullptr;
     float bestSquared = std::numeric_limits<float>::infinity();
-    platform::Engine::Current().GetScene().ForEach<Enemy>([&](Enemy &enemy) {
+    Context().GetScene().ForEach<Enemy>([&](Enemy &enemy) {
         const float squared = SquaredDistance(enemy.GetTransform().Position(), player);
         if (squared < bestSquared) {
             best = &enemy;
@@ -71,7 +71,7 @@ void PlayerRotation::LookAtEnemy(const Enemy &enemy) {
     if (direction.x == 0.0f && direction.z == 0.0f)
         return;
     const Quat target = platform::LookRotation(direction, kWorldUp);
-    const float factor = platform::Engine::Current().GetTime().frameTime * enemyLookRotationSpeed;
+    const float factor = Context().GetTime().frameTime * enemyLookRotationSpeed;
     player.SetRotation(platform::Slerp(player.Rotation(), target, factor));
 }
 
@@ -89,7 +89,7 @@ void PlayerRotation::FreeLook() {
         return;
     }
     const float angle = 2.0f * std::acos(std::min(dot, 1.0f)) * kDegreesPerRadian;
-    const float maxTurn = freeLookRotationSpeed * platform::Engine::Current().GetTime().frameTime;
+    const float maxTurn = freeLookRotationSpeed * Context().GetTime().frameTime;
     player.SetRotation(glm::slerp(current, target, std::min(1.0f, maxTurn / angle)));
 }
 

@@ -5,7 +5,6 @@
 #include "platform/store/Store.h"
 #include "player/PlayerBullet.h"
 #include "player/PlayerRotation.h"
-#include "world/SoundDestroy.h"
 
 #include <array>
 #include <cstddef>
@@ -50,7 +49,7 @@ GAME_REGISTER(PlayerShooting) {
 
 void PlayerShooting::OnFirstFrame() {
     _playerRotation = Sibling<PlayerRotation>();
-    const platform::Store *store = platform::Engine::Current().GetStore();
+    const platform::Store *store = Context().GetStore();
     timeToShoot = store ? store->GetFloat(kAttackSpeedKey) : 0.0f;
     _shootTime = timeToShoot;
 }
@@ -60,14 +59,14 @@ void PlayerShooting::OnFrame() {
         Shot();
         _isCooldown = true;
     }
-    if (_isCooldown && CountDown(_shootTime, platform::Engine::Current().GetTime().frameTime)) {
+    if (_isCooldown && CountDown(_shootTime, Context().GetTime().frameTime)) {
         _isCooldown = false;
         _shootTime = timeToShoot;
     }
 }
 
 void PlayerShooting::Shot() {
-    platform::Scene &scene = platform::Engine::Current().GetScene();
+    platform::Scene &scene = Context().GetScene();
     if (const Fan *fan = FanFor(_numberOfBullets)) {
         const platform::Transform &muzzle = shotTransform->GetTransform();
         const platform::Vec3 position = muzzle.Position();
@@ -90,7 +89,9 @@ platform::Result<void> PlayerShooting::CheckContent() const {
         return platform::Error{"shotTransform: not set"};
     if (!shootingSFX)
         return platform::Error{"shootingSFX: not set"};
-    if (!shootingSFX.root->Get<SoundDestroy>())
+    // Found by its class name: the world's sound clean-up is content the player only checks for, not code it calls.
+    const platform::ClassInfo *soundDestroy = platform::ClassRegistry::Instance().Find("SoundDestroy");
+    if (!soundDestroy || !shootingSFX.root->Get(*soundDestroy))
         return platform::Error{"shootingSFX: the sound template has no SoundDestroy, so its copies would pile up"};
     if (!Sibling<PlayerRotation>())
         return platform::Error{"_playerRotation: the player's object has no PlayerRotation to aim with"};

@@ -12,7 +12,7 @@ GAME_REGISTER(Experience) {
 }
 
 void Experience::OnFirstFrame() {
-    _playerMovement = platform::Engine::Current().GetScene().FindSingle<PlayerMovement>();
+    _playerMovement = Context().GetScene().FindSingle<PlayerMovement>();
 }
 
 void Experience::OnFrame() {
@@ -21,7 +21,7 @@ void Experience::OnFrame() {
     if (!player)
         return;
     platform::Transform &transform = GetTransform();
-    const float step = moveSpeed * platform::Engine::Current().GetTime().frameTime;
+    const float step = moveSpeed * Context().GetTime().frameTime;
     transform.SetPosition(platform::MoveTowards(transform.Position(), player->GetTransform().Position(), step));
 }
 
@@ -33,5 +33,5 @@ void Experience::OnTriggerContact(platform::Collider &other) {
     if (!progress)
         return;
     progress->AddExperience(experience);
-    platform::Engine::Current().GetScene().Remove(Object());
+    Context().GetScene().Remove(Object());
 }

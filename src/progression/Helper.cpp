@@ -1,9 +1,6 @@
 #include "progression/Helper.h"
 
-#include "enemies/DashEnemy.h"
-#include "enemies/FastEnemy.h"
-#include "enemies/SpikyEnemy.h"
-#include "enemies/SplitEnemy.h"
+#include "enemies/Enemy.h"
 #include "platform/animation/AnimationController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
@@ -35,7 +32,7 @@ void Helper::IncreaseScale(float Scale) {
 }
 
 void Helper::OnFirstFrame() {
-    const platform::Scene &scene = platform::Engine::Current().GetScene();
+    const platform::Scene &scene = Context().GetScene();
     _animator = Sibling<platform::AnimationController>();
     _playerMovement = scene.FindSingle<PlayerMovement>();
     _playerRotation = scene.FindSingle<PlayerRotation>();
@@ -62,7 +59,7 @@ void Helper::OnFrame() {
     }
 
     if (_isDamageCooldown) {
-        _damageWaitTime -= platform::Engine::Current().GetTime().frameTime;
+        _damageWaitTime -= Context().GetTime().frameTime;
         if (_damageWaitTime <= 0.0f) {
             _isDamageCooldown = false;
             _damageWaitTime = damageTimeToWait;
@@ -72,7 +69,7 @@ void Helper::OnFrame() {
 
 void Helper::MoveTowards(platform::Vec3 point) {
     platform::Transform &transform = GetTransform();
-    const float step = moveSpeed * platform::Engine::Current().GetTime().frameTime;
+    const float step = moveSpeed * Context().GetTime().frameTime;
     transform.SetPosition(platform::MoveTowards(transform.Position(), point, step));
 }
 
@@ -92,26 +89,17 @@ void Helper::TurnTowards(platform::Vec3 point) {
     if (direction.x == 0.0f && direction.z == 0.0f)
         return;
     const platform::Quat facing = platform::LookRotation(direction);
-    const float t = platform::Engine::Current().GetTime().frameTime * rotationSpeed;
+    const float t = Context().GetTime().frameTime * rotationSpeed;
     transform.SetRotation(platform::Slerp(transform.Rotation(), facing, t));
 }
 
-template <typename EnemyKind> void Helper::BiteIfPresent(platform::SceneObject &touched) {
-    EnemyKind *enemy = touched.Get<EnemyKind>();
-    if (!enemy || _isDamageCooldown)
+void Helper::OnCollisionStay(platform::Collider &other) {
+    // The boss is never bitten: its ReceiveHit lets the bite pass.
+    Enemy *enemy = other.Object().Get<Enemy>();
+    if (!enemy || _isDamageCooldown || !enemy->ReceiveHit(Enemy::HitSource::CompanionBite, damage))
         return;
     _animator->SetTrigger("Attack");
-    enemy->TakeDamage(damage);
     _isDamageCooldown = true;
-}
-
-void Helper::OnCollisionStay(platform::Collider &other) {
-    // The boss carries none of these kinds and is never bitten.
-    platform::SceneObject &touched = other.Object();
-    BiteIfPresent<FastEnemy>(touched);
-    BiteIfPresent<SplitEnemy>(touched);
-    BiteIfPresent<DashEnemy>(touched);
-    BiteIfPresent<SpikyEnemy>(touched);
 }
 
 platform::Result<void> Helper::CheckContent() const {

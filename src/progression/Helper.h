@@ -37,7 +37,6 @@ private:
     void LookAtEnemy(const platform::SceneObject &enemy);
     void TurnTowards(platform::Vec3 point);
     void MoveTowards(platform::Vec3 point);
-    template <typename EnemyKind> void BiteIfPresent(platform::SceneObject &touched);
 
     float _damageWaitTime = 0.0f;
     bool _isDamageCooldown = false;

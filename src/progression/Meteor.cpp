@@ -1,9 +1,6 @@
 #include "progression/Meteor.h"
 
-#include "enemies/DashEnemy.h"
-#include "enemies/FastEnemy.h"
-#include "enemies/SpikyEnemy.h"
-#include "enemies/SplitEnemy.h"
+#include "enemies/Enemy.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
 #include "platform/physics/Collider.h"
@@ -42,36 +39,29 @@ void Meteor::OnCreate() {
 
 void Meteor::OnFirstFrame() {
     const platform::Transform &transform = GetTransform();
-    platform::Engine::Current().GetScene().Spawn(*meteorFallingSFX.root, transform.Position(), transform.Rotation());
+    Context().GetScene().Spawn(*meteorFallingSFX.root, transform.Position(), transform.Rotation());
 }
 
 void Meteor::OnFrame() {
     // A meteor that met no ground would fall for ever; it goes quietly, without the impact.
-    _fallTime += platform::Engine::Current().GetTime().frameTime;
+    _fallTime += Context().GetTime().frameTime;
     const bool fellTooFar = GetTransform().Position().y <= _spawnHeight - kMaxFallDistance;
     if ((fellTooFar || _fallTime >= kMaxFallSeconds) && !Object().RemovalPending())
-        platform::Engine::Current().GetScene().Remove(Object());
-}
-
-template <typename EnemyKind> void Meteor::HitIfPresent(platform::SceneObject &struck) const {
-    if (EnemyKind *enemy = struck.Get<EnemyKind>())
-        enemy->TakeDamage(damage);
+        Context().GetScene().Remove(Object());
 }
 
 void Meteor::OnTriggerContact(platform::Collider &other) {
-    // The boss carries none of these kinds and is never hurt by a meteor.
+    // The boss lets a meteor pass it by.
     platform::SceneObject &struck = other.Object();
-    HitIfPresent<FastEnemy>(struck);
-    HitIfPresent<SplitEnemy>(struck);
-    HitIfPresent<DashEnemy>(struck);
-    HitIfPresent<SpikyEnemy>(struck);
+    if (Enemy *enemy = struck.Get<Enemy>())
+        enemy->ReceiveHit(Enemy::HitSource::Meteor, damage);
     // Landing on two ground tiles in one step explodes once.
     if (struck.CompareTag("Ground") && !Object().RemovalPending())
         Explode();
 }
 
 void Meteor::Explode() {
-    platform::Scene &scene = platform::Engine::Current().GetScene();
+    platform::Scene &scene = Context().GetScene();
     const platform::Transform &transform = GetTransform();
     const platform::Vec3 position = transform.Position();
     const platform::Vec3 impact(position.x, kImpactHeight, position.z);

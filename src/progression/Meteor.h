@@ -24,7 +24,6 @@ public:
     platform::Result<void> CheckContent() const;
 
 private:
-    template <typename EnemyKind> void HitIfPresent(platform::SceneObject &struck) const;
     void Explode();
 
     float _spawnHeight = 0.0f;

@@ -30,10 +30,6 @@ constexpr float kMeteorDropHeight = 10.0f;
 // Indices into progressButtons and tempProgressIcons.
 enum UpgradeIndex { kDamage, kAttackSpeed, kMoveSpeed, kBullet, kMeteor, kDino, kHealth };
 
-platform::Scene &CurrentScene() {
-    return platform::Engine::Current().GetScene();
-}
-
 template <typename T> platform::Result<void> CheckAllSet(const std::vector<T> &entries, const char *field) {
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (!entries[i])
@@ -136,7 +132,7 @@ void PlayerProgress::LevelUp(platform::UiSlider &bar) {
     GrowModel();
     levelUpVFX->SetOwnActive(true);
     const platform::Transform &player = GetTransform();
-    CurrentScene().Spawn(*levelUpSFX.root, player.Position(), player.Rotation());
+    Context().GetScene().Spawn(*levelUpSFX.root, player.Position(), player.Rotation());
 }
 
 void PlayerProgress::GrowModel() const {
@@ -153,7 +149,7 @@ platform::Routine PlayerProgress::EnableProgress() {
     if (!AnyUpgradeLeft())
         co_return;
     progressPanel->SetOwnActive(true);
-    platform::Engine::Current().SetTimeScale(0.0f);
+    Context().SetTimeScale(0.0f);
 }
 
 bool PlayerProgress::AnyUpgradeLeft() const {
@@ -216,13 +212,13 @@ void PlayerProgress::AttackSpeedProgress() {
 }
 
 void PlayerProgress::MoveSpeedProgress() {
-    PlayerMovement &movement = *CurrentScene().FindSingle<PlayerMovement>();
+    PlayerMovement &movement = *Context().GetScene().FindSingle<PlayerMovement>();
     movement.moveSpeed = movement.moveSpeed + moveSpeedProgress;
     FinishUpgrade(kMoveSpeed, _moveSpeedLvl);
 }
 
 void PlayerProgress::AddBulletProgress() {
-    PlayerShooting &shooting = *CurrentScene().FindSingle<PlayerShooting>();
+    PlayerShooting &shooting = *Context().GetScene().FindSingle<PlayerShooting>();
     shooting._numberOfBullets = shooting._numberOfBullets + 1;
     FinishUpgrade(kBullet, _bulletLvl);
 }
@@ -245,9 +241,9 @@ void PlayerProgress::MeteorProgress() {
 void PlayerProgress::AddDino() {
     if (_dinoLvl == 1) {
         const platform::Vec3 at = helperSpawnPoint->GetTransform().Position();
-        CurrentScene().Spawn(*helperTemplate.root, at, platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+        Context().GetScene().Spawn(*helperTemplate.root, at, platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
     } else {
-        Helper &helper = *CurrentScene().FindSingle<Helper>();
+        Helper &helper = *Context().GetScene().FindSingle<Helper>();
         helper.IncreaseDamage(helperDamageProgress);
         helper.IncreaseScale(helperScaleProgress);
     }
@@ -255,7 +251,7 @@ void PlayerProgress::AddDino() {
 }
 
 void PlayerProgress::HealthProgress() {
-    platform::Scene &scene = CurrentScene();
+    platform::Scene &scene = Context().GetScene();
     PlayerHealth &playerHealth = *scene.FindSingle<PlayerHealth>();
     playerHealth.maxHealth = playerHealth.maxHealth + healthProgress;
     PlayerHealth::health = playerHealth.maxHealth;
@@ -273,12 +269,12 @@ void PlayerProgress::FinishUpgrade(int index, int &counter) {
     counter = counter + 1;
     platform::SceneObject &button = *progressButtons[slot];
     button.Child(1)->Get<platform::UiText>()->text = "LVL " + std::to_string(counter);
-    platform::Engine::Current().SetTimeScale(1.0f);
+    Context().SetTimeScale(1.0f);
     for (const platform::ObjectRef &shown : disabledObjects)
         shown->SetOwnActive(true);
     progressPanel->SetOwnActive(false);
     if (counter > kMaxChoices)
-        CurrentScene().Remove(button);
+        Context().GetScene().Remove(button);
 }
 
 // Meteor ------------------------------------------------------------------------------------------------------------
@@ -286,7 +282,7 @@ void PlayerProgress::FinishUpgrade(int index, int &counter) {
 void PlayerProgress::AdvanceMeteorCountdown() {
     // The fill shows where the previous frame left the countdown.
     meteorImage->SetFillAmount(_meteorImageWaitTime / _meteorImageTimeToWait);
-    const float frameTime = platform::Engine::Current().GetTime().frameTime;
+    const float frameTime = Context().GetTime().frameTime;
     _meteorWaitTime = _meteorWaitTime - frameTime;
     _meteorImageWaitTime = _meteorImageWaitTime + frameTime;
     if (_meteorWaitTime <= 0.0f) {
@@ -298,7 +294,7 @@ void PlayerProgress::AdvanceMeteorCountdown() {
 }
 
 void PlayerProgress::SpawnMeteor() {
-    platform::Scene &scene = CurrentScene();
+    platform::Scene &scene = Context().GetScene();
     const PlayerRotation *aim = scene.FindSingle<PlayerRotation>();
     const platform::SceneObject *target = aim ? aim->targetObject.Get() : nullptr;
     const platform::Vec3 base = target ? target->GetTransform().Position() : GetTransform().Position();

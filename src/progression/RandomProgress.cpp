@@ -22,7 +22,7 @@ void RandomProgress::OnEnable() {
         spawnObjects.emplace_back(candidate);
     }
 
-    platform::Random &random = platform::Engine::Current().GetRandom();
+    platform::Random &random = Context().GetRandom();
     for (const platform::Ref<platform::UiRect> &slot : spawnPoints) {
         // Fewer buttons left than slots: the remaining slots stay empty.
         if (spawnObjects.empty())

@@ -24,6 +24,7 @@ void FacebookManager_SDK::InitCallback() {
 }
 
 void FacebookManager_SDK::OnHideGame(bool isGameShown) {
+    // The service calls this class-wide static back with no object to ask for its engine.
     platform::Engine &engine = platform::Engine::Current();
     if (!isGameShown) {
         if (!_isGameHidden)

@@ -12,7 +12,7 @@ GAME_REGISTER(GroundGeneration) {
 }
 
 void GroundGeneration::OnFirstFrame() {
-    const platform::Scene &scene = platform::Engine::Current().GetScene();
+    const platform::Scene &scene = Context().GetScene();
     _playerMovement = scene.FindSingle<PlayerMovement>();
     _groundSpawner = scene.FindSingle<GroundSpawner>();
 }
@@ -20,7 +20,7 @@ void GroundGeneration::OnFirstFrame() {
 void GroundGeneration::OnFrame() {
     if (!_playerMovement || !_groundSpawner)
         return;
-    platform::Scene &scene = platform::Engine::Current().GetScene();
+    platform::Scene &scene = Context().GetScene();
     const platform::Vec3 player = _playerMovement->GetTransform().Position();
     for (const platform::ObjectRef &pivotRef : pivotPoints) {
         platform::SceneObject *pivot = pivotRef.Get();

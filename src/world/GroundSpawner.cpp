@@ -37,7 +37,7 @@ void GroundSpawner::SpawnNewGround(platform::Vec3 spawnPosition, const std::stri
     const GrowthDirection *direction = DirectionOf(pivotName);
     if (!direction)
         return;
-    platform::Scene &scene = platform::Engine::Current().GetScene();
+    platform::Scene &scene = Context().GetScene();
     platform::SceneObject &tile =
         scene.Spawn(*groundTemplate.root, spawnPosition, platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
     _newGround = &tile;

@@ -12,7 +12,7 @@ void PivotCollision::OnTriggerContact(platform::Collider &other) {
     // Both pivots of the pair go. The physics layer skips the second side of a contact once the first side has asked
     // for its own removal, so this side takes the other with it: a survivor would grow a second tile where the
     // other pivot's tile already stands.
-    platform::Scene &scene = platform::Engine::Current().GetScene();
+    platform::Scene &scene = Context().GetScene();
     scene.Remove(Object());
     scene.Remove(otherPivot);
 }

@@ -21,7 +21,7 @@ GAME_REGISTER(RunTrail) {
 
 void RunTrail::OnFirstFrame() {
     if (followPlayer)
-        _playerMovement = platform::Engine::Current().GetScene().FindSingle<PlayerMovement>();
+        _playerMovement = Context().GetScene().FindSingle<PlayerMovement>();
     if (followEnemy) {
         const platform::SceneObject *parent = Object().Parent();
         _dashEnemy = parent ? parent->Get<DashEnemy>() : nullptr;
@@ -36,7 +36,7 @@ void RunTrail::OnFrame() {
     if (!followEnemy)
         return;
     if (!_dashEnemy) {
-        platform::Engine::Current().GetScene().Remove(Object());
+        Context().GetScene().Remove(Object());
         return;
     }
     PlaceUnder(GetTransform(), _dashEnemy->GetTransform().Position());

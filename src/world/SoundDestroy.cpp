@@ -9,5 +9,5 @@ constexpr float kSoundLifetime = 5.0f;
 GAME_REGISTER(SoundDestroy) {}
 
 void SoundDestroy::OnFirstFrame() {
-    platform::Engine::Current().GetScene().RemoveAfter(Object(), kSoundLifetime);
+    Context().GetScene().RemoveAfter(Object(), kSoundLifetime);
 }

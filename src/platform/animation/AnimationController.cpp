@@ -69,7 +69,7 @@ void AnimationController::SetDefinition(std::shared_ptr<const AnimationDefinitio
 void AnimationController::LoadDefinition() {
     if (_definition || _loadFailed || controller.empty())
         return;
-    ContentLibrary *content = Engine::Exists() ? Engine::Current().Content() : nullptr;
+    ContentLibrary *content = HasContext() ? Context().Content() : nullptr;
     if (!content) {
         _loadFailed = true;
         LogOnce(controller, LogLevel::Error, "no content to read animation controller \"" + controller + "\" from");
@@ -246,7 +246,7 @@ void AnimationController::OnLateFrame() {
     if (!_bound || _state < 0)
         return;
     if (!FollowTransition()) {
-        const float dt = Engine::Current().GetTime().frameTime;
+        const float dt = Context().GetTime().frameTime;
         _clipTime += dt;
         _stateTime += dt;
         const AnimationClip *clip = CurrentClip();
@@ -340,8 +340,9 @@ Result<void> AnimationController::CheckDefinition(const AnimationDefinition &def
 Result<void> AnimationController::CheckContent() const {
     if (controller.empty())
         return Success();
-    // Without content on the engine there is nothing to read the file from; creation will log that.
-    ContentLibrary *content = Engine::Exists() ? Engine::Current().Content() : nullptr;
+    // Without content on the engine (or without an engine: a scene made on its own) there is nothing to read the file
+    // from; creation will log that.
+    ContentLibrary *content = HasContext() ? Context().Content() : nullptr;
     if (!content)
         return Success();
     Result<std::shared_ptr<const AnimationDefinition>> loaded = LoadAnimationDefinition(*content, controller);

@@ -15,9 +15,9 @@ GAME_REGISTER(SoundSource) {
 }
 
 void SoundSource::Play() const {
-    if (!Engine::Exists() || clip.empty())
+    if (!HasContext() || clip.empty())
         return;
-    if (Audio *audio = Engine::Current().GetAudio())
+    if (Audio *audio = Context().GetAudio())
         audio->Play(clip, std::isfinite(volume) ? volume : 0.0f);
 }
 

@@ -15,7 +15,7 @@ void Behaviour::OnDeactivated() {
 }
 
 void Behaviour::StartRoutine(Routine routine) {
-    Engine::Current().AdoptRoutine(*this, std::move(routine));
+    Context().AdoptRoutine(*this, std::move(routine));
 }
 
 bool Behaviour::StartRoutine(std::string_view name) {

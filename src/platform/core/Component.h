@@ -7,6 +7,7 @@
 
 namespace platform {
 
+class Engine;
 class SceneObject;
 class Transform;
 class Collider;
@@ -28,6 +29,11 @@ public:
     SceneObject &Object() const { return *_object; }
     Transform &GetTransform() const;
     SlotId Id() const { return _id; }
+
+    // The engine that runs this component's scene: its scene, time, store, random source, audio and content. Every
+    // object of an engine's scene has it, templates' prototypes too; a scene made on its own has none.
+    Engine &Context() const;
+    bool HasContext() const;
 
     // Own enabled flag; the component acts when it is enabled and its object is active in the hierarchy.
     bool Enabled() const { return _enabled; }

@@ -11,7 +11,8 @@ Engine *currentEngine = nullptr;
 
 } // namespace
 
-Engine::Engine() : _physics(std::make_unique<NullPhysicsWorld>()) {
+Engine::Engine() : _scene(*this), _physics(std::make_unique<NullPhysicsWorld>()) {
+    _physics->_owner = this;
     currentEngine = this;
     _scene.SetListener(this);
 }
@@ -37,13 +38,17 @@ bool Engine::Exists() {
 
 void Engine::SetPhysics(std::unique_ptr<PhysicsWorld> physics) {
     _physics = physics ? std::move(physics) : std::make_unique<NullPhysicsWorld>();
+    _physics->_owner = this;
 }
 
 void Engine::AddHooks(FrameHooks &hooks) {
+    hooks._owner = this;
     _hooks.push_back(&hooks);
 }
 
 void Engine::RemoveHooks(FrameHooks &hooks) {
+    if (hooks._owner == this)
+        hooks._owner = nullptr;
     _hooks.erase(std::remove(_hooks.begin(), _hooks.end(), &hooks), _hooks.end());
 }
 

@@ -19,6 +19,7 @@ namespace platform {
 class Store;
 class Audio;
 class ContentLibrary;
+class Engine;
 
 // The physics world plugs in here; without one the engine runs with no physics at all.
 class PhysicsWorld {
@@ -28,6 +29,12 @@ public:
     virtual void Step(float seconds) = 0;
     // Contact callbacks of the step just taken.
     virtual void DeliverContacts() = 0;
+    // The engine it is plugged into, or null while it stands alone (a bench stepping it by hand).
+    Engine *Owner() const { return _owner; }
+
+private:
+    friend class Engine;
+    Engine *_owner = nullptr;
 };
 
 class NullPhysicsWorld final : public PhysicsWorld {
@@ -48,6 +55,12 @@ public:
     virtual void Render() {}
     // Frame step 11, after removals took effect.
     virtual void EndOfFrame() {}
+    // The engine whose frame calls these, or null while they are not added to one.
+    Engine *Owner() const { return _owner; }
+
+private:
+    friend class Engine;
+    Engine *_owner = nullptr;
 };
 
 class Engine final : private Scene::Listener {
@@ -57,6 +70,8 @@ public:
     Engine(const Engine &) = delete;
     Engine &operator=(const Engine &) = delete;
 
+    // The engine made last: for the program shell and class-wide statics, which have no object to ask. A component
+    // asks its own, Component::Context().
     static Engine &Current();
     static bool Exists();
 

@@ -9,7 +9,7 @@ GAME_REGISTER(RemoveAfterSeconds) {
 }
 
 void RemoveAfterSeconds::OnFirstFrame() {
-    Engine::Current().GetScene().RemoveAfter(Object(), seconds);
+    Context().GetScene().RemoveAfter(Object(), seconds);
 }
 
 } // namespace platform

@@ -32,6 +32,11 @@ void ReportDeadReference(const char *what) {
     std::abort();
 }
 
+void ReportNoContext() {
+    Log::Error("scene", "a component of a scene made without an engine asked for its context (check HasContext)");
+    std::abort();
+}
+
 ObjectRef::ObjectRef(const SceneObject *object) : _id(object ? object->Id() : SlotId{}) {}
 
 Scene::Scene() {
@@ -40,6 +45,10 @@ Scene::Scene() {
     _components.resize(1);
     _wakeLists.resize(4);
     currentScene = this;
+}
+
+Scene::Scene(Engine &owner) : Scene() {
+    _owner = &owner;
 }
 
 Scene::~Scene() {
@@ -77,6 +86,7 @@ SceneObject &Scene::AllocateObject() {
     slot.used = true;
     SceneObject &object = *slot.object;
     object._scene = this;
+    object._context = _owner;
     object._id = {index, slot.generation};
     object._transform._object = &object;
     ++_liveObjects;

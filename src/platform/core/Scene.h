@@ -11,15 +11,22 @@
 
 namespace platform {
 
+class Engine;
+
 class Scene {
 public:
+    // A scene made on its own (a content check in a test): its components have no context.
     Scene();
+    // The engine's own scene: every object in it, prototypes included, reaches the engine as its context.
+    explicit Scene(Engine &owner);
     ~Scene();
     Scene(const Scene &) = delete;
     Scene &operator=(const Scene &) = delete;
 
     // The scene that references resolve against (one at a time).
     static Scene *Current();
+    // The engine that owns this scene, or null for a scene made on its own.
+    Engine *Owner() const { return _owner; }
 
     // Makes an empty object in the scene (or a prototype, for templates) at the world origin.
     SceneObject &CreateObject(std::string_view name, SceneObject *parent = nullptr, bool prototype = false);
@@ -165,6 +172,7 @@ private:
     std::vector<SlotId> _roots;
     bool _rootsDirty = false;
     std::size_t _liveObjects = 0;
+    Engine *_owner = nullptr;
     Listener *_listener = nullptr;
     // Reused by Spawn so that copying needs no fresh allocation once warm.
     std::vector<std::pair<SlotId, SlotId>> _objectMap;

@@ -12,7 +12,11 @@
 
 namespace platform {
 
+class Engine;
 class Scene;
+
+// A component asked for the engine of a scene made on its own: our bug, and fatal.
+[[noreturn]] void ReportNoContext();
 
 class Transform {
 public:
@@ -120,6 +124,8 @@ private:
     void RefreshActive(bool parentActive);
 
     Scene *_scene = nullptr;
+    // The scene's engine, copied when the scene hands out the object: a component reaches it in two loads.
+    Engine *_context = nullptr;
     SlotId _id;
     std::string _name;
     std::string _tag;
@@ -141,6 +147,16 @@ private:
 
 template <typename T> T *Component::Sibling() const {
     return _object->Get<T>();
+}
+
+inline Engine &Component::Context() const {
+    Engine *context = _object->_context;
+    if (!context) [[unlikely]]
+        ReportNoContext();
+    return *context;
+}
+inline bool Component::HasContext() const {
+    return _object && _object->_context;
 }
 
 inline bool Transform::IsRoot() const {

@@ -64,7 +64,7 @@ void ParticleBurst::Emit() {
 }
 
 void ParticleBurst::OnFrame() {
-    const float dt = Engine::Current().GetTime().frameTime;
+    const float dt = Context().GetTime().frameTime;
     for (auto &p : _particles) {
         p.age += dt;
         p.velocity.y += gravity * dt;
@@ -84,7 +84,7 @@ void ParticleBurst::OnFrame() {
         return;
     }
     if (_particles.empty() && removeObjectWhenDone)
-        Engine::Current().GetScene().Remove(Object());
+        Context().GetScene().Remove(Object());
 }
 
 } // namespace platform

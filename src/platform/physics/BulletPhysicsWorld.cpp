@@ -886,10 +886,11 @@ struct BulletPhysicsWorld::Impl {
 
     void Adopt() {
         adopted = true;
-        if (!Engine::Exists() || &Engine::Current().Physics() != &self)
+        Engine *engine = self.Owner();
+        if (!engine || &engine->Physics() != &self)
             return;
         // Components that started acting before this world was the engine's join it now.
-        Scene &scene = Engine::Current().GetScene();
+        Scene &scene = engine->GetScene();
         scene.ForEach<RigidBody>([&](RigidBody &rb) {
             if (!rb._world)
                 AddBody(rb);
@@ -1453,9 +1454,7 @@ BulletPhysicsWorld::BulletPhysicsWorld(PhysicsSettings settings) : _impl(std::ma
 BulletPhysicsWorld::~BulletPhysicsWorld() = default;
 
 BulletPhysicsWorld *BulletPhysicsWorld::Current() {
-    if (!Engine::Exists())
-        return nullptr;
-    return dynamic_cast<BulletPhysicsWorld *>(&Engine::Current().Physics());
+    return Engine::Exists() ? Of(Engine::Current()) : nullptr;
 }
 
 void BulletPhysicsWorld::Step(float seconds) {

@@ -55,7 +55,9 @@ public:
     BulletPhysicsWorld(const BulletPhysicsWorld &) = delete;
     BulletPhysicsWorld &operator=(const BulletPhysicsWorld &) = delete;
 
-    // The current engine's physics world when it is a Bullet one, else null.
+    // The engine's physics world when it is a Bullet one, else null.
+    static BulletPhysicsWorld *Of(Engine &engine) { return dynamic_cast<BulletPhysicsWorld *>(&engine.Physics()); }
+    // The same for the engine made last: for the program shell and test set-ups, which hold no component to ask.
     static BulletPhysicsWorld *Current();
 
     void Step(float seconds) override;

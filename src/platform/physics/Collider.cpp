@@ -25,7 +25,9 @@ RigidBody *Collider::AttachedBody() const {
 }
 
 void Collider::OnActivated() {
-    if (BulletPhysicsWorld *world = BulletPhysicsWorld::Current())
+    if (!HasContext())
+        return;
+    if (BulletPhysicsWorld *world = BulletPhysicsWorld::Of(Context()))
         world->AddCollider(*this);
 }
 

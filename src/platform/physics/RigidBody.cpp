@@ -82,7 +82,9 @@ void RigidBody::AddForce(Vec3 force) {
 }
 
 void RigidBody::OnActivated() {
-    if (BulletPhysicsWorld *world = BulletPhysicsWorld::Current())
+    if (!HasContext())
+        return;
+    if (BulletPhysicsWorld *world = BulletPhysicsWorld::Of(Context()))
         world->AddBody(*this);
 }
 

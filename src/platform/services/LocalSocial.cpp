@@ -37,7 +37,7 @@ void LocalSocial::Initialize(InitCompleteCallback onInitComplete, HideCallback o
     case SocialMode::Slow:
         if (!_pending) {
             _pending = true;
-            _pendingSince = Engine::Exists() ? Engine::Current().GetTime().unscaledTime : 0.0;
+            _pendingSince = Owner() ? Owner()->GetTime().unscaledTime : 0.0;
         }
         return;
     }
@@ -47,7 +47,7 @@ void LocalSocial::DeliverInput() {
     if (!_pending)
         return;
     // Real time, so a paused game (time scale 0) still hears back from the service.
-    if (Engine::Current().GetTime().unscaledTime - _pendingSince < _slowSeconds)
+    if (Owner()->GetTime().unscaledTime - _pendingSince < _slowSeconds)
         return;
     Complete(true);
 }
