@@ -5,13 +5,8 @@
 #include "AllocationCounter.h"
 #include "enemies/EnemyBullet.h"
 #include "meta/StartProgress.h"
-#include "platform/audio/SilentAudio.h"
-#include "platform/content/Content.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Random.h"
-#include "platform/physics/BulletPhysicsWorld.h"
-#include "platform/physics/PhysicsLayers.h"
-#include "platform/ui/UiSystem.h"
+#include "platform/runtime/Runtime.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -55,57 +50,60 @@ std::string ArenaLevel(int count, bool shots) {
     return text + "]}";
 }
 
+// The engine as the runtime puts it together for a test: Bullet with the content's layers, silent audio, the UI, no
+// save and nothing drawn.
 struct Arena {
     Arena(int count, bool shots)
-        : folder(std::filesystem::temp_directory_path() / ("enemies-bench-" + std::to_string(count))),
-          content((folder / "content").string()) {
+        : folder(std::filesystem::temp_directory_path() / ("enemies-bench-" + std::to_string(count))) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder / "content" / "levels");
         std::filesystem::copy(TestData(), folder / "content", std::filesystem::copy_options::recursive);
         std::ofstream(folder / "content" / "levels" / "1.json") << ArenaLevel(count, shots);
 
-        auto physics = std::make_unique<platform::BulletPhysicsWorld>();
-        if (auto text = content.ReadFile("physics.json"))
-            if (auto layers = platform::ParsePhysicsLayers(*text))
-                physics->SetLayers(std::move(*layers));
-        engine.SetPhysics(std::move(physics));
-        engine.SetRandom(random);
-        engine.SetAudio(&audio);
-        UseContent(engine, content);
-        ui = std::make_unique<platform::UiSystem>(engine);
+        platform::RuntimeOptions options;
+        options.contentFolder = (folder / "content").string();
+        options.seed = 7;
+        platform::Runtime::Assembly assembled = platform::Runtime::Assemble(options);
+        if (!assembled.runtime) {
+            fault = assembled.fault.message;
+            return;
+        }
+        runtime = std::move(assembled.runtime);
+        platform::Engine &engine = runtime->GetEngine();
         StartProgress::_newHealth = 1e9f;
         engine.RequestLevel(1);
         for (int i = 0; i < kWarmUpFrames; ++i)
             engine.RunFrame(kFrame);
+        if (const platform::Error *loadFault = engine.LoadFault())
+            fault = loadFault->message;
     }
     ~Arena() {
-        ui.reset();
+        runtime.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
 
     std::filesystem::path folder;
-    platform::ContentLibrary content;
-    platform::SeededRandom random{7};
-    platform::SilentAudio audio;
-    platform::Engine engine;
-    std::unique_ptr<platform::UiSystem> ui;
+    std::unique_ptr<platform::Runtime> runtime;
+    // Why the arena does not run: the runtime refused, or the level did not load.
+    std::string fault;
 };
 
 void BM_EnemiesChasing(benchmark::State &state) {
     const int count = static_cast<int>(state.range(0));
     Arena arena(count, state.range(1) != 0);
-    if (const platform::Error *fault = arena.engine.LoadFault()) {
-        state.SkipWithError(fault->message.c_str());
+    if (!arena.fault.empty()) {
+        state.SkipWithError(arena.fault.c_str());
         return;
     }
+    platform::Engine &engine = arena.runtime->GetEngine();
     std::vector<double> milliseconds;
     milliseconds.reserve(kMeasuredFrames);
     std::uint64_t allocations = 0;
     for (auto _ : state) {
         const std::uint64_t before = bench::AllocationCount();
         const auto start = std::chrono::steady_clock::now();
-        arena.engine.RunFrame(kFrame);
+        engine.RunFrame(kFrame);
         const auto end = std::chrono::steady_clock::now();
         allocations += bench::AllocationCount() - before;
         milliseconds.push_back(std::chrono::duration<double, std::milli>(end - start).count());
@@ -117,9 +115,8 @@ void BM_EnemiesChasing(benchmark::State &state) {
     state.counters["median_ms"] = at(0.5);
     state.counters["p95_ms"] = at(0.95);
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(milliseconds.size());
-    state.counters["objects"] = static_cast<double>(arena.engine.GetScene().ObjectCount());
-    state.counters["bullets"] =
-        static_cast<double>(arena.engine.GetScene().CountActive(platform::ClassOf<EnemyBullet>()));
+    state.counters["objects"] = static_cast<double>(engine.GetScene().ObjectCount());
+    state.counters["bullets"] = static_cast<double>(engine.GetScene().CountActive(platform::ClassOf<EnemyBullet>()));
 }
 BENCHMARK(BM_EnemiesChasing)
     ->ArgsProduct({{100, 1000, 5000}, {1, 0}})

@@ -2,11 +2,9 @@
 // looking at characters, materials and layouts while authoring them.
 //   render_level CONTENT_DIR LEVEL_INDEX OUT.png [FRAMES] [WxH]
 
-#include "platform/content/Content.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
 #include "platform/gl/Renderer.h"
-#include "platform/graphics/SceneView.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/ui/UiSystem.h"
 
 #include <cstdio>
@@ -26,18 +24,25 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "bad size %s\n", argv[5]);
         return 2;
     }
-    Engine engine;
-    ContentLibrary content(argv[1]);
-    UseContent(engine, content);
-    UiSystem ui(engine);
-    ui.SetScreenSize(width, height);
-    SceneView view(engine, ui, content);
-    Result<Renderer> renderer = Renderer::CreateHeadless(width, height);
-    if (!renderer) {
-        std::fprintf(stderr, "%s\n", renderer.Fault().message.c_str());
+    // The level as authored, standing still: no physics moves it, and nothing is heard or saved.
+    RuntimeOptions options;
+    options.contentFolder = argv[1];
+    options.physics = false;
+    options.audio = RuntimeAudio::None;
+    options.sceneView = true;
+    Runtime::Assembly assembled = Runtime::Assemble(options);
+    if (!assembled.runtime) {
+        std::fprintf(stderr, "%s\n", assembled.fault.message.c_str());
+        return 2;
+    }
+    Runtime &runtime = *assembled.runtime;
+    runtime.Ui()->SetScreenSize(width, height);
+    if (Result<void> drawing = runtime.DrawHeadless(width, height); !drawing) {
+        std::fprintf(stderr, "%s\n", drawing.Fault().message.c_str());
         return 1;
     }
-    view.SetRenderer(&*renderer);
+    Renderer &renderer = *runtime.GetRenderer();
+    Engine &engine = runtime.GetEngine();
     engine.RequestLevel(std::atoi(argv[2]));
     for (int i = 0; i < frames && !engine.QuitRequested(); ++i)
         engine.RunFrame(1.0f / 60.0f);
@@ -45,10 +50,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", engine.LoadFault()->message.c_str());
         return 2;
     }
-    if (Result<void> written = renderer->WritePng(argv[3]); !written) {
+    if (Result<void> written = renderer.WritePng(argv[3]); !written) {
         std::fprintf(stderr, "%s\n", written.Fault().message.c_str());
         return 1;
     }
-    std::printf("%d draw calls\n", renderer->Stats().drawCalls);
+    std::printf("%d draw calls\n", renderer.Stats().drawCalls);
     return 0;
 }

@@ -1,21 +1,11 @@
 #include "app/CrowdBench.h"
 
-#include "app/ChildProcess.h"
 #include "enemies/Enemy.h"
 #include "enemies/EnemySpawner.h"
-#include "meta/StartProgress.h"
-#include "platform/audio/SilentAudio.h"
-#include "platform/audio/SoundLibrary.h"
-#include "platform/content/Content.h"
 #include "platform/core/Engine.h"
-#include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/gl/Renderer.h"
-#include "platform/graphics/SceneView.h"
-#include "platform/physics/BulletPhysicsWorld.h"
-#include "platform/physics/PhysicsLayers.h"
-#include "platform/store/Store.h"
-#include "platform/store/StoreCommitHook.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSlider.h"
@@ -33,14 +23,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-#ifdef __EMSCRIPTEN__
-#include <emscripten/heap.h>
-#endif
 
 // Defined only when bench/AllocationCounter.cpp is linked in (the game_bench target); null in the game itself.
 namespace bench {
@@ -103,70 +87,41 @@ double Percentile(std::vector<double> sorted, double share) {
     return sorted[static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1))];
 }
 
-// The game put together as Game::Start does it, headless, on level 1.
+// The game as the runtime puts it together for Game::Start, headless, silent, on a save of its own that goes with
+// it, on level 1.
 class CrowdRun {
 public:
     CrowdRun(const Options &options, int enemies, bool render)
-        : _options(options), _enemies(enemies), _render(render), _content(options.contentDir), _random(options.seed),
-          _placement(options.seed + 1), _storePath(TempStorePath()) {}
-
-    ~CrowdRun() {
-        _view.reset();
-        _ui.reset();
-        _engine.reset();
-        _renderer.reset();
-        _commit.reset();
-        _store.reset();
-        std::error_code ignored;
-        std::filesystem::remove(_storePath, ignored);
-    }
-    CrowdRun(const CrowdRun &) = delete;
-    CrowdRun &operator=(const CrowdRun &) = delete;
+        : _options(options), _enemies(enemies), _render(render), _placement(options.seed + 1) {}
 
     Result<void> Start() {
-        Result<std::unique_ptr<Store>> store = Store::Open(_storePath);
-        if (!store)
-            return store.Fault();
-        _store = std::move(*store);
-        _engine = std::make_unique<Engine>();
-        PhysicsSettings settings;
+        RuntimeOptions options;
+        options.contentFolder = _options.contentDir;
+        options.store = RuntimeStore::Temporary;
+        options.storePath = TempStorePath();
+        options.seed = _options.seed;
         // Bullet's contact pools sized for the crowd, so that a packed crowd does not spill onto the heap.
-        settings.contactPoolSize = std::max(4096, 8 * _enemies);
-        auto physics = std::make_unique<BulletPhysicsWorld>(settings);
-        Result<PhysicsLayers> layers = LoadPhysicsLayers(_content);
-        if (!layers)
-            return layers.Fault();
-        physics->SetLayers(std::move(*layers));
-        _engine->SetPhysics(std::move(physics));
-        if (_content.ReadFile("sounds.json"))
-            if (Result<void> sounds = LoadSoundLibrary(_content, _audio); !sounds)
-                return sounds.Fault();
-        _engine->SetRandom(_random);
-        _engine->SetStore(_store.get());
-        _engine->SetAudio(&_audio);
-        UseContent(*_engine, _content);
-        _commit = std::make_unique<StoreCommitHook>(*_store);
-        _engine->AddHooks(*_commit);
-        _ui = std::make_unique<UiSystem>(*_engine);
-        _ui->SetScreenSize(kWidth, kHeight);
-        if (_render) {
-            Result<Renderer> renderer = Renderer::CreateHeadless(kWidth, kHeight);
-            if (!renderer)
-                return Error{"no GL context for headless frames: " + renderer.Fault().message};
-            _renderer = std::make_unique<Renderer>(std::move(*renderer));
-            _view = std::make_unique<SceneView>(*_engine, *_ui, _content);
-            _view->SetRenderer(_renderer.get());
-        }
+        options.physicsSettings.contactPoolSize = std::max(4096, 8 * _enemies);
+        options.sceneView = _render;
+        Runtime::Assembly assembled = Runtime::Assemble(options);
+        if (!assembled.runtime)
+            return Error{assembled.fault.message};
+        _runtime = std::move(assembled.runtime);
+        _runtime->Ui()->SetScreenSize(kWidth, kHeight);
+        if (_render)
+            if (Result<void> drawing = _runtime->DrawHeadless(kWidth, kHeight); !drawing)
+                return Error{"no GL context for headless frames: " + drawing.Fault().message};
 
-        _engine->RequestLevel(kLevel);
-        _engine->RunFrame(kFrame);
-        if (const Error *fault = _engine->LoadFault())
+        Engine &engine = _runtime->GetEngine();
+        engine.RequestLevel(kLevel);
+        engine.RunFrame(kFrame);
+        if (const Error *fault = engine.LoadFault())
             return *fault;
         if (Result<void> played = CloseShop(); !played)
             return played;
         if (Result<void> capped = CapUpgrades(); !capped)
             return capped;
-        Scene &scene = _engine->GetScene();
+        Scene &scene = engine.GetScene();
         _spawner = scene.FindSingle<EnemySpawner>();
         if (!_spawner)
             return Error{"level " + std::to_string(kLevel) + " has no EnemySpawner"};
@@ -187,31 +142,31 @@ public:
     // for the GPU to finish it).
     void Frame() {
         TopUp();
-        _engine->RunFrame(kFrame);
-        if (_renderer)
-            _renderer->WaitForGpu();
+        _runtime->GetEngine().RunFrame(kFrame);
+        if (Renderer *renderer = _runtime->GetRenderer())
+            renderer->WaitForGpu();
     }
 
-    int EnemyCount() const { return static_cast<int>(_engine->GetScene().CountActive(ClassOf<Enemy>())); }
-    int DrawCalls() const { return _renderer ? _renderer->Stats().drawCalls : 0; }
-    const Engine &GetEngine() const { return *_engine; }
+    int EnemyCount() const { return static_cast<int>(_runtime->GetEngine().GetScene().CountActive(ClassOf<Enemy>())); }
+    int DrawCalls() const { return _runtime->GetRenderer() ? _runtime->GetRenderer()->Stats().drawCalls : 0; }
+    const Engine &GetEngine() const { return _runtime->GetEngine(); }
 
 private:
     // The shop opens with the level and pauses it; its play button starts the run, pressed as a finger would.
     Result<void> CloseShop() {
         std::vector<UiButton *> buttons;
-        _engine->GetScene().FindAll(buttons);
+        _runtime->GetEngine().GetScene().FindAll(buttons);
         for (UiButton *button : buttons) {
             const UiRect *rect = button->Object().Get<UiRect>();
             if (button->operation != "PlayButton" || !rect)
                 continue;
             const Vec2 at = rect->ScreenRect().Center();
-            _ui->Input().Down(PointerInput::kMouse, at);
-            _ui->Input().Up(PointerInput::kMouse, at);
-            _engine->RunFrame(kFrame);
+            _runtime->Ui()->Input().Down(PointerInput::kMouse, at);
+            _runtime->Ui()->Input().Up(PointerInput::kMouse, at);
+            _runtime->GetEngine().RunFrame(kFrame);
             break;
         }
-        if (!(_engine->GetTime().timeScale > 0.0f))
+        if (!(_runtime->GetEngine().GetTime().timeScale > 0.0f))
             return Error{"the shop's play button did not start the run"};
         return Success();
     }
@@ -219,7 +174,7 @@ private:
     // Every in-run upgrade chosen as often as it can be: five bullets a volley, the fastest fire, the companion and
     // the meteor out. The boss bar never fills and the player never dies, so the run goes on.
     Result<void> CapUpgrades() {
-        Scene &scene = _engine->GetScene();
+        Scene &scene = _runtime->GetEngine().GetScene();
         PlayerProgress *progress = scene.FindSingle<PlayerProgress>();
         PlayerShooting *shooting = scene.FindSingle<PlayerShooting>();
         if (!progress || !shooting)
@@ -238,7 +193,7 @@ private:
                          " bullets a volley, not 5"};
         progress->bossSlider->SetMaxValue(kBossBarMax);
         PlayerHealth::health = kPlayerHealth;
-        _engine->RunFrame(kFrame);
+        _runtime->GetEngine().RunFrame(kFrame);
         return Success();
     }
 
@@ -251,11 +206,11 @@ private:
         const Vec3 centre = PlayerPosition();
         const float angle = 6.2831853f * _placement.Value();
         const Vec3 at = centre + Vec3(std::cos(angle), 0.0f, std::sin(angle)) * radius;
-        _engine->GetScene().Spawn(*ChooseKind().root, at, Quat(1.0f, 0.0f, 0.0f, 0.0f));
+        _runtime->GetEngine().GetScene().Spawn(*ChooseKind().root, at, Quat(1.0f, 0.0f, 0.0f, 0.0f));
     }
 
     Vec3 PlayerPosition() const {
-        const PlayerShooting *player = _engine->GetScene().FindSingle<PlayerShooting>();
+        const PlayerShooting *player = _runtime->GetEngine().GetScene().FindSingle<PlayerShooting>();
         return player ? player->GetTransform().Position() : Vec3(0.0f);
     }
 
@@ -280,32 +235,12 @@ private:
     Options _options;
     int _enemies;
     bool _render;
-    ContentLibrary _content;
-    SeededRandom _random;
     // The bench's own draws (where and which enemies come), apart from the game's.
     SeededRandom _placement;
-    std::string _storePath;
-    SilentAudio _audio;
-    std::unique_ptr<Store> _store;
-    std::unique_ptr<Engine> _engine;
-    std::unique_ptr<StoreCommitHook> _commit;
-    std::unique_ptr<UiSystem> _ui;
-    std::unique_ptr<Renderer> _renderer;
-    std::unique_ptr<SceneView> _view;
+    std::unique_ptr<Runtime> _runtime;
     const EnemySpawner *_spawner = nullptr;
     float _ringRadius = 0.0f;
 };
-
-double PeakRssMb() {
-#ifdef __EMSCRIPTEN__
-    // A page's memory only grows, so its size now is its peak.
-    return static_cast<double>(emscripten_get_heap_size()) / (1024.0 * 1024.0);
-#else
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-#endif
-}
 
 void SetFault(Figures &f, const std::string &message) {
     std::snprintf(f.fault, sizeof f.fault, "%s", message.c_str());
@@ -361,7 +296,7 @@ public:
         return _done < _schedule.warmFrames + _schedule.measuredFrames;
     }
 
-    Figures Finish() const {
+    Figures Finish(double peakRssMb) const {
         Figures f;
         if (_ms.empty()) {
             SetFault(f, "no frame was measured");
@@ -377,7 +312,7 @@ public:
         f.p95Ms = Percentile(_ms, 0.95);
         f.allocationsPerFrame = kCounting ? static_cast<double>(_allocations) / frames : -1.0;
         f.drawCalls = static_cast<int>(Percentile(_drawCalls, 0.5));
-        f.peakRssMb = PeakRssMb();
+        f.peakRssMb = peakRssMb;
         return f;
     }
 
@@ -410,62 +345,15 @@ bool CrowdBench::Step() {
     return _measurement->Step();
 }
 
-Result<std::string> CrowdBench::Line() const {
-    const Figures f = _measurement->Finish();
+Result<std::string> CrowdBench::Line(double peakRssMb) const {
+    const Figures f = _measurement->Finish(peakRssMb);
     if (!f.ok)
         return Error{f.fault};
     return FormatLine(_measurement->Enemies(), f, _measurement->Renders());
 }
 
-namespace {
-
-// What a child process sends back: its line, or why there is none.
-struct Outcome {
-    bool ok = false;
-    char text[240] = {};
-};
-
-Outcome Measure(const Options &options, int enemies) {
-    Outcome out;
-    CrowdBench bench(options, enemies);
-    Result<std::string> line = Error{};
-    if (Result<void> started = bench.Start(); !started) {
-        line = started.Fault();
-    } else {
-        while (bench.Step()) {
-        }
-        line = bench.Line();
-    }
-    out.ok = static_cast<bool>(line);
-    std::snprintf(out.text, sizeof out.text, "%s", line ? line->c_str() : line.Fault().message.c_str());
-    return out;
-}
-
-} // namespace
-
 std::vector<int> BenchSizes(const Options &options) {
     if (options.benchEnemies > 0)
         return {options.benchEnemies};
     return {100, 1000, 5000, 10000};
-}
-
-int RunBench(const Options &options) {
-    // The crowd's own log lines (a level's complaints) still show; the per-frame ones are not the bench's business.
-    if (!options.verbose)
-        Log::SetMinimumLevel(LogLevel::Warning);
-    for (int enemies : BenchSizes(options)) {
-        // Each size in a process of its own, so that its peak memory is its own.
-        Outcome outcome;
-        if (!RunInChild([&] { return Measure(options, enemies); }, outcome)) {
-            std::fprintf(stderr, "game: the bench of %d enemies did not finish\n", enemies);
-            return 1;
-        }
-        if (!outcome.ok) {
-            std::fprintf(stderr, "game: bench of %d enemies: %s\n", enemies, outcome.text);
-            return 2;
-        }
-        std::printf("%s\n", outcome.text);
-        std::fflush(stdout);
-    }
-    return 0;
 }

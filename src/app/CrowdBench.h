@@ -7,7 +7,7 @@
 // One line per N: N=... median_ms=... p95_ms=... peak_rss_mb=... allocs_per_frame=... (render adds draw_calls=...).
 // --frames F measures F frames instead of the default for N (after the same warm-up).
 // Heap allocations are counted only in the game_bench build (bench/AllocationCounter.cpp wraps malloc); the game
-// itself prints allocs_per_frame=n/a.
+// itself prints allocs_per_frame=n/a. The desktop runs the sizes with app/RunBench, the page with app/web/WebMain.
 
 #include "app/Options.h"
 #include "platform/core/Result.h"
@@ -16,14 +16,11 @@
 #include <string>
 #include <vector>
 
-// Runs the benchmark the options name; returns the exit status.
-int RunBench(const Options &options);
-
 // The crowd sizes the options ask for, in the order they run.
 std::vector<int> BenchSizes(const Options &options);
 
-// One size of the benchmark a frame at a time, for a shell that owns the frame loop (the browser, where no child
-// process keeps each size's memory apart): Start, Step until it returns false, then Line.
+// One size of the benchmark a frame at a time: Start, Step until it returns false, then Line. Its shell owns the
+// frame loop and measures the memory, which each platform reads its own way.
 class CrowdBench {
 public:
     CrowdBench(const Options &options, int enemies);
@@ -34,8 +31,9 @@ public:
     [[nodiscard]] platform::Result<void> Start();
     // One frame, warm-up or measured; false once the last measured frame has run.
     bool Step();
-    // The size's line as RunBench prints it (without the newline), or why the run does not count.
-    [[nodiscard]] platform::Result<std::string> Line() const;
+    // The size's line as RunBench prints it (without the newline), with the peak memory the shell measured, or why
+    // the run does not count.
+    [[nodiscard]] platform::Result<std::string> Line(double peakRssMb) const;
 
 private:
     class Measurement;

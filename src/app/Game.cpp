@@ -3,13 +3,9 @@
 #include "app/Bot.h"
 #include "app/FramePacer.h"
 #include "app/RunRecorder.h"
-#include "platform/audio/SilentAudio.h"
-#include "platform/audio/SoundLibrary.h"
 #include "platform/core/Log.h"
 #include "platform/gl/Renderer.h"
 #include "platform/graphics/SceneView.h"
-#include "platform/physics/BulletPhysicsWorld.h"
-#include "platform/physics/PhysicsLayers.h"
 #include "platform/services/LocalSocial.h"
 #include "platform/services/OutboxAnalytics.h"
 #include "platform/services/Services.h"
@@ -58,18 +54,14 @@ bool HasDisplay() {
     return (x && *x) || (wayland && *wayland);
 }
 
-Game::Game(const Options &options) : _options(options), _content(options.contentDir), _random(options.seed) {}
+Game::Game(const Options &options) : _options(options) {}
 
 Game::~Game() {
     Services::SetAnalytics(nullptr);
     Services::SetSocial(nullptr);
     _bot.reset();
     _recorder.reset();
-    _view.reset();
-    _ui.reset();
-    _engine.reset();
-    _renderer.reset();
-    _window.reset();
+    _runtime.reset();
 }
 
 bool Game::WantsWindow() const {
@@ -79,64 +71,38 @@ bool Game::WantsWindow() const {
 int Game::Start() {
     if (_options.verbose)
         Log::SetMinimumLevel(LogLevel::Debug);
-    if (!std::filesystem::is_directory(_options.contentDir)) {
-        Log::Error("content", _options.contentDir + ": no such content folder");
-        return 2;
-    }
-    if (!_content.HasLevel(_options.level)) {
-        Log::Error("content",
-                   "levels/" + std::to_string(_options.level) + ".json: no such level in " + _options.contentDir);
-        return 2;
-    }
     const std::string storePath = _options.storePath.empty() ? Store::DefaultPath() : _options.storePath;
-    Result<std::unique_ptr<Store>> store = Store::Open(storePath);
-    if (!store) {
-        Log::Error("store", store.Fault().message);
-        return 1;
-    }
-    _store = std::move(*store);
-
-    _engine = std::make_unique<Engine>();
-    auto physics = std::make_unique<BulletPhysicsWorld>();
-    Result<PhysicsLayers> layers = LoadPhysicsLayers(_content);
-    if (!layers) {
-        Log::Error("content", layers.Fault().message);
-        return 2;
-    }
-    physics->SetLayers(std::move(*layers));
-    _engine->SetPhysics(std::move(physics));
-
-    const bool window = WantsWindow();
-    // Muted or headless, the sound device is never opened (on a machine without one that only makes noise).
-    _audio = window && !_options.mute ? OpenAudioOrSilent(false) : std::make_unique<SilentAudio>();
-    if (_content.ReadFile("sounds.json")) {
-        Result<void> sounds = LoadSoundLibrary(_content, *_audio);
-        if (!sounds) {
-            Log::Error("content", sounds.Fault().message);
-            return 2;
-        }
-    }
+    // Made first so that the engine hears the social client's hooks ahead of the UI's, as it always has.
     _analytics = std::make_unique<OutboxAnalytics>(OutboxAnalytics::PathNextTo(storePath));
-    Services::SetAnalytics(_analytics.get());
     Result<SocialMode> socialMode = LocalSocial::ParseMode(_options.social);
     _social = std::make_unique<LocalSocial>(socialMode ? *socialMode : SocialMode::Ok);
+
+    RuntimeOptions options;
+    options.contentFolder = _options.contentDir;
+    options.firstLevel = _options.level;
+    options.store = RuntimeStore::File;
+    options.storePath = storePath;
+    options.seed = _options.seed;
+    // Muted or headless, the sound device is never opened (on a machine without one that only makes noise).
+    options.audio = WantsWindow() && !_options.mute ? RuntimeAudio::Device : RuntimeAudio::Silent;
+    options.hooks = {_social.get()};
+    options.sceneView = true;
+    Runtime::Assembly assembled = Runtime::Assemble(options);
+    if (!assembled.runtime) {
+        Log::Error(assembled.fault.Tag(), assembled.fault.message);
+        return assembled.fault.ExitStatus();
+    }
+    _runtime = std::move(assembled.runtime);
+    Services::SetAnalytics(_analytics.get());
     Services::SetSocial(_social.get());
-    _engine->AddHooks(*_social);
-    _engine->SetRandom(_random);
-    _engine->SetStore(_store.get());
-    _engine->SetAudio(_audio.get());
-    UseContent(*_engine, _content);
-    _commit = std::make_unique<StoreCommitHook>(*_store);
-    _engine->AddHooks(*_commit);
-    _ui = std::make_unique<UiSystem>(*_engine);
-    _view = std::make_unique<SceneView>(*_engine, *_ui, _content);
     SetUpRendering();
+    Engine &engine = _runtime->GetEngine();
     if (_options.bot) {
-        _bot = std::make_unique<Bot>(*_engine, *_ui);
-        _recorder = std::make_unique<RunRecorder>(*_engine, _options.maxRunSeconds, !_options.timelinePath.empty());
+        _bot = std::make_unique<Bot>(engine, *_runtime->Ui());
+        _recorder = std::make_unique<RunRecorder>(engine, _options.maxRunSeconds, !_options.timelinePath.empty());
     }
     _progressOnTerminal = isatty(STDOUT_FILENO) != 0;
-    _engine->RequestLevel(_options.level);
+    engine.RequestLevel(_options.level);
     return 0;
 }
 
@@ -150,6 +116,7 @@ void Game::SetUpRendering() {
         if (error)
             Log::Error("render", _options.outDir + ": cannot create the screenshot folder: " + error.message());
     }
+    UiSystem &ui = *_runtime->Ui();
     if (WantsWindow()) {
         WindowOptions options;
         options.width = _options.width > 0 ? _options.width : kWindowWidth;
@@ -159,17 +126,13 @@ void Game::SetUpRendering() {
 #endif
         Result<Window> window = Window::Create(options);
         if (window) {
-            _window = std::make_unique<Window>(std::move(*window));
-            Result<Renderer> renderer = CreateRenderer(*_window);
-            if (renderer) {
-                _renderer = std::make_unique<Renderer>(std::move(*renderer));
-                const glm::ivec2 size = _window->DrawableSize();
-                _ui->SetScreenSize(size.x, size.y);
-                _view->SetRenderer(_renderer.get());
+            Result<void> drawing = _runtime->DrawInto(std::move(*window));
+            if (drawing) {
+                const glm::ivec2 size = _runtime->GetWindow()->DrawableSize();
+                ui.SetScreenSize(size.x, size.y);
                 return;
             }
-            Log::Error("render", "the window has no usable GL context: " + renderer.Fault().message);
-            _window.reset();
+            Log::Error("render", "the window has no usable GL context: " + drawing.Fault().message);
         } else {
             Log::Error("render", "no window could be opened: " + window.Fault().message);
         }
@@ -178,24 +141,19 @@ void Game::SetUpRendering() {
     }
     const int width = _options.width > 0 ? _options.width : kHeadlessWidth;
     const int height = _options.height > 0 ? _options.height : kHeadlessHeight;
-    _ui->SetScreenSize(width, height);
+    ui.SetScreenSize(width, height);
     if (!wantsFrames)
         return;
-    Result<Renderer> renderer = Renderer::CreateHeadless(width, height);
-    if (!renderer) {
+    if (Result<void> drawing = _runtime->DrawHeadless(width, height); !drawing)
         Log::Warning("render",
-                     "no GL context for headless frames (" + renderer.Fault().message + "); running without frames");
-        return;
-    }
-    _renderer = std::make_unique<Renderer>(std::move(*renderer));
-    _view->SetRenderer(_renderer.get());
+                     "no GL context for headless frames (" + drawing.Fault().message + "); running without frames");
 }
 
 int Game::Run() {
     std::signal(SIGTERM, OnTerminate);
     std::signal(SIGINT, OnTerminate);
-    const int status = _window ? RunWindow() : RunHeadless();
-    if (_engine->LoadFault())
+    const int status = _runtime->GetWindow() ? RunWindow() : RunHeadless();
+    if (_runtime->GetEngine().LoadFault())
         return 2;
     return status;
 }
@@ -203,24 +161,26 @@ int Game::Run() {
 // One turn of the window loop: the window's events, then a frame unless the app is in the background. The desktop
 // loop calls it in a while; a browser calls it from its frame callback, so it never waits.
 WindowStep Game::StepWindow(float delta, bool draw) {
-    if (_window->QuitRequested() || _engine->QuitRequested() || terminateRequested ||
+    Window &window = *_runtime->GetWindow();
+    UiSystem &ui = *_runtime->Ui();
+    if (window.QuitRequested() || _runtime->GetEngine().QuitRequested() || terminateRequested ||
         (_options.frames >= 0 && _windowFrames >= _options.frames))
         return WindowStep::Finished;
-    for (const WindowEvent &event : _window->PollEvents()) {
+    for (const WindowEvent &event : window.PollEvents()) {
         switch (event.type) {
         case WindowEventType::Pointer: {
             const PointerInput::Source source = event.pointer.finger >= 0 ? event.pointer.finger : PointerInput::kMouse;
             const Vec2 at(event.pointer.x, event.pointer.y);
             if (event.pointer.phase == WindowPointerPhase::Down)
-                _ui->Input().Down(source, at);
+                ui.Input().Down(source, at);
             else if (event.pointer.phase == WindowPointerPhase::Move)
-                _ui->Input().Move(source, at);
+                ui.Input().Move(source, at);
             else
-                _ui->Input().Up(source, at);
+                ui.Input().Up(source, at);
             break;
         }
         case WindowEventType::Resized:
-            _ui->SetScreenSize(event.size.x, event.size.y);
+            ui.SetScreenSize(event.size.x, event.size.y);
             break;
         // A phone app is suspended in the background: no frames run, the game's own time scale is untouched.
         case WindowEventType::FocusLost:
@@ -240,29 +200,29 @@ WindowStep Game::StepWindow(float delta, bool draw) {
     }
     if (!_focused)
         return WindowStep::Suspended;
-    const double before = _engine->GetTime().unscaledTime;
-    _view->SetRenderer(draw ? _renderer.get() : nullptr);
+    const double before = _runtime->GetEngine().GetTime().unscaledTime;
+    _runtime->View()->SetRenderer(draw ? _runtime->GetRenderer() : nullptr);
     RunOneFrame(delta);
     ++_windowFrames;
     if (!draw)
         return RunsDone() ? WindowStep::Finished : WindowStep::Ran;
     TakeScreenshots(before);
-    _window->Present();
+    window.Present();
     return RunsDone() ? WindowStep::Finished : WindowStep::Ran;
 }
 
 int Game::EndWindow() {
     const int status = FinishRuns();
     PrintSummary();
-    return _engine->LoadFault() ? 2 : status;
+    return _runtime->GetEngine().LoadFault() ? 2 : status;
 }
 
 int Game::FrameRateCap() const {
     if (_options.fps >= 0)
         return _options.fps;
-    if (!_store->HasKey(kFrameRateKey))
+    if (!_runtime->GetStore()->HasKey(kFrameRateKey))
         return kDefaultFrameRate;
-    const int saved = _store->GetInt(kFrameRateKey);
+    const int saved = _runtime->GetStore()->GetInt(kFrameRateKey);
     for (const int choice : kFrameRateChoices)
         if (saved == choice)
             return saved;
@@ -310,7 +270,7 @@ void Game::RunOneFrame(float delta) {
     if (_bot)
         _bot->Act();
     const auto start = std::chrono::steady_clock::now();
-    _engine->RunFrame(delta);
+    _runtime->GetEngine().RunFrame(delta);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (_recorder)
         _recorder->AfterFrame(ms);
@@ -360,25 +320,26 @@ void Game::PrintProgress(bool final) const {
 }
 
 int Game::RunHeadless() {
+    Engine &engine = _runtime->GetEngine();
     int frames = 0;
     // Without a bot or a frame count the game would never end headless; one second then shows it runs.
     const int frameLimit = _options.frames >= 0 ? _options.frames : (_bot ? -1 : 60);
-    while (!_engine->QuitRequested() && !terminateRequested && (frameLimit < 0 || frames < frameLimit) && !RunsDone()) {
-        const double before = _engine->GetTime().unscaledTime;
+    while (!engine.QuitRequested() && !terminateRequested && (frameLimit < 0 || frames < frameLimit) && !RunsDone()) {
+        const double before = engine.GetTime().unscaledTime;
         // Headless, only the frames that are shot are drawn: the software renderer is the slow part.
         // In the default bot run every menu the bot meets is shot too.
         const bool menu = _bot && _options.defaultHeadlessBot && _bot->TakeMenuAppeared();
-        if (_renderer)
-            _view->SetRenderer(menu || WillShoot(before + kHeadlessFrame) ? _renderer.get() : nullptr);
+        if (Renderer *renderer = _runtime->GetRenderer())
+            _runtime->View()->SetRenderer(menu || WillShoot(before + kHeadlessFrame) ? renderer : nullptr);
         RunOneFrame(kHeadlessFrame);
         ++frames;
         TakeScreenshots(before, menu);
-        if (_engine->GetTime().unscaledTime >= _nextProgress) {
-            _nextProgress = _engine->GetTime().unscaledTime + 1.0;
+        if (engine.GetTime().unscaledTime >= _nextProgress) {
+            _nextProgress = engine.GetTime().unscaledTime + 1.0;
             PrintProgress(false);
         }
     }
-    if (_engine->LoadFault())
+    if (engine.LoadFault())
         return 2;
     const int status = FinishRuns();
     PrintSummary();
@@ -386,16 +347,18 @@ int Game::RunHeadless() {
 }
 
 bool Game::WillShoot(double unscaledAfter) const {
-    const auto next = _engine->GetTime().frameCount + 1;
+    const auto next = _runtime->GetEngine().GetTime().frameCount + 1;
     return (_options.screenshotAt >= 0 && next == _options.screenshotAt) ||
            (_options.screenshotEvery > 0.0f && unscaledAfter >= _nextScreenshot);
 }
 
 void Game::TakeScreenshots(double unscaledBefore, bool force) {
-    if (!_renderer)
+    Renderer *renderer = _runtime->GetRenderer();
+    if (!renderer)
         return;
-    const double now = _engine->GetTime().unscaledTime;
-    const auto frame = _engine->GetTime().frameCount;
+    const Engine &engine = _runtime->GetEngine();
+    const double now = engine.GetTime().unscaledTime;
+    const auto frame = engine.GetTime().frameCount;
     bool shoot = force || (_options.screenshotAt >= 0 && frame == _options.screenshotAt);
     if (_options.screenshotEvery > 0.0f && unscaledBefore <= _nextScreenshot && now >= _nextScreenshot) {
         shoot = true;
@@ -406,7 +369,7 @@ void Game::TakeScreenshots(double unscaledBefore, bool force) {
     char name[64];
     std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(frame));
     const std::string path = _options.outDir + "/" + name;
-    if (Result<void> written = _renderer->WritePng(path); !written)
+    if (Result<void> written = renderer->WritePng(path); !written)
         Log::Error("render", written.Fault().message);
     else
         ++_screenshots;
@@ -437,24 +400,26 @@ struct Fingerprint {
 } // namespace
 
 std::string Game::StateDigest() const {
+    const Engine &engine = _runtime->GetEngine();
     std::vector<SceneObject *> roots;
-    _engine->GetScene().Roots(roots);
+    engine.GetScene().Roots(roots);
     Fingerprint fingerprint;
     for (const SceneObject *root : roots)
         fingerprint.Add(*root);
-    const Time &time = _engine->GetTime();
+    const Time &time = engine.GetTime();
     char text[160];
     std::snprintf(text, sizeof text, "frame %lld, %.6f s, %zu objects, scene %016llx",
-                  static_cast<long long>(time.frameCount), time.gameTime, _engine->GetScene().ObjectCount(),
+                  static_cast<long long>(time.frameCount), time.gameTime, engine.GetScene().ObjectCount(),
                   static_cast<unsigned long long>(fingerprint.value));
     return text;
 }
 
 void Game::PrintSummary() const {
-    const Time &time = _engine->GetTime();
-    std::printf("level %d: %lld frames, %.2f s of game time, %zu objects\n", _engine->LevelIndex(),
-                static_cast<long long>(time.frameCount), time.gameTime, _engine->GetScene().ObjectCount());
-    if (const PlayerMovement *player = _engine->GetScene().FindSingle<PlayerMovement>()) {
+    const Engine &engine = _runtime->GetEngine();
+    const Time &time = engine.GetTime();
+    std::printf("level %d: %lld frames, %.2f s of game time, %zu objects\n", engine.LevelIndex(),
+                static_cast<long long>(time.frameCount), time.gameTime, engine.GetScene().ObjectCount());
+    if (const PlayerMovement *player = engine.GetScene().FindSingle<PlayerMovement>()) {
         const Vec3 at = player->GetTransform().Position();
         std::printf("player at %.2f %.2f %.2f\n", at.x, at.y, at.z);
     }

@@ -1,13 +1,12 @@
 #pragma once
-// Puts the engine together for one run of the program: content, store, random source, sound, physics, UI and
-// drawing, then drives frames until the game ends, in a window or headless.
+// One run of the program: the engine as platform/runtime puts it together (everything: the save, sound, physics,
+// UI and drawing, in a window or headless), with the app's own services, bot and run recorder on it; then frames
+// until the game ends.
 
 #include "app/Options.h"
-#include "platform/audio/Audio.h"
-#include "platform/content/Content.h"
 #include "platform/core/Engine.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/store/Store.h"
-#include "platform/store/StoreCommitHook.h"
 
 #include <memory>
 #include <optional>
@@ -19,10 +18,6 @@ class RunRecorder;
 namespace platform {
 class LocalSocial;
 class OutboxAnalytics;
-class Renderer;
-class SceneView;
-class UiSystem;
-class Window;
 } // namespace platform
 
 // A screen to open a window on (X11 or Wayland here; always in a browser).
@@ -42,16 +37,16 @@ public:
     // Runs until the end; returns the exit status.
     int Run();
 
-    platform::Engine &GetEngine() { return *_engine; }
+    platform::Engine &GetEngine() { return _runtime->GetEngine(); }
 
     // For shells that own the frame loop (the browser): one turn at a time, then the end. A turn that does not draw
     // still describes its frame, so what the game does is the same either way; it only skips the GL work.
-    bool HasWindow() const { return _window != nullptr; }
+    bool HasWindow() const { return _runtime && _runtime->GetWindow(); }
     WindowStep StepWindow(float delta, bool draw = true);
     int EndWindow();
     // The run report as JSON (bot runs only; empty otherwise), once the runs are finished.
     std::string ReportJson() const;
-    platform::Store *GetStore() const { return _store.get(); }
+    platform::Store *GetStore() const { return _runtime ? _runtime->GetStore() : nullptr; }
     // A fingerprint of the scene as it stands: every object's name, active flag and world position, hashed, with the
     // frame count and game time. The same run gives the same text at the same frame, drawn or not.
     std::string StateDigest() const;
@@ -72,18 +67,10 @@ private:
     int FinishRuns();
 
     Options _options;
-    platform::ContentLibrary _content;
-    platform::SeededRandom _random;
-    std::unique_ptr<platform::Store> _store;
-    std::unique_ptr<platform::Audio> _audio;
-    std::unique_ptr<platform::Engine> _engine;
-    std::unique_ptr<platform::StoreCommitHook> _commit;
-    std::unique_ptr<platform::UiSystem> _ui;
-    std::unique_ptr<platform::SceneView> _view;
-    std::unique_ptr<platform::Window> _window;
-    std::unique_ptr<platform::Renderer> _renderer;
+    // Before the runtime: the engine holds the social client's hooks until it goes.
     std::unique_ptr<platform::OutboxAnalytics> _analytics;
     std::unique_ptr<platform::LocalSocial> _social;
+    std::unique_ptr<platform::Runtime> _runtime;
     std::unique_ptr<Bot> _bot;
     std::unique_ptr<RunRecorder> _recorder;
     bool _progressOnTerminal = false;

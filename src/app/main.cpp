@@ -1,6 +1,6 @@
-#include "app/CrowdBench.h"
 #include "app/Game.h"
 #include "app/Options.h"
+#include "app/RunBench.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,15 +3,14 @@
 
 #include "enemies/Enemy.h"
 #include "meta/GameOverMenu.h"
-#include "platform/audio/SoundLibrary.h"
 #include "platform/core/Random.h"
-#include "platform/physics/PhysicsLayers.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiRect.h"
 #include "player/PlayerMovement.h"
 #include "support/GameFixture.h"
 #include "world/GroundGeneration.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -29,18 +28,17 @@ std::string ReadText(const std::filesystem::path &path) {
 
 class ContentTest : public GameFixture {
 protected:
-    // The game's own set-up on top of the fixture: the shipped content, its collision layers and its sounds, and a
-    // seeded random source like the game's.
+    // The game's own set-up on top of the fixture: the engine launched again on the shipped content, so that the
+    // runtime reads its collision layers and its sounds, with a seeded random source like the game's.
     void UseShippedContent() {
         UseContentFrom(GAME_CONTENT_DIR);
-        auto layers = platform::ParsePhysicsLayers(ReadText(std::filesystem::path(GAME_CONTENT_DIR) / "physics.json"));
-        ASSERT_TRUE(layers) << layers.Fault().message;
-        auto physics = std::make_unique<platform::BulletPhysicsWorld>();
-        physics->SetLayers(std::move(*layers));
-        engine->SetPhysics(std::move(physics));
-        auto sounds = platform::LoadSoundLibrary(content, audio);
-        ASSERT_TRUE(sounds) << sounds.Fault().message;
-        engine->SetRandom(seeded);
+        for (const char *file : {"physics.json", "sounds.json"})
+            ASSERT_TRUE(content.ReadFile(file)) << "the shipped content has no " << file;
+        platform::RuntimeOptions options = LaunchOptions();
+        options.random = nullptr;
+        options.seed = kSeed;
+        Launch(options);
+        ASSERT_NE(runtime, nullptr);
     }
 
     // Warnings and errors name content faults found at run time: unknown layers, clips, animation parameters.
@@ -78,7 +76,7 @@ protected:
         return engine->LoadFault() ? engine->LoadFault()->message : std::string();
     }
 
-    platform::SeededRandom seeded{7};
+    static constexpr std::uint64_t kSeed = 7;
 };
 
 TEST_F(ContentTest, EveryLevelLoadsWithoutComplaint) {

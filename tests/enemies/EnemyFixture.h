@@ -40,9 +40,7 @@ protected:
         ASSERT_TRUE(text) << text.Fault().message;
         auto layers = platform::ParsePhysicsLayers(*text);
         ASSERT_TRUE(layers) << layers.Fault().message;
-        auto physics = std::make_unique<platform::BulletPhysicsWorld>();
-        physics->SetLayers(std::move(*layers));
-        engine->SetPhysics(std::move(physics));
+        runtime->Physics()->SetLayers(std::move(*layers));
     }
 
 public:

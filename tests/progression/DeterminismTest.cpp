@@ -48,23 +48,8 @@ protected:
     // Plays 60 s of game time in the arena with the spawner; gives what a player would have seen.
     // Each run starts a new engine, as a new launch of the game does: the same launch and the same values drawn give
     // the same run (a reload within one engine reuses slots in another order, which may break ties differently).
-    void StartFreshEngine() {
-        ui.reset();
-        engine.reset();
-        content.ForgetTemplates();
-        engine = std::make_unique<platform::Engine>();
-        engine->SetPhysics(std::make_unique<platform::BulletPhysicsWorld>());
-        engine->SetRandom(random);
-        engine->SetAudio(&audio);
-        UseContent(*engine, content);
-        engine->SetStore(store.get());
-        engine->AddHooks(*commit);
-        ui = std::make_unique<platform::UiSystem>(*engine);
-        UsePhysicsLayers();
-    }
-
     std::string PlayRun(int step) {
-        StartFreshEngine();
+        Launch(LaunchOptions());
         ScriptRandomValues(step);
         GameOverMenu::_kills = 0;
         LoadLevel(3);

@@ -1,7 +1,7 @@
 #pragma once
-// The one headless fixture for game tests: an engine with Bullet physics and the UI system, a scripted random
-// source, a captured log, a save store in a temporary folder, silent audio and a small content folder that each
-// test fills. Frames run at a fixed 1/60 s.
+// The one headless fixture for game tests: the engine as platform/runtime puts it together, with Bullet physics,
+// silent audio and the UI system, on a scripted random source, a save store in a temporary folder and a small
+// content folder that each test fills; a captured log. Frames run at a fixed 1/60 s.
 //
 //   struct MyTest : GameFixture {};
 //   TEST_F(MyTest, Something) {
@@ -10,15 +10,14 @@
 //       Press({100, 100}); DragTo({200, 100}); RunFrames(10); Release();
 //   }
 
-#include "platform/audio/SilentAudio.h"
 #include "platform/content/Content.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/physics/BulletPhysicsWorld.h"
 #include "platform/physics/PhysicsLayers.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/store/Store.h"
-#include "platform/store/StoreCommitHook.h"
 #include "platform/ui/UiSystem.h"
 
 #include <filesystem>
@@ -37,20 +36,13 @@ protected:
         std::filesystem::create_directories(_folder / "content" / "levels");
         std::filesystem::create_directories(_folder / "content" / "templates");
         OpenStore();
-        engine = std::make_unique<platform::Engine>();
-        engine->SetPhysics(std::make_unique<platform::BulletPhysicsWorld>());
-        engine->SetRandom(random);
-        engine->SetAudio(&audio);
-        UseContent(*engine, content);
-        engine->SetStore(store.get());
-        commit = std::make_unique<platform::StoreCommitHook>(*store);
-        engine->AddHooks(*commit);
-        ui = std::make_unique<platform::UiSystem>(*engine);
+        Launch(LaunchOptions());
     }
 
     ~GameFixture() override {
-        ui.reset();
-        engine.reset();
+        engine = nullptr;
+        ui = nullptr;
+        runtime.reset();
         store.reset();
         std::error_code ignored;
         std::filesystem::remove_all(_folder, ignored);
@@ -83,7 +75,35 @@ protected:
     void UseLayersOfContent() {
         platform::Result<platform::PhysicsLayers> layers = platform::LoadPhysicsLayers(content);
         ASSERT_TRUE(layers) << layers.Fault().message;
-        platform::BulletPhysicsWorld::Current()->SetLayers(std::move(*layers));
+        runtime->Physics()->SetLayers(std::move(*layers));
+    }
+
+    // The engine -----------------------------------------------------------------------------------------------------
+    // What the fixture puts together: its content library, its store and its scripted random source, Bullet physics
+    // with the content's layers, silent audio with the content's sounds, and the UI. Nothing is drawn.
+    platform::RuntimeOptions LaunchOptions() {
+        platform::RuntimeOptions options;
+        options.content = &content;
+        options.store = platform::RuntimeStore::Given;
+        options.givenStore = store.get();
+        options.random = &random;
+        return options;
+    }
+    // Puts the engine together again, as a new launch of the game does: the old one goes first, then the new one
+    // reads the content folder as it stands. Templates belong to the old scene, so the library forgets them.
+    void Launch(const platform::RuntimeOptions &options) {
+        engine = nullptr;
+        ui = nullptr;
+        runtime.reset();
+        content.ForgetTemplates();
+        platform::Runtime::Assembly assembled = platform::Runtime::Assemble(options);
+        if (!assembled.runtime) {
+            ADD_FAILURE() << assembled.fault.message;
+            return;
+        }
+        runtime = std::move(assembled.runtime);
+        engine = &runtime->GetEngine();
+        ui = runtime->Ui();
     }
 
     // Frames -------------------------------------------------------------------------------------------------------
@@ -110,8 +130,8 @@ protected:
         engine->SetStore(nullptr);
         store.reset();
         OpenStore();
-        engine->SetStore(store.get());
-        commit->SetStore(*store);
+        if (store)
+            runtime->UseStore(*store);
     }
     std::string StorePath() const { return (_folder / "save.db").string(); }
 
@@ -119,7 +139,6 @@ protected:
 
     platform::LogCapture log;
     platform::ScriptedRandom random;
-    platform::SilentAudio audio;
 
 private:
     static std::filesystem::path MakeFolder() {
@@ -148,7 +167,8 @@ private:
 protected:
     platform::ContentLibrary content;
     std::unique_ptr<platform::Store> store;
-    std::unique_ptr<platform::Engine> engine;
-    std::unique_ptr<platform::StoreCommitHook> commit;
-    std::unique_ptr<platform::UiSystem> ui;
+    std::unique_ptr<platform::Runtime> runtime;
+    // The runtime's engine and UI, set again at every launch.
+    platform::Engine *engine = nullptr;
+    platform::UiSystem *ui = nullptr;
 };

@@ -19,15 +19,13 @@
 #include "app/CrowdBench.h"
 #include "app/Game.h"
 #include "app/Options.h"
-#include "platform/audio/Audio.h"
 #include "platform/audio/SilentAudio.h"
 #include "platform/content/Content.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
-#include "platform/core/Random.h"
 #include "platform/gl/Renderer.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/store/Store.h"
-#include "platform/store/StoreCommitHook.h"
 #include "platform/window/Window.h"
 #include "player/PlayerMovement.h"
 
@@ -36,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <emscripten/emscripten.h>
+#include <emscripten/heap.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -181,7 +180,7 @@ private:
 
 class WebApp {
 public:
-    explicit WebApp(const WebOptions &options) : _options(options), _content("content"), _random(options.seed) {}
+    explicit WebApp(const WebOptions &options) : _options(options) {}
 
     // False (with the reason on the page) when the game cannot run here.
     bool Start();
@@ -199,27 +198,33 @@ private:
     void SaveToBrowserAfterCommit();
 
     WebOptions _options;
-    ContentLibrary _content;
-    SeededRandom _random;
-    std::unique_ptr<Store> _store;
-    std::unique_ptr<Audio> _audio;
-    std::unique_ptr<Engine> _engine;
-    std::unique_ptr<StoreCommitHook> _commit;
-    std::unique_ptr<Window> _window;
-    std::unique_ptr<Renderer> _renderer;
+    // Goes after the runtime: the engine holds its hooks until it goes.
     std::unique_ptr<PageFrame> _page;
+    std::unique_ptr<Runtime> _runtime;
     int _savedCommits = 0;
     int _pointerEvents = 0;
     double _lastFrameMilliseconds = 0.0;
     bool _firstFrameDone = false;
 };
 
+// The platform layer alone: the save, the content, a window with its renderer and the sound device. No physics,
+// no sounds and no UI, so a tap reaches nothing but the page's own ring.
 bool WebApp::Start() {
-    Result<std::unique_ptr<Store>> store = Store::Open(kSavePath);
-    if (!store)
-        return Fail("the save could not be opened: " + store.Fault().message);
-    _store = std::move(*store);
-    if (!_content.HasLevel(0))
+    RuntimeOptions options;
+    options.contentFolder = "content";
+    options.store = RuntimeStore::File;
+    options.storePath = kSavePath;
+    options.seed = _options.seed;
+    options.physics = false;
+    // The browser keeps the sound suspended until the first touch; the page resumes it then (web/shell.html).
+    options.audio = RuntimeAudio::Device;
+    options.sounds = false;
+    options.ui = false;
+    Runtime::Assembly assembled = Runtime::Assemble(options);
+    if (!assembled.runtime)
+        return Fail("the save could not be opened: " + assembled.fault.message);
+    _runtime = std::move(assembled.runtime);
+    if (!_runtime->Content().HasLevel(0))
         return Fail("the content package has no level 0");
 
     WindowOptions windowOptions;
@@ -227,31 +232,21 @@ bool WebApp::Start() {
     Result<Window> window = Window::Create(windowOptions);
     if (!window)
         return Fail("no WebGL 2 canvas could be set up: " + window.Fault().message);
-    _window = std::make_unique<Window>(std::move(*window));
-    Result<Renderer> renderer = CreateRenderer(*_window);
-    if (!renderer)
-        return Fail("WebGL 2 is there but the renderer cannot use it: " + renderer.Fault().message);
-    _renderer = std::make_unique<Renderer>(std::move(*renderer));
-    Report("renderer", _renderer->Flavour() == GlFlavour::Embedded ? "webgl2" : "desktop-gl");
+    if (Result<void> drawing = _runtime->DrawInto(std::move(*window)); !drawing)
+        return Fail("WebGL 2 is there but the renderer cannot use it: " + drawing.Fault().message);
+    Renderer &renderer = *_runtime->GetRenderer();
+    Report("renderer", renderer.Flavour() == GlFlavour::Embedded ? "webgl2" : "desktop-gl");
+    Report("audio", dynamic_cast<SilentAudio *>(_runtime->GetAudio()) ? "silent" : "device");
 
-    // The browser keeps the sound suspended until the first touch; the page resumes it then (web/shell.html).
-    _audio = OpenAudioOrSilent(false);
-    Report("audio", dynamic_cast<SilentAudio *>(_audio.get()) ? "silent" : "device");
-
-    _engine = std::make_unique<Engine>();
-    _engine->SetRandom(_random);
-    _engine->SetAudio(_audio.get());
-    _engine->SetStore(_store.get());
-    UseContent(*_engine, _content);
-    _commit = std::make_unique<StoreCommitHook>(*_store);
-    _engine->AddHooks(*_commit);
-    _page = std::make_unique<PageFrame>(*_window, *_renderer);
-    _engine->AddHooks(*_page);
-    _engine->RequestLevel(0);
+    Engine &engine = _runtime->GetEngine();
+    _page = std::make_unique<PageFrame>(*_runtime->GetWindow(), renderer);
+    engine.AddHooks(*_page);
+    engine.RequestLevel(0);
 
     if (_options.selftest) {
-        _store->SetInt(kLaunchKey, _store->GetInt(kLaunchKey) + 1);
-        Report("launches", std::to_string(_store->GetInt(kLaunchKey)));
+        Store &store = *_runtime->GetStore();
+        store.SetInt(kLaunchKey, store.GetInt(kLaunchKey) + 1);
+        Report("launches", std::to_string(store.GetInt(kLaunchKey)));
     }
     Report("flags", FlagText(_options));
     _lastFrameMilliseconds = emscripten_get_now();
@@ -259,7 +254,7 @@ bool WebApp::Start() {
 }
 
 void WebApp::HandleEvents() {
-    for (const WindowEvent &event : _window->PollEvents()) {
+    for (const WindowEvent &event : _runtime->GetWindow()->PollEvents()) {
         if (event.type != WindowEventType::Pointer)
             continue;
         const WindowPointer &pointer = event.pointer;
@@ -275,9 +270,10 @@ void WebApp::HandleEvents() {
 }
 
 void WebApp::SaveToBrowserAfterCommit() {
-    if (_store->CommitCount() == _savedCommits)
+    const int commits = _runtime->GetStore()->CommitCount();
+    if (commits == _savedCommits)
         return;
-    _savedCommits = _store->CommitCount();
+    _savedCommits = commits;
     WebPage_SaveToBrowser();
 }
 
@@ -286,19 +282,21 @@ void WebApp::Frame() {
     const double seconds = std::min((now - _lastFrameMilliseconds) / 1000.0, kLongestFrameSeconds);
     _lastFrameMilliseconds = now;
     HandleEvents();
-    _engine->RunFrame(static_cast<float>(seconds));
-    _window->Present();
+    Engine &engine = _runtime->GetEngine();
+    engine.RunFrame(static_cast<float>(seconds));
+    _runtime->GetWindow()->Present();
     SaveToBrowserAfterCommit();
-    if (const Error *fault = _engine->LoadFault()) {
+    if (const Error *fault = engine.LoadFault()) {
         emscripten_cancel_main_loop();
         Fail("the level could not be loaded: " + fault->message);
         return;
     }
-    if (_options.selftest && _engine->GetTime().frameCount % kSelftestFramesReport == 0)
-        Report("frames", std::to_string(_engine->GetTime().frameCount));
+    if (_options.selftest && engine.GetTime().frameCount % kSelftestFramesReport == 0)
+        Report("frames", std::to_string(engine.GetTime().frameCount));
     if (!_firstFrameDone) {
         _firstFrameDone = true;
-        Report("frameSize", std::to_string(_renderer->FrameSize().x) + "x" + std::to_string(_renderer->FrameSize().y));
+        const glm::ivec2 size = _runtime->GetRenderer()->FrameSize();
+        Report("frameSize", std::to_string(size.x) + "x" + std::to_string(size.y));
         WebPage_FirstFrame();
     }
 }
@@ -439,6 +437,11 @@ void GameApp::Frame() {
         Finish();
 }
 
+// A page's memory only grows, so its size now is its peak.
+double PeakHeapMb() {
+    return static_cast<double>(emscripten_get_heap_size()) / (1024.0 * 1024.0);
+}
+
 // The crowd benchmark, one size after another. A browser frame runs bench frames back to back for a while, as the
 // desktop bench does, each timed on its own; then the page gets its turn.
 class BenchApp {
@@ -496,7 +499,7 @@ void BenchApp::Frame() {
     while (emscripten_get_now() - start < kSliceMilliseconds) {
         if (_bench->Step())
             continue;
-        Result<std::string> line = _bench->Line();
+        Result<std::string> line = _bench->Line(PeakHeapMb());
         _bench.reset();
         if (!line) {
             emscripten_cancel_main_loop();
