@@ -1,6 +1,15 @@
 #pragma once
 // The engine: owns the scene, time, routines and the plugged-in worlds, and runs one frame in the fixed order of
 // RunFrame(). Nothing else decides who runs when.
+//
+// A behaviour's life: OnCreate (creation set-up, inside the load or spawn that made it), OnEnable when active, then
+// OnFirstFrame (first-frame set-up) before any of its steps; each frame after that OnPhysicsStep per fixed step with
+// the contact callbacks, OnFrame, OnLateFrame; OnDisable when it goes inactive; removal at the frame's end.
+//
+// One frame (RunFrame): 1 a requested level is built, 2 time advances, 3 first-frame set-ups, 4 physics steps and
+// contacts, 5 pointer input to the UI, 6 first-frame set-ups of what 4 and 5 made, 7 frame steps, 8 routines
+// resume, 9 late frame steps, 10 render and sound, 11 removals take effect and the store commits.
+// docs/architecture.md has the whole picture.
 
 #include "platform/core/LevelSource.h"
 #include "platform/core/Random.h"
