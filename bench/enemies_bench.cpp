@@ -6,7 +6,7 @@
 #include "enemies/EnemyBullet.h"
 #include "meta/StartProgress.h"
 #include "platform/audio/SilentAudio.h"
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/physics/BulletPhysicsWorld.h"

@@ -2,7 +2,7 @@
 // looking at characters, materials and layouts while authoring them.
 //   render_level CONTENT_DIR LEVEL_INDEX OUT.png [FRAMES] [WxH]
 
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/gl/Renderer.h"

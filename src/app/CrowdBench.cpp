@@ -6,7 +6,7 @@
 #include "meta/StartProgress.h"
 #include "platform/audio/SilentAudio.h"
 #include "platform/audio/SoundLibrary.h"
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"

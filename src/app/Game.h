@@ -4,7 +4,7 @@
 
 #include "app/Options.h"
 #include "platform/audio/Audio.h"
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreCommitHook.h"

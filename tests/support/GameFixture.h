@@ -11,7 +11,7 @@
 //   }
 
 #include "platform/audio/SilentAudio.h"
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"

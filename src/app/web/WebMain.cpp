@@ -21,7 +21,7 @@
 #include "app/Options.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/SilentAudio.h"
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
