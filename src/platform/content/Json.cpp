@@ -32,14 +32,14 @@ template <typename T> std::string LibraryText(const T &value) {
 } // namespace
 
 // Builds the tree from the parser's events; an object member given twice keeps its first place and its last value.
-class JsonTreeBuilder {
+class Json::TreeBuilder {
 public:
     using Library = nlohmann::json;
 
     Json root;
     std::string fault;
 
-    JsonTreeBuilder(std::string_view file, std::string_view text) : _file(file), _text(text) {}
+    TreeBuilder(std::string_view file, std::string_view text) : _file(file), _text(text) {}
 
     bool null() {
         Place(Json());
@@ -249,7 +249,7 @@ void Json::AppendText(std::string &out, std::size_t limit) const {
 }
 
 Result<Json> ParseJson(std::string_view file, std::string_view text) {
-    JsonTreeBuilder builder(file, text);
+    Json::TreeBuilder builder(file, text);
     try {
         const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
                                                       nlohmann::json::input_format_t::json, true, true);

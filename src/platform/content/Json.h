@@ -91,7 +91,9 @@ public:
     std::string Describe() const;
 
 private:
-    friend class JsonTreeBuilder;
+    // Turns the parser's events into the tree (in Json.cpp).
+    class TreeBuilder;
+    friend Result<Json> ParseJson(std::string_view file, std::string_view text);
     enum class NumberForm { Float, Signed, Unsigned };
 
     void AppendText(std::string &out, std::size_t limit) const;
