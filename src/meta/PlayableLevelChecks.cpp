@@ -3,7 +3,7 @@
 
 #include "meta/GameOverMenu.h"
 #include "meta/StartProgress.h"
-#include "platform/content/Content.h"
+#include "platform/content/LevelChecks.h"
 #include "platform/core/SceneObject.h"
 #include "player/PlayerHealth.h"
 #include "player/PlayerMovement.h"

@@ -1,7 +1,7 @@
 // Fuzz target for the level loader: arbitrary bytes as a level file, or as a template that a fixed level places.
 // Every input must end in a load error or a level, never a crash, a hang or a sanitizer report.
 
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 

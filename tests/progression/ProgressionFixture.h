@@ -4,7 +4,7 @@
 // player would: collect experience, wait for the panel, tap an offered button.
 
 #include "meta/StartProgress.h"
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSlider.h"

@@ -10,7 +10,7 @@
 //       Press({100, 100}); DragTo({200, 100}); RunFrames(10); Release();
 //   }
 
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"

@@ -20,7 +20,7 @@
 #include "app/Game.h"
 #include "app/Options.h"
 #include "platform/audio/SilentAudio.h"
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/gl/Renderer.h"

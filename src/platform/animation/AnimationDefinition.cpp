@@ -1,17 +1,14 @@
 #include "platform/animation/AnimationDefinition.h"
 
-#include "platform/content/JsonSyntax.h"
+#include "platform/content/Json.h"
 #include "platform/core/Log.h"
 
 #include <cmath>
 #include <initializer_list>
 #include <limits>
-#include <nlohmann/json.hpp>
 
 namespace platform {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 int IndexOf(const std::vector<std::string> &names, std::string_view name) {
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -44,7 +41,7 @@ std::string List(const std::vector<std::string> &names) {
 }
 
 Result<void> OnlyKeys(const Json &object, std::initializer_list<const char *> known) {
-    for (const auto &[key, value] : object.items()) {
+    for (const auto &[key, value] : object.Members()) {
         bool found = false;
         for (const char *k : known)
             found = found || key == k;
@@ -59,71 +56,71 @@ Result<void> OnlyKeys(const Json &object, std::initializer_list<const char *> kn
 }
 
 Result<float> ReadFloat(const Json &object, const char *key, float fallback) {
-    const auto it = object.find(key);
-    if (it == object.end())
+    const Json *it = object.Find(key);
+    if (!it)
         return fallback;
-    if (it->is_number()) {
-        const double d = it->get<double>();
+    if (it->IsNumber()) {
+        const double d = it->AsDouble();
         if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max())
             return static_cast<float>(d);
     }
-    return Error{std::string(key) + ": expected a number, got " + it->dump()};
+    return Error{std::string(key) + ": expected a number, got " + it->Text()};
 }
 
 Result<bool> ReadBool(const Json &object, const char *key, bool fallback) {
-    const auto it = object.find(key);
-    if (it == object.end())
+    const Json *it = object.Find(key);
+    if (!it)
         return fallback;
-    if (!it->is_boolean())
-        return Error{std::string(key) + ": expected true or false, got " + it->dump()};
-    return it->get<bool>();
+    if (!it->IsBool())
+        return Error{std::string(key) + ": expected true or false, got " + it->Text()};
+    return it->AsBool();
 }
 
 Result<std::string> ReadString(const Json &object, const char *key, bool required) {
-    const auto it = object.find(key);
-    if (it == object.end()) {
+    const Json *it = object.Find(key);
+    if (!it) {
         if (required)
             return Error{std::string(key) + ": missing"};
         return std::string();
     }
-    if (!it->is_string())
-        return Error{std::string(key) + ": expected a string, got " + it->dump()};
-    return it->get<std::string>();
+    if (!it->IsString())
+        return Error{std::string(key) + ": expected a string, got " + it->Text()};
+    return it->AsString();
 }
 
 Result<Vec3> ReadVec3(const Json &object, const char *key, Vec3 fallback) {
-    const auto it = object.find(key);
-    if (it == object.end())
+    const Json *it = object.Find(key);
+    if (!it)
         return fallback;
     Vec3 out;
-    if (it->is_array() && it->size() == 3) {
+    if (it->IsArray() && it->Size() == 3) {
         bool ok = true;
         for (int i = 0; i < 3; ++i) {
             const Json &n = (*it)[static_cast<std::size_t>(i)];
-            ok = ok && n.is_number() && std::isfinite(n.get<double>()) &&
-                 std::fabs(n.get<double>()) <= std::numeric_limits<float>::max();
+            ok = ok && n.IsNumber() && std::isfinite(n.AsDouble()) &&
+                 std::fabs(n.AsDouble()) <= std::numeric_limits<float>::max();
             if (ok)
-                out[i] = static_cast<float>(n.get<double>());
+                out[i] = static_cast<float>(n.AsDouble());
         }
         if (ok)
             return out;
     }
-    return Error{std::string(key) + ": expected three numbers, got " + it->dump()};
+    return Error{std::string(key) + ": expected three numbers, got " + it->Text()};
 }
 
 Result<std::vector<std::string>> ReadNames(const Json &root, const char *key) {
     std::vector<std::string> names;
-    const auto it = root.find(key);
-    if (it == root.end())
+    const Json *it = root.Find(key);
+    if (!it)
         return names;
-    if (!it->is_array())
+    if (!it->IsArray())
         return Error{std::string(key) + ": expected an array of names"};
     for (const Json &name : *it) {
-        if (!name.is_string() || name.get_ref<const std::string &>().empty())
-            return Error{std::string(key) + ": expected non-empty names, got " + name.dump()};
-        if (IndexOf(names, name.get_ref<const std::string &>()) >= 0)
-            return Error{std::string(key) + ": " + name.dump() + " is listed twice"};
-        names.push_back(name.get<std::string>());
+        if (!name.IsString() || name.AsString().empty())
+            return Error{std::string(key) + ": expected non-empty names, got " + name.Text()};
+        if (IndexOf(names, name.AsString()) >= 0)
+            return Error{std::string(key) + ": " + name.Text() + " is listed twice"};
+        names.push_back(name.AsString());
     }
     return names;
 }
@@ -147,7 +144,7 @@ constexpr KindInfo kKinds[] = {
     auto var = std::move(var##Result.Value())
 
 Result<AnimationChannel> ReadChannel(const Json &json, AnimationDefinition &definition) {
-    if (!json.is_object())
+    if (!json.IsObject())
         return Error{"expected an object"};
     if (Result<void> keys = OnlyKeys(json, {"path", "kind", "axis", "offset", "amplitude", "frequency", "phase"});
         !keys)
@@ -211,7 +208,7 @@ void NoteTarget(AnimationClip &clip, const AnimationChannel &channel) {
 }
 
 Result<AnimationClip> ReadClip(const std::string &name, const Json &json, AnimationDefinition &definition) {
-    if (!json.is_object())
+    if (!json.IsObject())
         return Error{"expected an object"};
     if (Result<void> keys = OnlyKeys(json, {"duration", "loop", "channels"}); !keys)
         return keys.Fault();
@@ -223,11 +220,10 @@ Result<AnimationClip> ReadClip(const std::string &name, const Json &json, Animat
         return Error{"duration: must be positive (zero is allowed only for a clip that does not loop)"};
     clip.duration = duration;
     clip.loop = loop;
-    const auto channels = json.find("channels");
-    if (channels != json.end()) {
-        if (!channels->is_array())
+    if (const Json *channels = json.Find("channels")) {
+        if (!channels->IsArray())
             return Error{"channels: expected an array"};
-        for (std::size_t i = 0; i < channels->size(); ++i) {
+        for (std::size_t i = 0; i < channels->Size(); ++i) {
             Result<AnimationChannel> channel = ReadChannel((*channels)[i], definition);
             if (!channel)
                 return Error{"channels[" + std::to_string(i) + "]." + channel.Fault().message};
@@ -240,7 +236,7 @@ Result<AnimationClip> ReadClip(const std::string &name, const Json &json, Animat
 
 Result<AnimationTransition> ReadTransition(const Json &json, const AnimationDefinition &definition,
                                            const std::vector<std::string> &stateNames) {
-    if (!json.is_object())
+    if (!json.IsObject())
         return Error{"expected an object"};
     if (Result<void> keys = OnlyKeys(json, {"to", "trigger", "bool", "value"}); !keys)
         return keys.Fault();
@@ -249,11 +245,11 @@ Result<AnimationTransition> ReadTransition(const Json &json, const AnimationDefi
     transition.to = IndexOf(stateNames, to);
     if (transition.to < 0)
         return Error{"to: unknown state " + Quoted(to) + " (states: " + List(stateNames) + ")"};
-    const bool byTrigger = json.contains("trigger");
-    if (byTrigger == json.contains("bool"))
+    const bool byTrigger = json.Contains("trigger");
+    if (byTrigger == json.Contains("bool"))
         return Error{"needs either \"trigger\" or \"bool\""};
     if (byTrigger) {
-        if (json.contains("value"))
+        if (json.Contains("value"))
             return Error{"value: only a bool transition has a value"};
         GAME_TRY(trigger, ReadString(json, "trigger", true));
         transition.parameter = definition.FindTrigger(trigger);
@@ -275,9 +271,9 @@ Result<AnimationTransition> ReadTransition(const Json &json, const AnimationDefi
 Result<std::vector<AnimationTransition>> ReadTransitions(const Json &json, const AnimationDefinition &definition,
                                                          const std::vector<std::string> &stateNames) {
     std::vector<AnimationTransition> transitions;
-    if (!json.is_array())
+    if (!json.IsArray())
         return Error{": expected an array"};
-    for (std::size_t i = 0; i < json.size(); ++i) {
+    for (std::size_t i = 0; i < json.Size(); ++i) {
         Result<AnimationTransition> t = ReadTransition(json[i], definition, stateNames);
         if (!t)
             return Error{Indexed(i, t.Fault().message)};
@@ -288,7 +284,7 @@ Result<std::vector<AnimationTransition>> ReadTransitions(const Json &json, const
 
 Result<AnimationState> ReadState(const std::string &name, const Json &json, const AnimationDefinition &definition,
                                  const std::vector<std::string> &stateNames) {
-    if (!json.is_object())
+    if (!json.IsObject())
         return Error{"expected an object"};
     if (Result<void> keys = OnlyKeys(json, {"clip", "next", "transitions"}); !keys)
         return keys.Fault();
@@ -308,8 +304,7 @@ Result<AnimationState> ReadState(const std::string &name, const Json &json, cons
         if (state.next < 0)
             return Error{"next: unknown state " + Quoted(next) + " (states: " + List(stateNames) + ")"};
     }
-    const auto transitions = json.find("transitions");
-    if (transitions != json.end()) {
+    if (const Json *transitions = json.Find("transitions")) {
         Result<std::vector<AnimationTransition>> list = ReadTransitions(*transitions, definition, stateNames);
         if (!list)
             return Error{"transitions" + list.Fault().message};
@@ -319,7 +314,7 @@ Result<AnimationState> ReadState(const std::string &name, const Json &json, cons
 }
 
 Result<void> ReadDefinition(const Json &root, AnimationDefinition &definition) {
-    if (!root.is_object())
+    if (!root.IsObject())
         return Error{"expected an object"};
     if (Result<void> keys = OnlyKeys(root, {"bools", "triggers", "default", "clips", "states", "anyState"}); !keys)
         return keys;
@@ -331,11 +326,10 @@ Result<void> ReadDefinition(const Json &root, AnimationDefinition &definition) {
     definition.bools = std::move(bools);
     definition.triggers = std::move(triggers);
 
-    const auto clips = root.find("clips");
-    if (clips != root.end()) {
-        if (!clips->is_object())
+    if (const Json *clips = root.Find("clips")) {
+        if (!clips->IsObject())
             return Error{"clips: expected an object of clips by name"};
-        for (const auto &[name, json] : clips->items()) {
+        for (const auto &[name, json] : clips->Members()) {
             Result<AnimationClip> clip = ReadClip(name, json, definition);
             if (!clip)
                 return Error{"clip " + Quoted(name) + ": " + clip.Fault().message};
@@ -343,13 +337,13 @@ Result<void> ReadDefinition(const Json &root, AnimationDefinition &definition) {
         }
     }
 
-    const auto states = root.find("states");
-    if (states == root.end() || !states->is_object() || states->empty())
+    const Json *states = root.Find("states");
+    if (!states || !states->IsObject() || states->Empty())
         return Error{"states: expected an object of at least one state by name"};
     std::vector<std::string> stateNames;
-    for (const auto &[name, json] : states->items())
+    for (const auto &[name, json] : states->Members())
         stateNames.push_back(name);
-    for (const auto &[name, json] : states->items()) {
+    for (const auto &[name, json] : states->Members()) {
         Result<AnimationState> state = ReadState(name, json, definition, stateNames);
         if (!state)
             return Error{"state " + Quoted(name) + ": " + state.Fault().message};
@@ -361,8 +355,7 @@ Result<void> ReadDefinition(const Json &root, AnimationDefinition &definition) {
     if (definition.defaultState < 0)
         return Error{"default: unknown state " + Quoted(defaultName) + " (states: " + List(stateNames) + ")"};
 
-    const auto any = root.find("anyState");
-    if (any != root.end()) {
+    if (const Json *any = root.Find("anyState")) {
         Result<std::vector<AnimationTransition>> list = ReadTransitions(*any, definition, stateNames);
         if (!list)
             return Error{"anyState" + list.Fault().message};
@@ -408,12 +401,12 @@ void AnimationDefinition::WarnOnce(std::string_view key, std::string_view text) 
 Result<std::shared_ptr<const AnimationDefinition>> ParseAnimationDefinition(std::string_view file,
                                                                             std::string_view text) {
     const std::string where(file);
-    const Json root = Json::parse(text.begin(), text.end(), nullptr, false, true);
-    if (root.is_discarded())
-        return Error{where + ": " + JsonSyntaxError(text)};
+    Result<Json> root = ParseJson(file, text);
+    if (!root)
+        return root.Fault();
     auto definition = std::make_shared<AnimationDefinition>();
     definition->file = where;
-    Result<void> read = ReadDefinition(root, *definition);
+    Result<void> read = ReadDefinition(*root, *definition);
     if (!read)
         return Error{where + ": " + read.Fault().message};
     return std::shared_ptr<const AnimationDefinition>(std::move(definition));

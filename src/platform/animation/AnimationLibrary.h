@@ -4,7 +4,7 @@
 // fault costs one parse, not one per spawned enemy.
 
 #include "platform/animation/AnimationDefinition.h"
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 
 #include <memory>
 #include <string_view>

@@ -1,15 +1,12 @@
 #include "platform/audio/SoundLibrary.h"
 
-#include "platform/content/JsonSyntax.h"
+#include "platform/content/Json.h"
 
 #include <cmath>
 #include <limits>
-#include <nlohmann/json.hpp>
 
 namespace platform {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 struct Word {
     const char *text;
@@ -28,29 +25,26 @@ template <std::size_t N> Result<int> ReadWord(const Json &value, const Word (&wo
     std::string choices;
     for (const Word &w : words)
         choices += std::string(choices.empty() ? "" : ", ") + w.text;
-    if (value.is_string())
+    if (value.IsString())
         for (const Word &w : words)
-            if (value.get_ref<const std::string &>() == w.text)
+            if (value.AsString() == w.text)
                 return w.value;
-    return Error{"expected one of " + choices + ", got " + value.dump()};
+    return Error{"expected one of " + choices + ", got " + value.Text()};
 }
 
 Result<float> ReadFloat(const Json &value) {
-    if (value.is_number()) {
-        const double d = value.get<double>();
+    if (value.IsNumber()) {
+        const double d = value.AsDouble();
         if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max())
             return static_cast<float>(d);
     }
-    return Error{"expected a number, got " + value.dump()};
+    return Error{"expected a number, got " + value.Text()};
 }
 
 Result<int> ReadInt(const Json &value) {
-    if (value.is_number_integer()) {
-        const auto i = value.get<std::int64_t>();
-        if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max())
-            return static_cast<int>(i);
-    }
-    return Error{"expected a whole number, got " + value.dump()};
+    if (const std::optional<int> whole = value.AsInt())
+        return *whole;
+    return Error{"expected a whole number, got " + value.Text()};
 }
 
 Result<void> ReadField(SoundDesc &desc, const std::string &key, const Json &value) {
@@ -106,18 +100,19 @@ Result<void> ReadField(SoundDesc &desc, const std::string &key, const Json &valu
 
 Result<SoundList> ParseSoundLibrary(std::string_view file, std::string_view text) {
     const std::string where(file);
-    const Json root = Json::parse(text.begin(), text.end(), nullptr, false, true);
-    if (root.is_discarded())
-        return Error{where + ": " + JsonSyntaxError(text)};
-    if (!root.is_object())
+    Result<Json> parsed = ParseJson(file, text);
+    if (!parsed)
+        return parsed.Fault();
+    const Json &root = *parsed;
+    if (!root.IsObject())
         return Error{where + ": expected an object of sounds by name"};
     SoundList sounds;
-    sounds.reserve(root.size());
-    for (const auto &[name, entry] : root.items()) {
-        if (!entry.is_object())
+    sounds.reserve(root.Size());
+    for (const auto &[name, entry] : root.Members()) {
+        if (!entry.IsObject())
             return Error{where + ": " + name + ": expected an object of sound fields"};
         SoundDesc desc;
-        for (const auto &[key, value] : entry.items()) {
+        for (const auto &[key, value] : entry.Members()) {
             Result<void> read = ReadField(desc, key, value);
             if (!read)
                 return Error{where + ": " + name + "." + key + ": " + read.Fault().message};

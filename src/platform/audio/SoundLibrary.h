@@ -7,7 +7,7 @@
 // "wave" and "sweep" are written as words ("sine", "square", "triangle", "saw", "noise"; "exponential", "linear").
 
 #include "platform/audio/Audio.h"
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 
 #include <string>
 #include <string_view>

@@ -3,7 +3,7 @@
 // shadow, line and particle, the world-space canvases (health bars) and the screen UI, in drawing order.
 // It is frame step 10; building a frame allocates nothing once the lists have grown.
 
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/gl/FrameDescription.h"
 

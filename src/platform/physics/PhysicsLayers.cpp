@@ -1,8 +1,7 @@
 #include "platform/physics/PhysicsLayers.h"
 
-#include "platform/content/Content.h"
-
-#include <nlohmann/json.hpp>
+#include "platform/content/ContentLibrary.h"
+#include "platform/content/Json.h"
 
 namespace platform {
 
@@ -48,39 +47,38 @@ const LayerSeparation *PhysicsLayers::SeparationOf(int layer) const {
 
 namespace {
 
-Result<void> ParseSeparate(const nlohmann::json &doc, PhysicsLayers &table) {
-    const auto separate = doc.find("separate");
-    if (separate == doc.end())
+Result<void> ParseSeparate(const Json &doc, PhysicsLayers &table) {
+    const Json *separate = doc.Find("separate");
+    if (!separate)
         return Success();
-    if (!separate->is_array())
+    if (!separate->IsArray())
         return Error{
             "physics layers: \"separate\" must be an array of {\"layer\", \"cellSize\", \"strength\"} objects"};
-    for (std::size_t i = 0; i < separate->size(); ++i) {
-        const auto &entry = (*separate)[i];
+    for (std::size_t i = 0; i < separate->Size(); ++i) {
+        const Json &entry = (*separate)[i];
         const std::string where = "physics layers: separate[" + std::to_string(i) + "]";
-        if (!entry.is_object())
+        if (!entry.IsObject())
             return Error{where + " must be an object with \"layer\" and \"cellSize\""};
-        for (const auto &[key, value] : entry.items())
+        for (const auto &[key, value] : entry.Members())
             if (key != "layer" && key != "cellSize" && key != "strength")
                 return Error{where + ": unknown key \"" + key + "\" (expected layer, cellSize, strength)"};
-        const auto name = entry.find("layer");
-        if (name == entry.end() || !name->is_string())
+        const Json *name = entry.Find("layer");
+        if (!name || !name->IsString())
             return Error{where + ".layer: expected a layer name"};
         LayerSeparation separation;
-        separation.layer = table.Find(name->get_ref<const std::string &>());
+        separation.layer = table.Find(name->AsString());
         if (separation.layer < 0)
-            return Error{where + ".layer: unknown layer \"" + name->get_ref<const std::string &>() +
-                         "\" (not in \"layers\")"};
+            return Error{where + ".layer: unknown layer \"" + name->AsString() + "\" (not in \"layers\")"};
         if (table.SeparationOf(separation.layer))
-            return Error{where + ".layer: \"" + name->get_ref<const std::string &>() + "\" is separated twice"};
-        const auto cellSize = entry.find("cellSize");
-        if (cellSize == entry.end() || !cellSize->is_number() || !(cellSize->get<double>() > 0.0))
+            return Error{where + ".layer: \"" + name->AsString() + "\" is separated twice"};
+        const Json *cellSize = entry.Find("cellSize");
+        if (!cellSize || !cellSize->IsNumber() || !(cellSize->AsDouble() > 0.0))
             return Error{where + ".cellSize: expected a number above 0 (world units)"};
-        separation.cellSize = cellSize->get<float>();
-        if (const auto strength = entry.find("strength"); strength != entry.end()) {
-            if (!strength->is_number() || !(strength->get<double>() > 0.0) || strength->get<double>() > 1.0)
+        separation.cellSize = static_cast<float>(cellSize->AsDouble());
+        if (const Json *strength = entry.Find("strength")) {
+            if (!strength->IsNumber() || !(strength->AsDouble() > 0.0) || strength->AsDouble() > 1.0)
                 return Error{where + ".strength: expected a number above 0 and at most 1"};
-            separation.strength = strength->get<float>();
+            separation.strength = static_cast<float>(strength->AsDouble());
         }
         table.separate.push_back(separation);
     }
@@ -90,29 +88,29 @@ Result<void> ParseSeparate(const nlohmann::json &doc, PhysicsLayers &table) {
 } // namespace
 
 Result<PhysicsLayers> ParsePhysicsLayers(std::string_view jsonText) {
-    // The non-throwing parse: our code does not throw, and the web build has exceptions off.
-    const nlohmann::json doc = nlohmann::json::parse(jsonText, nullptr, false, true);
-    if (doc.is_discarded())
-        return Error{"physics layers: not valid JSON"};
-    if (!doc.is_object())
+    Result<Json> parsed = ParseJson("physics layers", jsonText);
+    if (!parsed)
+        return parsed.Fault();
+    const Json &doc = *parsed;
+    if (!doc.IsObject())
         return Error{"physics layers: expected an object with \"layers\" and \"ignore\""};
 
     PhysicsLayers table;
     table.names.clear();
     table.collidesWith.clear();
-    const auto layers = doc.find("layers");
-    if (layers == doc.end() || !layers->is_array())
+    const Json *layers = doc.Find("layers");
+    if (!layers || !layers->IsArray())
         return Error{"physics layers: \"layers\" must be an array of names"};
     bool hasDefault = false;
-    for (const auto &name : *layers)
-        hasDefault = hasDefault || (name.is_string() && name.get_ref<const std::string &>() == "Default");
+    for (const Json &name : *layers)
+        hasDefault = hasDefault || (name.IsString() && name.AsString() == "Default");
     if (!hasDefault)
         table.Add("Default");
-    for (std::size_t i = 0; i < layers->size(); ++i) {
-        const auto &name = (*layers)[i];
-        if (!name.is_string() || name.get_ref<const std::string &>().empty())
+    for (std::size_t i = 0; i < layers->Size(); ++i) {
+        const Json &name = (*layers)[i];
+        if (!name.IsString() || name.AsString().empty())
             return Error{"physics layers: layers[" + std::to_string(i) + "] must be a non-empty name"};
-        const std::string &text = name.get_ref<const std::string &>();
+        const std::string &text = name.AsString();
         if (table.Find(text) >= 0)
             return Error{"physics layers: layer \"" + text + "\" is listed twice"};
         if (!table.Add(text))
@@ -121,21 +119,20 @@ Result<PhysicsLayers> ParsePhysicsLayers(std::string_view jsonText) {
 
     if (Result<void> separate = ParseSeparate(doc, table); !separate)
         return separate.Fault();
-    const auto ignore = doc.find("ignore");
-    if (ignore == doc.end())
+    const Json *ignore = doc.Find("ignore");
+    if (!ignore)
         return table;
-    if (!ignore->is_array())
+    if (!ignore->IsArray())
         return Error{"physics layers: \"ignore\" must be an array of [layer, layer] pairs"};
-    for (std::size_t i = 0; i < ignore->size(); ++i) {
-        const auto &pair = (*ignore)[i];
+    for (std::size_t i = 0; i < ignore->Size(); ++i) {
+        const Json &pair = (*ignore)[i];
         const std::string where = "physics layers: ignore[" + std::to_string(i) + "]";
-        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
+        if (!pair.IsArray() || pair.Size() != 2 || !pair[0].IsString() || !pair[1].IsString())
             return Error{where + " must be a pair of layer names"};
-        const int a = table.Find(pair[0].get_ref<const std::string &>());
-        const int b = table.Find(pair[1].get_ref<const std::string &>());
+        const int a = table.Find(pair[0].AsString());
+        const int b = table.Find(pair[1].AsString());
         if (a < 0 || b < 0)
-            return Error{where + ": unknown layer \"" + pair[a < 0 ? 0 : 1].get_ref<const std::string &>() +
-                         "\" (not in \"layers\")"};
+            return Error{where + ": unknown layer \"" + pair[a < 0 ? 0 : 1].AsString() + "\" (not in \"layers\")"};
         table.Ignore(a, b);
     }
     return table;

@@ -3,7 +3,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/SilentAudio.h"
 #include "platform/audio/SoundLibrary.h"
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/gl/Renderer.h"

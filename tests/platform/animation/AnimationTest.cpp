@@ -1,6 +1,6 @@
 #include "platform/animation/AnimationController.h"
 #include "platform/animation/AnimationLibrary.h"
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "support/CaseName.h"

@@ -2,7 +2,7 @@
 // memory must serve the next ones: a spawn-and-remove cycle of a warm game touches no heap.
 
 #include "platform/animation/AnimationController.h"
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/graphics/LineRenderer.h"
 #include "platform/graphics/ParticleBurst.h"

@@ -1,5 +1,4 @@
-#include "platform/content/Content.h"
-
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "support/Probes.h"
 

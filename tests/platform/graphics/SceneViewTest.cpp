@@ -1,6 +1,6 @@
 #include "platform/graphics/SceneView.h"
 
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/gl/Renderer.h"
 #include "platform/graphics/BodyPart.h"

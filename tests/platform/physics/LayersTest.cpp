@@ -56,7 +56,7 @@ TEST(ParsePhysicsLayers, RefusesBadTablesWithAClearMessage) {
         const char *message;
     };
     const Case cases[] = {
-        {"not JSON", "{layers", "not valid JSON"},
+        {"not JSON", "{layers", "physics layers: line 1, column 2: syntax error"},
         {"not an object", "[1]", "expected an object"},
         {"no layers", R"({"ignore": []})", "\"layers\" must be an array"},
         {"a name that is not a string", R"({"layers": ["A", 3]})", "layers[1] must be a non-empty name"},

@@ -4,7 +4,7 @@
 #include "platform/runtime/Runtime.h"
 
 #include "platform/audio/Audio.h"
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/physics/BulletPhysicsWorld.h"

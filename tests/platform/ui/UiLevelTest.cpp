@@ -1,6 +1,6 @@
 #include "UiProbe.h"
 #include "platform/animation/AnimationController.h"
-#include "platform/content/Content.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 #include "support/TempContent.h"

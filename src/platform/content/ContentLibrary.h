@@ -1,37 +1,24 @@
 #pragma once
-// Level data: levels and templates read from the content folder, checked in full before anything is made.
+// The content folder: levels, templates and materials read from it, each file checked in full before anything of it is
+// made. The engine builds its levels through this library; components that ask for content get it too.
 
+#include "platform/content/MaterialLibrary.h"
 #include "platform/core/LevelSource.h"
 #include "platform/core/Result.h"
 #include "platform/core/Types.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
 
 class Engine;
+class LevelBuilder;
 class Scene;
 class SceneObject;
-class ClassInfo;
-
-struct MaterialDesc {
-    std::string name;
-    Color baseColor{1.0f};
-    Vec3 emissive{0.0f};
-    bool unlit = false;
-};
-
-// A check over a whole level once it is built (before it wakes): what the level as a whole is expected to hold,
-// such as exactly one player. Registered by game code at start-up.
-using LevelCheck = Result<void> (*)(const std::vector<SceneObject *> &roots);
-void AddLevelCheck(LevelCheck check);
-
-// Counts the components of a class (or derived) in the trees, active or not.
-std::size_t CountInTrees(const std::vector<SceneObject *> &roots, const ClassInfo &info);
 
 class ContentLibrary final : public LevelSource {
 public:
@@ -54,9 +41,9 @@ public:
 
     // Materials from materials.json, by name and by index.
     Result<MaterialRef> Material(std::string_view name);
-    const MaterialDesc *MaterialAt(MaterialRef ref) const;
-    const std::vector<MaterialDesc> &Materials() const { return _materials; }
-    MaterialRef AddMaterial(MaterialDesc desc);
+    const MaterialDesc *MaterialAt(MaterialRef ref) const { return _materials.At(ref); }
+    const std::vector<MaterialDesc> &Materials() const { return _materials.All(); }
+    MaterialRef AddMaterial(MaterialDesc desc) { return _materials.Add(std::move(desc)); }
 
     // A level or template text given directly (tests, the fuzz target); `file` names it in messages.
     Result<void> BuildLevelFromText(std::string_view file, std::string_view text, Scene &scene,
@@ -69,12 +56,11 @@ public:
     void ForgetTemplates();
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> _impl;
     std::string _folder;
-    std::vector<MaterialDesc> _materials;
-    bool _materialsLoaded = false;
-    friend struct LoaderAccess;
+    MaterialLibrary _materials;
+    // materials.json is read once, at the first look-up by name.
+    bool _materialsRead = false;
+    std::unique_ptr<LevelBuilder> _builder;
 };
 
 // The engine builds its levels from this library and hands it to the components that ask for content.
