@@ -25,7 +25,7 @@
 // in which the colliders started acting (never by addresses). Only behaviours whose class overrides the callback are
 // called (ClassInfo::listensTo...), and a stay pair with no listener on either side is not delivered at all.
 //
-// Bullet types stay inside this folder's .cpp files.
+// Bullet types stay inside bullet/ and this folder's .cpp files.
 
 #include "platform/core/Engine.h"
 #include "platform/core/Types.h"
