@@ -35,6 +35,17 @@ void DynamicsWorld::calculateSimulationIslands() {
         btDiscreteDynamicsWorld::calculateSimulationIslands();
 }
 
+// Inline, as the solve below calls it for every body that touches nothing.
+inline void DynamicsWorld::AddForces(btRigidBody &body, btScalar timeStep) {
+    if (body.getInvMass() == 0)
+        return;
+    body.setLinearVelocity(body.getLinearVelocity() + body.getTotalForce() * body.getInvMass() * timeStep);
+    btVector3 turn = body.getTotalTorque() * body.getInvInertiaTensorWorld() * timeStep;
+    if ((body.getFlags() & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) && !body.getAngularVelocity().isZero())
+        turn += body.computeGyroscopicImpulseImplicit_Body(timeStep);
+    body.setAngularVelocity(body.getAngularVelocity() + turn);
+}
+
 void DynamicsWorld::solveConstraints(btContactSolverInfo &info) {
     if (!_plain) {
         btDiscreteDynamicsWorld::solveConstraints(info);
@@ -95,16 +106,6 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
         }
         body.proceedToTransform(next);
     }
-}
-
-void DynamicsWorld::AddForces(btRigidBody &body, btScalar timeStep) {
-    if (body.getInvMass() == 0)
-        return;
-    body.setLinearVelocity(body.getLinearVelocity() + body.getTotalForce() * body.getInvMass() * timeStep);
-    btVector3 turn = body.getTotalTorque() * body.getInvInertiaTensorWorld() * timeStep;
-    if ((body.getFlags() & BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY) && !body.getAngularVelocity().isZero())
-        turn += body.computeGyroscopicImpulseImplicit_Body(timeStep);
-    body.setAngularVelocity(body.getAngularVelocity() + turn);
 }
 
 } // namespace platform::bullet

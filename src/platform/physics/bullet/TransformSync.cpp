@@ -26,6 +26,15 @@ float StepMotion(const btRigidBody &body, float seconds) {
 
 } // namespace
 
+// Code moved the object: the body goes there and keeps its velocity.
+void BulletPhysicsWorld::Impl::Teleport(BodyEntry &b) {
+    const SceneObject &object = b.rigidBody->Object();
+    const btTransform pose =
+        b.offsetIsShift ? ShiftedPose(object, b.offset.getOrigin()) : ObjectPose(object) * b.offset;
+    b.body->setWorldTransform(pose);
+    b.body->setInterpolationWorldTransform(pose);
+}
+
 void BulletPhysicsWorld::Impl::SyncBodiesBeforeStep() {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         BodyEntry &b = bodies[i];
@@ -53,15 +62,6 @@ void BulletPhysicsWorld::Impl::SyncBodiesBeforeStep() {
         if (rb._movePending)
             BeginMove(b);
     }
-}
-
-// Code moved the object: the body goes there and keeps its velocity.
-void BulletPhysicsWorld::Impl::Teleport(BodyEntry &b) {
-    const SceneObject &object = b.rigidBody->Object();
-    const btTransform pose =
-        b.offsetIsShift ? ShiftedPose(object, b.offset.getOrigin()) : ObjectPose(object) * b.offset;
-    b.body->setWorldTransform(pose);
-    b.body->setInterpolationWorldTransform(pose);
 }
 
 void BulletPhysicsWorld::Impl::Rescale(int index) {
@@ -130,6 +130,25 @@ void BulletPhysicsWorld::Impl::SyncOwnObjectsBeforeStep() {
         Flush();
 }
 
+// The body's pose goes to its transform, and the stamps taken after the write keep it from counting as a move.
+// Inline, as the loop below calls it for every dynamic body on every step.
+inline void BulletPhysicsWorld::Impl::WriteBack(BodyEntry &b) {
+    const btTransform &bodyPose = b.body->getWorldTransform();
+    Transform &t = b.rigidBody->GetTransform();
+    if (b.applied.AllRotationFrozen() && b.offsetIsShift) {
+        t.SetPosition(FromBullet(bodyPose.getOrigin() - bodyPose.getBasis() * b.offset.getOrigin()));
+    } else {
+        const btTransform pose = bodyPose * b.inverseOffset;
+        t.SetPositionAndRotation(FromBullet(pose.getOrigin()), FromBullet(pose.getRotation()));
+    }
+    b.stamp = t.ChangeStamp();
+    if (!b.hasChildParts)
+        return;
+    for (int part : b.parts)
+        if (!colliders[part].onBodyObject)
+            colliders[part].stamp = colliders[part].collider->GetTransform().ChangeStamp();
+}
+
 void BulletPhysicsWorld::Impl::SyncBodiesAfterStep(float seconds) {
     float motion = 0.0f;
     for (BodyEntry &b : bodies) {
@@ -145,24 +164,6 @@ void BulletPhysicsWorld::Impl::SyncBodiesAfterStep(float seconds) {
         WriteBack(b);
     }
     queryMargin += motion;
-}
-
-// The body's pose goes to its transform, and the stamps taken after the write keep it from counting as a move.
-void BulletPhysicsWorld::Impl::WriteBack(BodyEntry &b) {
-    const btTransform &bodyPose = b.body->getWorldTransform();
-    Transform &t = b.rigidBody->GetTransform();
-    if (b.applied.AllRotationFrozen() && b.offsetIsShift) {
-        t.SetPosition(FromBullet(bodyPose.getOrigin() - bodyPose.getBasis() * b.offset.getOrigin()));
-    } else {
-        const btTransform pose = bodyPose * b.inverseOffset;
-        t.SetPositionAndRotation(FromBullet(pose.getOrigin()), FromBullet(pose.getRotation()));
-    }
-    b.stamp = t.ChangeStamp();
-    if (!b.hasChildParts)
-        return;
-    for (int part : b.parts)
-        if (!colliders[part].onBodyObject)
-            colliders[part].stamp = colliders[part].collider->GetTransform().ChangeStamp();
 }
 
 } // namespace platform
