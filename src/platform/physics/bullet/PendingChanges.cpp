@@ -8,6 +8,7 @@ namespace platform {
 
 using namespace bullet;
 
+// Brings colliders and bodies that started or stopped acting, or changed shape, into the Bullet world.
 void BulletPhysicsWorld::Impl::Flush() {
     for (std::size_t i = 0; i < pendingColliders.size(); ++i) {
         const int index = pendingColliders[i];
