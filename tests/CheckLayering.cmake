@@ -3,7 +3,8 @@
 #   - an engine folder includes a folder on its own floor or a higher one: each folder builds only on lower floors
 #     (the floors are written down below and drawn in docs/architecture.md);
 #   - game code includes a library the engine layer wraps (Bullet, SDL2, GL/EGL, SQLite, nlohmann-json): game code
-#     sees those only through platform/ headers.
+#     sees those only through platform/ headers;
+#   - anything outside the physics folder includes its Bullet side (platform/physics/bullet/).
 
 # Engine folders and their floors, lowest first. A new folder goes on the floor above everything it includes.
 set(floor_core 0)
@@ -37,6 +38,12 @@ foreach(f ${platform_files})
     if(lines)
         list(APPEND bad "${f}: the engine layer includes game code: ${lines}")
     endif()
+    if(NOT folder STREQUAL "physics")
+        file(STRINGS ${f} inner REGEX "^#include +\"platform/physics/bullet/")
+        if(inner)
+            list(APPEND bad "${f}: only the physics folder includes its Bullet side: ${inner}")
+        endif()
+    endif()
     file(STRINGS ${f} includes REGEX "^#include +\"platform/[a-z]+/")
     foreach(line ${includes})
         string(REGEX REPLACE "^#include +\"platform/([a-z]+)/.*" "\\1" used "${line}")
@@ -57,7 +64,7 @@ foreach(folder ${game_folders})
 endforeach()
 file(GLOB_RECURSE game_files ${game_globs})
 foreach(f ${game_files})
-    file(STRINGS ${f} lines REGEX "^#include +[<\"](${library_pattern})")
+    file(STRINGS ${f} lines REGEX "^#include +([<\"](${library_pattern})|\"platform/physics/bullet/)")
     if(lines)
         list(APPEND bad "${f}: game code includes a library the engine layer wraps: ${lines}")
     endif()

@@ -25,7 +25,7 @@
 // in which the colliders started acting (never by addresses). Only behaviours whose class overrides the callback are
 // called (ClassInfo::listensTo...), and a stay pair with no listener on either side is not delivered at all.
 //
-// Bullet types stay inside this folder's .cpp files.
+// Bullet types stay inside bullet/ and this folder's .cpp files.
 
 #include "platform/core/Engine.h"
 #include "platform/core/Types.h"
@@ -57,8 +57,6 @@ public:
 
     // The engine's physics world when it is a Bullet one, else null.
     static BulletPhysicsWorld *Of(Engine &engine) { return dynamic_cast<BulletPhysicsWorld *>(&engine.Physics()); }
-    // The same for the engine made last: for the program shell and test set-ups, which hold no component to ask.
-    static BulletPhysicsWorld *Current();
 
     void Step(float seconds) override;
     void DeliverContacts() override;

@@ -1,11 +1,14 @@
 #include "platform/physics/RigidBody.h"
 
-#include "platform/physics/BulletConversions.h"
 #include "platform/physics/BulletPhysicsWorld.h"
+#include "platform/physics/bullet/BulletConversions.h"
 
 #include <btBulletDynamicsCommon.h>
 
 namespace platform {
+
+using bullet::FromBullet;
+using bullet::ToBullet;
 
 GAME_REGISTER(RigidBody) {
     c.Field("mass", &RigidBody::mass);

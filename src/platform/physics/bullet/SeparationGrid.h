@@ -6,13 +6,13 @@
 // in cell order; the order of the work depends only on the order bodies were added and their positions, so the same
 // input gives the same output.
 //
-// The physics world fills one grid per separated layer after each step (BulletPhysicsWorld.cpp). No allocation once
+// The physics world fills one grid per separated layer after each step (Separation.cpp). No allocation once
 // the grid has held as many bodies as it holds now.
 
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace platform::bullet {
 
 struct SeparationBody {
     float x = 0.0f;
@@ -76,4 +76,4 @@ private:
     std::vector<std::int32_t> _sortedCellZ;
 };
 
-} // namespace platform
+} // namespace platform::bullet

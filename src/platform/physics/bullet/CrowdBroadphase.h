@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-namespace platform {
+namespace platform::bullet {
 
 class CrowdBroadphase final : public btDbvtBroadphase {
 public:
@@ -88,4 +88,4 @@ private:
     std::vector<CrowdProxy *> _free;
 };
 
-} // namespace platform
+} // namespace platform::bullet

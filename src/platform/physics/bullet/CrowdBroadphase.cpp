@@ -1,6 +1,6 @@
-#include "platform/physics/CrowdBroadphase.h"
+#include "platform/physics/bullet/CrowdBroadphase.h"
 
-namespace platform {
+namespace platform::bullet {
 namespace {
 
 struct AabbCallbackLeaves final : btDbvt::ICollide {
@@ -211,4 +211,4 @@ void CrowdBroadphase::getBroadphaseAabb(btVector3 &aabbMin, btVector3 &aabbMax) 
     }
 }
 
-} // namespace platform
+} // namespace platform::bullet

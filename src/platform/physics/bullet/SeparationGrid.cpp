@@ -1,9 +1,9 @@
-#include "platform/physics/SeparationGrid.h"
+#include "platform/physics/bullet/SeparationGrid.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace platform {
+namespace platform::bullet {
 namespace {
 
 // Cell coordinates stay well inside 32 bits, so neighbours of a far-off body never wrap.
@@ -271,4 +271,4 @@ void SeparationGrid::Resolve(std::uint32_t a, std::uint32_t b, float strength) {
     pushAlong(_z, nz, kFixedZ);
 }
 
-} // namespace platform
+} // namespace platform::bullet

@@ -1,4 +1,4 @@
-#include "platform/physics/BulletMemoryPool.h"
+#include "platform/physics/bullet/BulletMemoryPool.h"
 
 #include <LinearMath/btAlignedAllocator.h>
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-namespace platform {
+namespace platform::bullet {
 namespace {
 
 // Every block starts this far after its header, which keeps Bullet's 16-byte alignment.
@@ -125,4 +125,4 @@ void BulletMemoryPool::Free(void *block) {
     pool.free[c] = freed;
 }
 
-} // namespace platform
+} // namespace platform::bullet

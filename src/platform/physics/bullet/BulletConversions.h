@@ -6,7 +6,7 @@
 
 #include <LinearMath/btTransform.h>
 
-namespace platform {
+namespace platform::bullet {
 
 inline btVector3 ToBullet(Vec3 v) {
     return btVector3(v.x, v.y, v.z);
@@ -24,4 +24,4 @@ inline btTransform ToBullet(Vec3 position, Quat rotation) {
     return btTransform(ToBullet(rotation), ToBullet(position));
 }
 
-} // namespace platform
+} // namespace platform::bullet

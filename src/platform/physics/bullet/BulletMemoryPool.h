@@ -10,7 +10,7 @@
 
 #include <cstddef>
 
-namespace platform {
+namespace platform::bullet {
 
 class BulletMemoryPool {
 public:
@@ -18,4 +18,4 @@ public:
     static void Free(void *block);
 };
 
-} // namespace platform
+} // namespace platform::bullet

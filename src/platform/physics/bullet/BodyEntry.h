@@ -1,0 +1,48 @@
+#pragma once
+// What the world keeps for each acting rigid body: its Bullet body and shape, the collider entries it carries, the
+// settings last applied, and its place in separation and in a move.
+
+#include "platform/core/Types.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/physics/bullet/BodySettings.h"
+#include "platform/physics/bullet/ObjectTags.h"
+
+#include <btBulletDynamicsCommon.h>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform::bullet {
+
+struct BodyEntry {
+    RigidBody *rigidBody = nullptr;
+    std::unique_ptr<btRigidBody> body;
+    std::unique_ptr<btCompoundShape> compound;
+    // Collider entries it carries: solid parts (compound children, in order) and triggers.
+    std::vector<int> members;
+    std::vector<int> parts;
+    // The shape's frame relative to the object: a single collider's own frame, identity for a compound.
+    btTransform offset = btTransform::getIdentity();
+    btTransform inverseOffset = btTransform::getIdentity();
+    bool offsetIsShift = true;
+    Vec3 scale{1.0f};
+    std::uint64_t stamp = 0;
+    BodySettings applied;
+    int kind = kGhost;
+    bool inWorld = false;
+    bool pending = false;
+    bool hasChildParts = false;
+    // Its grid when separation keeps it apart from its layer (index into the layer table's "separate"), else -1,
+    // and its collider's circle and half height there, kept here so that the pass reads one entry a body.
+    int separation = -1;
+    float separationRadius = 0.0f;
+    float separationHalfHeight = 0.0f;
+    // A MoveToPosition in progress: the dynamic body steps as a kinematic one and gets these back after.
+    bool moving = false;
+    bool movingDynamic = false;
+    btVector3 savedLinear{0, 0, 0};
+    btVector3 savedAngular{0, 0, 0};
+    btVector3 savedForce{0, 0, 0};
+};
+
+} // namespace platform::bullet

@@ -1,0 +1,41 @@
+#include "platform/physics/bullet/BulletConversions.h"
+#include "platform/physics/bullet/WorldState.h"
+
+namespace platform {
+
+using namespace bullet;
+
+void BulletPhysicsWorld::Impl::BeginMove(BodyEntry &b) {
+    RigidBody &rb = *b.rigidBody;
+    rb._movePending = false;
+    btRigidBody &body = *b.body;
+    const btTransform target = ToBullet(rb._moveTarget, rb.GetTransform().Rotation()) * b.offset;
+    // Bullet gives a kinematic body the velocity that carries it from its interpolation pose to its pose, so it
+    // sweeps there and pushes what is in the way.
+    body.setInterpolationWorldTransform(body.getWorldTransform());
+    body.setWorldTransform(target);
+    b.moving = true;
+    b.movingDynamic = !b.applied.isKinematic;
+    if (!b.movingDynamic)
+        return;
+    b.savedLinear = body.getLinearVelocity();
+    b.savedAngular = body.getAngularVelocity();
+    b.savedForce = body.getTotalForce();
+    body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    body.setMassProps(0.0f, btVector3(0, 0, 0));
+    body.updateInertiaTensor();
+}
+
+void BulletPhysicsWorld::Impl::EndMove(BodyEntry &b, float seconds) {
+    b.moving = false;
+    btRigidBody &body = *b.body;
+    body.setInterpolationWorldTransform(body.getWorldTransform());
+    if (!b.movingDynamic)
+        return;
+    ApplySettings(b);
+    // The move itself leaves the velocity as it was; forces added for this step still count.
+    body.setLinearVelocity(b.savedLinear + b.savedForce * (body.getInvMass() * seconds));
+    body.setAngularVelocity(b.savedAngular);
+}
+
+} // namespace platform

@@ -1,0 +1,169 @@
+#include "platform/physics/bullet/BulletConversions.h"
+#include "platform/physics/bullet/Poses.h"
+#include "platform/physics/bullet/WorldState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+using namespace bullet;
+
+namespace {
+
+// How far any point of a dynamic body may have gone in the step after the broadphase last saw its box: the box
+// is taken where the step starts and no longer swept over the predicted motion.
+float StepMotion(const btRigidBody &body, float seconds) {
+    float motion = body.getLinearVelocity().length() * seconds;
+    if (!body.getAngularVelocity().isZero()) {
+        btVector3 centre;
+        btScalar radius = 0;
+        body.getCollisionShape()->getBoundingSphere(centre, radius);
+        motion += body.getAngularVelocity().length() * seconds * (radius + centre.length());
+    }
+    return std::isfinite(motion) ? motion : 0.0f;
+}
+
+} // namespace
+
+// Code moved the object: the body goes there and keeps its velocity.
+void BulletPhysicsWorld::Impl::Teleport(BodyEntry &b) {
+    const SceneObject &object = b.rigidBody->Object();
+    const btTransform pose =
+        b.offsetIsShift ? ShiftedPose(object, b.offset.getOrigin()) : ObjectPose(object) * b.offset;
+    b.body->setWorldTransform(pose);
+    b.body->setInterpolationWorldTransform(pose);
+}
+
+void BulletPhysicsWorld::Impl::SyncBodiesBeforeStep() {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        BodyEntry &b = bodies[i];
+        if (!b.inWorld)
+            continue;
+        RigidBody &rb = *b.rigidBody;
+        const BodySettings s = BodySettings::Of(rb);
+        if (!(s == b.applied)) {
+            if (s.isKinematic != b.applied.isKinematic)
+                Rebuild(static_cast<int>(i));
+            else
+                ApplySettings(b);
+        }
+        const Transform &t = rb.GetTransform();
+        const std::uint64_t stamp = t.ChangeStamp();
+        if (stamp != b.stamp) {
+            if (t.LossyScale() != b.scale)
+                Rescale(static_cast<int>(i));
+            else
+                Teleport(b);
+            b.stamp = stamp;
+        }
+        if (b.hasChildParts)
+            SyncChildParts(static_cast<int>(i));
+        if (rb._movePending)
+            BeginMove(b);
+    }
+}
+
+void BulletPhysicsWorld::Impl::Rescale(int index) {
+    BodyEntry &b = bodies[index];
+    for (int part : b.parts)
+        BuildShape(colliders[part]);
+    Rebuild(index);
+}
+
+// Colliders on child objects of a body: a code move of the child changes its place in the body.
+void BulletPhysicsWorld::Impl::SyncChildParts(int index) {
+    BodyEntry &b = bodies[index];
+    bool moved = false;
+    for (int part : b.parts) {
+        ColliderEntry &c = colliders[part];
+        if (c.onBodyObject)
+            continue;
+        const Transform &t = c.collider->GetTransform();
+        const std::uint64_t stamp = t.ChangeStamp();
+        if (stamp == c.stamp)
+            continue;
+        c.stamp = stamp;
+        if (t.LossyScale() != c.scale) {
+            Rescale(index);
+            return;
+        }
+        const btTransform local =
+            ObjectPose(b.rigidBody->Object()).inverse() * ObjectPose(c.collider->Object()) * Translation(c.center);
+        if (SameFrame(local, c.local))
+            continue;
+        c.local = local;
+        moved = true;
+        if (b.compound)
+            b.compound->updateChildTransform(c.part, local, false);
+    }
+    if (!moved)
+        return;
+    if (b.compound) {
+        b.compound->recalculateLocalAabb();
+        return;
+    }
+    b.offset = colliders[b.parts[0]].local;
+    b.inverseOffset = b.offset.inverse();
+    b.offsetIsShift = IsTranslation(b.offset);
+    Teleport(b);
+}
+
+void BulletPhysicsWorld::Impl::SyncOwnObjectsBeforeStep() {
+    bool rescaled = false;
+    for (const int index : ownObjects) {
+        ColliderEntry &c = colliders[index];
+        const Transform &t = c.collider->GetTransform();
+        const std::uint64_t stamp = t.ChangeStamp();
+        if (stamp == c.stamp)
+            continue;
+        c.stamp = stamp;
+        if (t.LossyScale() != c.scale) {
+            MarkCollider(index);
+            rescaled = true;
+            continue;
+        }
+        c.object->setWorldTransform(ShiftedPose(c.collider->Object(), c.center));
+    }
+    // Rebuilt after the walk, which rebuilding would reorder.
+    if (rescaled)
+        Flush();
+}
+
+// The body's pose goes to its transform, and the stamps taken after the write keep it from counting as a move.
+// Inline, as the loop below calls it for every dynamic body on every step.
+inline void BulletPhysicsWorld::Impl::WriteBack(BodyEntry &b) {
+    const btTransform &bodyPose = b.body->getWorldTransform();
+    Transform &t = b.rigidBody->GetTransform();
+    if (b.applied.AllRotationFrozen() && b.offsetIsShift) {
+        t.SetPosition(FromBullet(bodyPose.getOrigin() - bodyPose.getBasis() * b.offset.getOrigin()));
+    } else {
+        const btTransform pose = bodyPose * b.inverseOffset;
+        t.SetPositionAndRotation(FromBullet(pose.getOrigin()), FromBullet(pose.getRotation()));
+    }
+    b.stamp = t.ChangeStamp();
+    if (!b.hasChildParts)
+        return;
+    for (int part : b.parts)
+        if (!colliders[part].onBodyObject)
+            colliders[part].stamp = colliders[part].collider->GetTransform().ChangeStamp();
+}
+
+void BulletPhysicsWorld::Impl::SyncBodiesAfterStep(float seconds) {
+    float motion = 0.0f;
+    for (BodyEntry &b : bodies) {
+        if (!b.inWorld)
+            continue;
+        const bool moved = b.moving;
+        if (moved)
+            EndMove(b, seconds);
+        if (!moved && b.applied.isKinematic)
+            continue;
+        if (!moved)
+            motion = std::max(motion, StepMotion(*b.body, seconds));
+        WriteBack(b);
+    }
+    queryMargin += motion;
+}
+
+} // namespace platform
