@@ -35,7 +35,7 @@ bool Targets(const UiButton &button, const char *targetClass) {
 
 } // namespace
 
-Bot::Bot(Engine &engine, UiSystem &ui) : _engine(engine), _ui(ui) {}
+Bot::Bot(Engine &engine, UiSystem &ui, EngineInput &input) : _engine(engine), _ui(ui), _input(input) {}
 
 Bot::Screen Bot::Look() {
     _engine.GetScene().FindAll(_buttons);
@@ -68,8 +68,8 @@ bool Bot::PressButton(const char *targetClass, const char *const *operations, in
             // Tap only what a finger there would really hit.
             if (_ui.ElementAt(at) != &b->Object())
                 continue;
-            _ui.Input().Down(PointerInput::kMouse, at);
-            _ui.Input().Up(PointerInput::kMouse, at);
+            _input.Down(PointerInput::kMouse, at);
+            _input.Up(PointerInput::kMouse, at);
             _lastPressed = operations[i];
             return true;
         }
@@ -80,7 +80,7 @@ bool Bot::PressButton(const char *targetClass, const char *const *operations, in
 void Bot::LiftFinger() {
     if (!_fingerDown)
         return;
-    _ui.Input().Up(PointerInput::kMouse, _anchor);
+    _input.Up(PointerInput::kMouse, _anchor);
     _fingerDown = false;
 }
 
@@ -196,9 +196,9 @@ void Bot::Steer() {
             return;
         const Rect r = rect->ScreenRect();
         _anchor = Vec2(r.Center().x, r.min.y + r.size.y * 0.3f);
-        _ui.Input().Down(PointerInput::kMouse, _anchor);
+        _input.Down(PointerInput::kMouse, _anchor);
         _fingerDown = true;
         return;
     }
-    _ui.Input().Move(PointerInput::kMouse, _anchor + Vec2(dir.x, dir.z) * kDragPixels);
+    _input.Move(PointerInput::kMouse, _anchor + Vec2(dir.x, dir.z) * kDragPixels);
 }

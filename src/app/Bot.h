@@ -3,6 +3,7 @@
 // are) and acts only through the pointer events a finger would make: the joystick, the shop, the upgrade buttons,
 // the play button and the results buttons. It never calls game code.
 
+#include "app/EngineInput.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Types.h"
 
@@ -16,7 +17,8 @@ class UiButton;
 
 class Bot {
 public:
-    Bot(platform::Engine &engine, platform::UiSystem &ui);
+    // The bot's presses go in through input, as a person's do; ui is only looked at.
+    Bot(platform::Engine &engine, platform::UiSystem &ui, EngineInput &input);
 
     // Decides this frame's pointer events; call before each frame.
     void Act();
@@ -39,6 +41,7 @@ private:
 
     platform::Engine &_engine;
     platform::UiSystem &_ui;
+    EngineInput &_input;
     std::vector<platform::UiButton *> _buttons;
     bool _fingerDown = false;
     platform::Vec2 _anchor{0.0f, 0.0f};

@@ -1,7 +1,13 @@
 #include "app/Game.h"
 
 #include "app/Bot.h"
+#include "app/ContentHash.h"
+#include "app/EngineInput.h"
 #include "app/FramePacer.h"
+#include "app/ProgramVersion.h"
+#include "app/ReplayFolder.h"
+#include "app/ReplayReader.h"
+#include "app/ReplayWriter.h"
 #include "app/RunRecorder.h"
 #include "platform/core/Log.h"
 #include "platform/gl/Renderer.h"
@@ -9,11 +15,15 @@
 #include "platform/services/LocalSocial.h"
 #include "platform/services/OutboxAnalytics.h"
 #include "platform/services/Services.h"
+#include "platform/store/StoreFile.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/window/Window.h"
 #include "player/PlayerMovement.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +53,33 @@ constexpr const char *kFrameRateKey = "FrameRateCap";
 constexpr int kDefaultFrameRate = 60;
 constexpr int kFrameRateChoices[] = {30, 60, 120, FramePacer::kUnlimited};
 
+// A person's frame times go to the engine in whole tenth-milliseconds (the rest carried to the next frame), which
+// keeps replays small: ReplayCodec writes such a time as a small difference.
+constexpr double kDeltaTicksPerSecond = 10000.0;
+
+// The values the save holds as the launch begins, read as the store will read them, for the replay's header. A
+// save that cannot be opened gives none here; the store's own opening then says why.
+std::vector<StoreRow> StartValues(const std::string &storePath) {
+    Result<StoreFile> file = StoreFile::Open(storePath);
+    if (!file)
+        return {};
+    std::vector<StoreRow> rows = file->TakeLoadedRows();
+    std::sort(rows.begin(), rows.end(), [](const StoreRow &a, const StoreRow &b) { return a.key < b.key; });
+    return rows;
+}
+
+// A folder of its own for a playback's save, so that the player's real save is never touched.
+Result<std::string> MakePlaybackFolder() {
+    static std::atomic<int> made{0};
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error) /
+                                         ("arena-replay-" + std::to_string(getpid()) + "-" + std::to_string(++made));
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        return Error{folder.string() + ": cannot make a folder for the replay's save: " + error.message()};
+    return folder.string();
+}
+
 } // namespace
 
 bool HasDisplay() {
@@ -61,7 +98,14 @@ Game::~Game() {
     Services::SetSocial(nullptr);
     _bot.reset();
     _recorder.reset();
+    _replayOut.reset();
     _runtime.reset();
+    _social.reset();
+    _analytics.reset();
+    if (!_playbackFolder.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(_playbackFolder, error);
+    }
 }
 
 bool Game::WantsWindow() const {
@@ -71,7 +115,14 @@ bool Game::WantsWindow() const {
 int Game::Start() {
     if (_options.verbose)
         Log::SetMinimumLevel(LogLevel::Debug);
-    const std::string storePath = _options.storePath.empty() ? Store::DefaultPath() : _options.storePath;
+    if (!_options.replayPath.empty())
+        if (const int status = LoadReplay(); status != 0)
+            return status;
+    const std::string storePath = _playback                    ? _playbackFolder + "/save.db"
+                                  : _options.storePath.empty() ? Store::DefaultPath()
+                                                               : _options.storePath;
+    if (!_playback)
+        _startValues = StartValues(storePath);
     // Made first so that the engine hears the social client's hooks ahead of the UI's, as it always has.
     _analytics = std::make_unique<OutboxAnalytics>(OutboxAnalytics::PathNextTo(storePath));
     Result<SocialMode> socialMode = LocalSocial::ParseMode(_options.social);
@@ -80,7 +131,7 @@ int Game::Start() {
     RuntimeOptions options;
     options.contentFolder = _options.contentDir;
     options.firstLevel = _options.level;
-    options.store = RuntimeStore::File;
+    options.store = _playback ? RuntimeStore::Temporary : RuntimeStore::File;
     options.storePath = storePath;
     options.seed = _options.seed;
     // Muted or headless, the sound device is never opened (on a machine without one that only makes noise).
@@ -95,12 +146,28 @@ int Game::Start() {
     _runtime = std::move(assembled.runtime);
     Services::SetAnalytics(_analytics.get());
     Services::SetSocial(_social.get());
+    if (_playback) {
+        Store &store = *_runtime->GetStore();
+        for (const StoreRow &row : _playback->header.store) {
+            if (row.value.kind == StoreKind::Int)
+                store.SetInt(row.key, row.value.intValue);
+            else
+                store.SetFloat(row.key, row.value.floatValue);
+        }
+    }
     SetUpRendering();
     Engine &engine = _runtime->GetEngine();
-    if (_options.bot) {
-        _bot = std::make_unique<Bot>(engine, *_runtime->Ui());
+    UiSystem &ui = *_runtime->Ui();
+    if (_playback)
+        ui.SetScreenSize(_playback->header.width, _playback->header.height);
+    _input = std::make_unique<EngineInput>(ui, [this](int key) { OnKey(key); });
+    if (_options.bot)
+        _bot = std::make_unique<Bot>(engine, ui, *_input);
+    // A person's launch is reported too when asked; a playback always is, to set beside the recorded run's report.
+    if (_options.bot || _playback || !_options.reportPath.empty())
         _recorder = std::make_unique<RunRecorder>(engine, _options.maxRunSeconds, !_options.timelinePath.empty());
-    }
+    if (!_playback)
+        StartRecording(storePath);
     _progressOnTerminal = isatty(STDOUT_FILENO) != 0;
     engine.RequestLevel(_options.level);
     return 0;
@@ -149,6 +216,99 @@ void Game::SetUpRendering() {
                      "no GL context for headless frames (" + drawing.Fault().message + "); running without frames");
 }
 
+int Game::LoadReplay() {
+    Result<Replay> read = ReplayReader::Read(_options.replayPath);
+    if (!read) {
+        Log::Error("replay", read.Fault().message);
+        return 2;
+    }
+    const ReplayHeader &header = read->header;
+    Result<std::string> content = ContentHash(_options.contentDir);
+    const std::string contentHash = content ? *content : std::string("(unreadable)");
+    if (header.programVersion != ProgramVersion() || header.contentHash != contentHash) {
+        const std::string message = _options.replayPath + ": recorded by program " + header.programVersion +
+                                    " on content " + header.contentHash + "; this is program " + ProgramVersion() +
+                                    " on content " + contentHash;
+        if (!_options.replayAnyway) {
+            Log::Error("replay", message + " (--replay-anyway plays it all the same; the run may go another way)");
+            return 2;
+        }
+        Log::Warning("replay", message + "; playing it anyway, the run may go another way");
+    }
+    Result<std::string> folder = MakePlaybackFolder();
+    if (!folder) {
+        Log::Error("replay", folder.Fault().message);
+        return 1;
+    }
+    _playbackFolder = *folder;
+    // The launch as it was recorded; the replay's events stand in for the bot or the person.
+    _options.seed = header.seed;
+    _options.level = header.level;
+    _options.maxRunSeconds = header.maxRunSeconds;
+    _options.social = header.social;
+    _options.width = header.width;
+    _options.height = header.height;
+    _options.bot = false;
+    _playback = std::move(*read);
+    return 0;
+}
+
+void Game::StartRecording(const std::string &storePath) {
+    std::string path = _options.recordPath;
+    const std::string folder = ReplayFolder::NextTo(storePath);
+    if (path.empty()) {
+        Result<std::string> made = ReplayFolder::NewPath(folder);
+        if (!made) {
+            Log::Warning("replay", made.Fault().message + "; this run is not recorded");
+            return;
+        }
+        path = *made;
+    }
+    ReplayHeader header;
+    header.programVersion = ProgramVersion();
+    Result<std::string> content = ContentHash(_options.contentDir);
+    header.contentHash = content ? *content : std::string("(unreadable)");
+    header.seed = _options.seed;
+    header.level = _options.level;
+    header.runs = RunLimit();
+    header.maxRunSeconds = _recorder ? _options.maxRunSeconds : 0.0f;
+    header.social = _options.social;
+    const Vec2 screen = UiSystem::ScreenSize();
+    header.width = static_cast<int>(screen.x);
+    header.height = static_cast<int>(screen.y);
+    header.store = std::move(_startValues);
+    _replayOut = std::make_unique<ReplayWriter>(path, header);
+    if (_replayOut->Failed())
+        _replayOut.reset();
+    else if (_options.recordPath.empty())
+        ReplayFolder::Prune(folder);
+    _input->RecordInto(_replayOut.get());
+}
+
+std::string Game::ReplayPath() const {
+    return _replayOut ? _replayOut->Path() : std::string();
+}
+
+void Game::OnKey(int key) {
+    // S shows or hides the social service's own screens over the game.
+    if (key == 's' && _social)
+        _social->ShowScreens(!_social->ScreensShown());
+}
+
+int Game::RunLimit() const {
+    if (_playback)
+        return _playback->header.runs;
+    return _bot ? _options.runs : 0;
+}
+
+float Game::PersonDelta(float delta) {
+    const double wanted = static_cast<double>(delta) + _deltaCarry;
+    const double ticks = std::max(0.0, std::round(wanted * kDeltaTicksPerSecond));
+    const float given = static_cast<float>(ticks / kDeltaTicksPerSecond);
+    _deltaCarry = wanted - static_cast<double>(given);
+    return given;
+}
+
 int Game::Run() {
     std::signal(SIGTERM, OnTerminate);
     std::signal(SIGINT, OnTerminate);
@@ -162,26 +322,35 @@ int Game::Run() {
 // loop calls it in a while; a browser calls it from its frame callback, so it never waits.
 WindowStep Game::StepWindow(float delta, bool draw) {
     Window &window = *_runtime->GetWindow();
-    UiSystem &ui = *_runtime->Ui();
     if (window.QuitRequested() || _runtime->GetEngine().QuitRequested() || terminateRequested ||
-        (_options.frames >= 0 && _windowFrames >= _options.frames))
+        (_options.frames >= 0 && _windowFrames >= _options.frames) || (_playback && RunsDone()))
         return WindowStep::Finished;
     for (const WindowEvent &event : window.PollEvents()) {
+        // A playback's pointer, keys and sizes come from the replay; the window's own only end or pause it.
+        const bool played = _playback && event.type != WindowEventType::Quit &&
+                            event.type != WindowEventType::FocusLost && event.type != WindowEventType::FocusGained;
+        if (played)
+            continue;
         switch (event.type) {
         case WindowEventType::Pointer: {
             const PointerInput::Source source = event.pointer.finger >= 0 ? event.pointer.finger : PointerInput::kMouse;
             const Vec2 at(event.pointer.x, event.pointer.y);
             if (event.pointer.phase == WindowPointerPhase::Down)
-                ui.Input().Down(source, at);
+                _input->Down(source, at);
             else if (event.pointer.phase == WindowPointerPhase::Move)
-                ui.Input().Move(source, at);
+                _input->Move(source, at);
             else
-                ui.Input().Up(source, at);
+                _input->Up(source, at);
             break;
         }
-        case WindowEventType::Resized:
-            ui.SetScreenSize(event.size.x, event.size.y);
+        case WindowEventType::Resized: {
+            InputEvent resized;
+            resized.kind = InputKind::Resize;
+            resized.width = event.size.x;
+            resized.height = event.size.y;
+            _input->Push(resized);
             break;
+        }
         // A phone app is suspended in the background: no frames run, the game's own time scale is untouched.
         case WindowEventType::FocusLost:
             _focused = false;
@@ -191,18 +360,20 @@ WindowStep Game::StepWindow(float delta, bool draw) {
             break;
         case WindowEventType::Quit:
             break;
-        // S shows or hides the social service's own screens over the game.
-        case WindowEventType::Key:
-            if (event.key == 's' && _social)
-                _social->ShowScreens(!_social->ScreensShown());
+        case WindowEventType::Key: {
+            InputEvent key;
+            key.kind = InputKind::Key;
+            key.key = event.key;
+            _input->Push(key);
             break;
+        }
         }
     }
     if (!_focused)
         return WindowStep::Suspended;
     const double before = _runtime->GetEngine().GetTime().unscaledTime;
     _runtime->View()->SetRenderer(draw ? _runtime->GetRenderer() : nullptr);
-    RunOneFrame(delta);
+    RunOneFrame(_bot ? delta : PersonDelta(delta));
     ++_windowFrames;
     if (!draw)
         return RunsDone() ? WindowStep::Finished : WindowStep::Ran;
@@ -232,6 +403,8 @@ int Game::FrameRateCap() const {
 }
 
 int Game::RunWindow() {
+    if (_playback)
+        return RunWindowPlayback();
     using Clock = std::chrono::steady_clock;
     const auto seconds = [](Clock::time_point at) {
         return std::chrono::duration<double>(at.time_since_epoch()).count();
@@ -258,17 +431,49 @@ int Game::RunWindow() {
     return EndWindow();
 }
 
+// A replay in the window: each frame when its recorded time has passed (divided by --speed), whatever the display.
+int Game::RunWindowPlayback() {
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    double due = 0.0;
+    for (;;) {
+        const WindowStep step = StepWindow(0.0f);
+        if (step == WindowStep::Finished)
+            break;
+        if (step == WindowStep::Suspended) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            start = Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due));
+            continue;
+        }
+        due += _playback->frames[_playbackFrame - 1].delta / _options.replaySpeed;
+        std::this_thread::sleep_until(start +
+                                      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(due)));
+    }
+    return EndWindow();
+}
+
 std::string Game::ReportJson() const {
     return _recorder ? _recorder->ReportJson(_options.seed) : std::string();
 }
 
 bool Game::RunsDone() const {
-    return _recorder && static_cast<int>(_recorder->Runs().size()) >= _options.runs;
+    if (_playback && _playbackFrame >= _playback->frames.size())
+        return true;
+    const int limit = RunLimit();
+    return _recorder && limit > 0 && static_cast<int>(_recorder->Runs().size()) >= limit;
 }
 
 void Game::RunOneFrame(float delta) {
-    if (_bot)
+    if (_playback) {
+        const ReplayFrame &frame = _playback->frames[_playbackFrame++];
+        for (std::uint32_t i = 0; i < frame.eventCount; ++i)
+            _input->Push(_playback->events[frame.firstEvent + i]);
+        delta = frame.delta;
+    } else if (_bot) {
         _bot->Act();
+    }
+    if (_replayOut)
+        _replayOut->EndFrame(delta);
     const auto start = std::chrono::steady_clock::now();
     _runtime->GetEngine().RunFrame(delta);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -277,10 +482,13 @@ void Game::RunOneFrame(float delta) {
 }
 
 int Game::FinishRuns() {
+    if (_replayOut)
+        _replayOut->Finish();
     if (!_recorder)
         return 0;
     // A run that began only because the last counted one ended is not part of the report.
-    _recorder->Finish(static_cast<int>(_recorder->Runs().size()) < _options.runs);
+    const int limit = RunLimit();
+    _recorder->Finish(limit == 0 || static_cast<int>(_recorder->Runs().size()) < limit);
     PrintProgress(true);
     if (!_options.reportPath.empty()) {
         std::ofstream out(_options.reportPath, std::ios::binary | std::ios::trunc);
@@ -323,7 +531,7 @@ int Game::RunHeadless() {
     Engine &engine = _runtime->GetEngine();
     int frames = 0;
     // Without a bot or a frame count the game would never end headless; one second then shows it runs.
-    const int frameLimit = _options.frames >= 0 ? _options.frames : (_bot ? -1 : 60);
+    const int frameLimit = _options.frames >= 0 ? _options.frames : (_bot || _playback ? -1 : 60);
     while (!engine.QuitRequested() && !terminateRequested && (frameLimit < 0 || frames < frameLimit) && !RunsDone()) {
         const double before = engine.GetTime().unscaledTime;
         // Headless, only the frames that are shot are drawn: the software renderer is the slow part.
@@ -423,6 +631,8 @@ void Game::PrintSummary() const {
         const Vec3 at = player->GetTransform().Position();
         std::printf("player at %.2f %.2f %.2f\n", at.x, at.y, at.z);
     }
+    if (_replayOut && !_replayOut->Failed())
+        std::printf("replay of this launch in %s\n", _replayOut->Path().c_str());
     if (_screenshots > 0) {
         std::error_code error;
         const auto folder = std::filesystem::absolute(_options.outDir, error);

@@ -4,6 +4,7 @@
 // until the game ends.
 
 #include "app/Options.h"
+#include "app/Replay.h"
 #include "platform/core/Engine.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/Store.h"
@@ -13,6 +14,8 @@
 #include <string>
 
 class Bot;
+class EngineInput;
+class ReplayWriter;
 class RunRecorder;
 
 namespace platform {
@@ -47,6 +50,8 @@ public:
     // The run report as JSON (bot runs only; empty otherwise), once the runs are finished.
     std::string ReportJson() const;
     platform::Store *GetStore() const { return _runtime ? _runtime->GetStore() : nullptr; }
+    // The replay this launch is recording (empty when none is: a playback, or the file could not be made).
+    std::string ReplayPath() const;
     // A fingerprint of the scene as it stands: every object's name, active flag and world position, hashed, with the
     // frame count and game time. The same run gives the same text at the same frame, drawn or not.
     std::string StateDigest() const;
@@ -58,6 +63,14 @@ private:
     // Frames a second at most in the window: the flag, else the saved setting, else 60.
     int FrameRateCap() const;
     int RunHeadless();
+    int RunWindowPlayback();
+    // --replay: reads and checks the file and takes its launch's settings; the exit status when it is refused.
+    int LoadReplay();
+    void StartRecording(const std::string &storePath);
+    void OnKey(int key);
+    // Runs after which the program ends: a bot's --runs, or the recorded launch's; 0 when a person plays on.
+    int RunLimit() const;
+    float PersonDelta(float delta);
     void TakeScreenshots(double unscaledBefore, bool force = false);
     bool WillShoot(double unscaledAfter) const;
     void PrintSummary() const;
@@ -71,8 +84,15 @@ private:
     std::unique_ptr<platform::OutboxAnalytics> _analytics;
     std::unique_ptr<platform::LocalSocial> _social;
     std::unique_ptr<platform::Runtime> _runtime;
+    std::unique_ptr<EngineInput> _input;
     std::unique_ptr<Bot> _bot;
     std::unique_ptr<RunRecorder> _recorder;
+    std::unique_ptr<ReplayWriter> _replayOut;
+    std::vector<platform::StoreRow> _startValues;
+    std::optional<Replay> _playback;
+    std::size_t _playbackFrame = 0;
+    std::string _playbackFolder; // the playback's own save, removed at the end
+    double _deltaCarry = 0.0;
     bool _progressOnTerminal = false;
     bool _focused = true;
     int _windowFrames = 0;

@@ -74,6 +74,10 @@ const char *UsageText() {
            "  --bench crowd|render   time frames of a crowd on level 1 (headless; render draws at 720x1280)\n"
            "  --enemies N            the crowd's size for --bench (default: 100, 1000, 5000 and 10000 in turn)\n"
            "  --fps N                the window's frame-rate cap where vsync does not hold it (default 60; 0: none)\n"
+           "  --record PATH          write this launch's replay to PATH (default: replays/ by the save; 20 kept)\n"
+           "  --replay FILE          play a recorded replay: the same run, the same report (timings aside)\n"
+           "  --speed K              the window plays a replay K times as fast as it was recorded (default 1)\n"
+           "  --replay-anyway        play a replay made by another program version or content all the same\n"
            "  --mute                 no sound\n"
            "  --verbose              debug log lines\n";
 }
@@ -133,6 +137,17 @@ Result<Options> ParseOptions(int argc, char **argv) {
                 return bad("frames a second from 0 (no cap) to 1000");
             o.fps = static_cast<int>(number);
             ++i;
+        } else if (flag == "--record" || flag == "--replay") {
+            if (!value || !*value)
+                return bad("a path");
+            (flag == "--record" ? o.recordPath : o.replayPath) = value;
+            ++i;
+        } else if (flag == "--speed") {
+            if (!ParseFloat(value, o.replaySpeed) || o.replaySpeed <= 0.0f || o.replaySpeed > 1000.0f)
+                return bad("a speed above 0, at most 1000");
+            ++i;
+        } else if (flag == "--replay-anyway") {
+            o.replayAnyway = true;
         } else if (flag == "--verbose") {
             o.verbose = true;
         } else if (flag == "--frames") {

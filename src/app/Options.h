@@ -31,6 +31,12 @@ struct Options {
     // "crowd" or "render": run that benchmark instead of the game (app/CrowdBench); 0 enemies runs every size.
     std::string bench;
     int benchEnemies = 0;
+    // Replays (app/ReplayWriter, app/ReplayReader): every launch records one, into recordPath when it is given,
+    // else into the replays folder next to the save. replayPath plays one instead of a bot or a person.
+    std::string recordPath;
+    std::string replayPath;
+    float replaySpeed = 1.0f;  // the window's playback speed, times real time
+    bool replayAnyway = false; // play a replay of another program version or content too
     // No display and no --headless: the default of ./play there is one bot run with screenshots.
     bool defaultHeadlessBot = false;
 };

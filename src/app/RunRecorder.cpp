@@ -62,8 +62,10 @@ void RunRecorder::Observe() {
     if (Money::_money < _lastMoney)
         run.moneySpentInShop += _lastMoney - Money::_money;
     _lastMoney = Money::_money;
-    if (scene.FindSingle<Boss>())
+    if (!run.bossSpawned && scene.FindSingle<Boss>()) {
         run.bossSpawned = true;
+        run.bossSeconds = run.gameSeconds;
+    }
     if (const PlayerProgress *progress = scene.FindSingle<PlayerProgress>()) {
         run.playerLevel = progress->Level();
         for (int i = 0; i < 7; ++i)
@@ -127,7 +129,12 @@ std::string RunRecorder::ReportJson(std::uint64_t seed) const {
         out += "\"upgrades\":{";
         for (int u = 0; u < 7; ++u)
             out += std::string(u ? ", " : "") + "\"" + kUpgradeNames[u] + "\":" + std::to_string(r.upgrades[u]);
-        out += "}}";
+        out += "}";
+        if (r.bossSpawned) {
+            std::snprintf(buffer, sizeof buffer, ", \"boss_seconds\":%.3f", r.bossSeconds);
+            out += buffer;
+        }
+        out += "}";
     }
     std::snprintf(buffer, sizeof buffer,
                   "], \"frames\":%lld, \"sim_ms_median\":%.4f, \"sim_ms_p95\":%.4f, \"peak_enemies\":%d}\n",

@@ -26,6 +26,7 @@ struct RunRecord {
     int levelToLoadAfter = 0;
     int playerLevel = 0;
     bool bossSpawned = false;
+    double bossSeconds = -1.0; // game seconds into the run when the boss came; -1: it never did
     double gameSeconds = 0.0;
     // In-run choices of each upgrade, in upgrade order.
     int upgrades[7] = {0, 0, 0, 0, 0, 0, 0};

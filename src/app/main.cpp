@@ -17,6 +17,8 @@ int main(int argc, char **argv) {
     }
     if (!options->bench.empty())
         return RunBench(*options);
+    if (!HasDisplay() && !options->replayPath.empty())
+        options->headless = true; // a replay brings its own player
     if (!HasDisplay() && !options->headless) {
         // No screen to play on: a bot plays one run headless and leaves screenshots of it.
         options->headless = true;

@@ -64,6 +64,8 @@ TEST_F(ProgramTest, HelpListsEveryFlag) {
                              "--size",          "--mute",
                              "--social",        "--bench",
                              "--enemies",       "--fps",
+                             "--record",        "--replay",
+                             "--speed",         "--replay-anyway",
                              "--verbose"})
         EXPECT_NE(help.output.find(flag), std::string::npos) << flag;
 }

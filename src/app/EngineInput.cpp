@@ -1,0 +1,30 @@
+#include "app/EngineInput.h"
+
+#include "app/ReplayWriter.h"
+#include "platform/ui/UiSystem.h"
+
+EngineInput::EngineInput(platform::UiSystem &ui, std::function<void(int key)> onKey)
+    : _ui(ui), _onKey(std::move(onKey)) {}
+
+void EngineInput::Push(const InputEvent &event) {
+    if (_writer)
+        _writer->Add(event);
+    switch (event.kind) {
+    case InputKind::Down:
+        _ui.Input().Down(event.source, event.position);
+        break;
+    case InputKind::Move:
+        _ui.Input().Move(event.source, event.position);
+        break;
+    case InputKind::Up:
+        _ui.Input().Up(event.source, event.position);
+        break;
+    case InputKind::Key:
+        if (_onKey)
+            _onKey(event.key);
+        break;
+    case InputKind::Resize:
+        _ui.SetScreenSize(event.width, event.height);
+        break;
+    }
+}

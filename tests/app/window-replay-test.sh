@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Under Xvfb: a person's run in the window (a mouse drag from xdotool, real frame times) is recorded, then played
+# back headless and in the window at four times the speed; both give the recorded run's report (timings aside).
+# Exit 77 (skipped) where Xvfb or xdotool is missing.
+#   window-replay-test.sh GAME_BINARY CONTENT_DIR
+set -euo pipefail
+game=$1
+content=$2
+if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
+    echo "skipped: xvfb-run or xdotool is missing"
+    exit 77
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+xvfb-run -a -s "-screen 0 720x1280x24" bash -c '
+    game=$0; content=$1; work=$2
+    "$game" --content "$content" --level 1 --store "$work/save.db" --mute --record "$work/run.replay" \
+        --report "$work/recorded.json" >"$work/out.log" 2>&1 &
+    pid=$!
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name Arena | head -n 1)
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    sleep 1
+    xdotool mousemove --window "$window" 270 700 mousedown 1
+    for i in $(seq 1 20); do
+        xdotool mousemove --window "$window" $((270 + i * 5)) $((700 - i * 3))
+        sleep 0.05
+    done
+    sleep 1
+    xdotool mouseup 1
+    sleep 0.5
+    kill -TERM "$pid"
+    wait "$pid"
+    "$game" --content "$content" --store "$work/save.db" --mute --replay "$work/run.replay" --speed 4 \
+        --report "$work/window.json" >"$work/window.log" 2>&1
+' "$game" "$content" "$work"
+"$game" --headless --content "$content" --store "$work/save.db" --replay "$work/run.replay" \
+    --report "$work/headless.json" >"$work/headless.log" 2>&1
+strip() { sed -E 's/"sim_ms_(median|p95)":[0-9.]+, //g' "$1"; }
+status=0
+for played in headless window; do
+    if [ "$(strip "$work/recorded.json")" != "$(strip "$work/$played.json")" ]; then
+        echo "the $played playback's report differs from the recorded run's:"
+        cat "$work/recorded.json" "$work/$played.json" "$work/$played.log"
+        status=1
+    fi
+done
+if ! grep -q '"kills"' "$work/recorded.json"; then
+    echo "the window run wrote no report"; cat "$work/out.log"; status=1
+fi
+[ $status -eq 0 ] && echo "window replay test: $(stat -c %s "$work/run.replay") bytes; $(strip "$work/recorded.json")"
+exit $status
