@@ -3,6 +3,7 @@
 // UI and drawing, in a window or headless), with the app's own services, bot and run recorder on it; then frames
 // until the game ends.
 
+#include "app/KeyboardSteering.h"
 #include "app/Options.h"
 #include "platform/core/Engine.h"
 #include "platform/runtime/Runtime.h"
@@ -11,11 +12,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class Bot;
 class RunRecorder;
 
 namespace platform {
+class UiButton;
 class LocalSocial;
 class OutboxAnalytics;
 } // namespace platform
@@ -50,6 +53,8 @@ public:
     // A fingerprint of the scene as it stands: every object's name, active flag and world position, hashed, with the
     // frame count and game time. The same run gives the same text at the same frame, drawn or not.
     std::string StateDigest() const;
+    // The app is back in front after it lost focus or its page was hidden: a run under way opens its pause panel.
+    void ReturnedToForeground();
 
 private:
     bool WantsWindow() const;
@@ -58,6 +63,9 @@ private:
     // Frames a second at most in the window: the flag, else the saved setting, else 60.
     int FrameRateCap() const;
     int RunHeadless();
+    void PressKey(int key);
+    void SteerFromKeys();
+    void PressMainButton();
     void TakeScreenshots(double unscaledBefore, bool force = false);
     bool WillShoot(double unscaledAfter) const;
     void PrintSummary() const;
@@ -75,6 +83,8 @@ private:
     std::unique_ptr<RunRecorder> _recorder;
     bool _progressOnTerminal = false;
     bool _focused = true;
+    KeyboardSteering _steering;
+    std::vector<platform::UiButton *> _buttons;
     int _windowFrames = 0;
     double _nextProgress = 0.0;
     double _nextScreenshot = 0.0;
