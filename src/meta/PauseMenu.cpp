@@ -3,6 +3,7 @@
 #include "meta/GameSettings.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/store/Store.h"
 #include "platform/ui/UiText.h"
@@ -82,6 +83,7 @@ void PauseMenu::Open() {
     pausePanel->SetOwnActive(true);
     pauseButton->SetOwnActive(false);
     ShowSettings();
+    platform::Log::Info("pause", "paused");
 }
 
 void PauseMenu::TogglePause() {
@@ -102,6 +104,7 @@ void PauseMenu::ResumeButton() {
     Context().SetTimeScale(_timeScaleWhenPaused);
     pausePanel->SetOwnActive(false);
     pauseButton->SetOwnActive(CanPause());
+    platform::Log::Info("pause", "resumed");
 }
 
 void PauseMenu::RestartButton() {
