@@ -3,8 +3,8 @@
 #include "app/ReplayWriter.h"
 #include "platform/ui/UiSystem.h"
 
-EngineInput::EngineInput(platform::UiSystem &ui, std::function<void(int key)> onKey)
-    : _ui(ui), _onKey(std::move(onKey)) {}
+EngineInput::EngineInput(platform::UiSystem &ui, std::function<void(const InputEvent &)> onKeys)
+    : _ui(ui), _onKeys(std::move(onKeys)) {}
 
 void EngineInput::Push(const InputEvent &event) {
     if (_writer)
@@ -20,8 +20,10 @@ void EngineInput::Push(const InputEvent &event) {
         _ui.Input().Up(event.source, event.position);
         break;
     case InputKind::Key:
-        if (_onKey)
-            _onKey(event.key);
+    case InputKind::KeyUp:
+    case InputKind::Stick:
+        if (_onKeys)
+            _onKeys(event);
         break;
     case InputKind::Resize:
         _ui.SetScreenSize(event.width, event.height);

@@ -16,7 +16,8 @@ class UiSystem;
 
 class EngineInput {
 public:
-    EngineInput(platform::UiSystem &ui, std::function<void(int key)> onKey);
+    // Keys, key releases and the stick go to `onKeys`.
+    EngineInput(platform::UiSystem &ui, std::function<void(const InputEvent &)> onKeys);
 
     void Down(platform::PointerInput::Source source, platform::Vec2 at) {
         Push(InputEvent::Pointer(InputKind::Down, source, at));
@@ -34,6 +35,6 @@ public:
 
 private:
     platform::UiSystem &_ui;
-    std::function<void(int key)> _onKey;
+    std::function<void(const InputEvent &)> _onKeys;
     ReplayWriter *_writer = nullptr;
 };

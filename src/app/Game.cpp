@@ -9,6 +9,9 @@
 #include "app/ReplayReader.h"
 #include "app/ReplayWriter.h"
 #include "app/RunRecorder.h"
+#include "meta/GameSettings.h"
+#include "meta/PauseMenu.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Log.h"
 #include "platform/gl/Renderer.h"
 #include "platform/graphics/SceneView.h"
@@ -16,8 +19,11 @@
 #include "platform/services/OutboxAnalytics.h"
 #include "platform/services/Services.h"
 #include "platform/store/StoreFile.h"
+#include "platform/ui/UiButton.h"
+#include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
 #include "platform/window/Window.h"
+#include "player/JoystickMovement.h"
 #include "player/PlayerMovement.h"
 
 #include <algorithm>
@@ -48,10 +54,11 @@ constexpr int kHeadlessHeight = 1280;
 constexpr int kWindowWidth = 540;
 constexpr int kWindowHeight = 960;
 
-// The frame-rate setting: the save keeps one of its choices under this key (0: no cap).
-constexpr const char *kFrameRateKey = "FrameRateCap";
-constexpr int kDefaultFrameRate = 60;
-constexpr int kFrameRateChoices[] = {30, 60, 120, FramePacer::kUnlimited};
+static_assert(GameSettings::kFrameRateChoices[3] == FramePacer::kUnlimited,
+              "the settings' no-cap choice is the pacer's");
+
+// The main button of whatever panel shows, in this order: what Return, Space or a pad's main button press.
+const char *const kMainButtons[] = {"ResumeButton", "PlayButton", "NextButton", "RestartButton"};
 
 // A person's frame times go to the engine in whole tenth-milliseconds (the rest carried to the next frame), which
 // keeps replays small: ReplayCodec writes such a time as a small difference.
@@ -144,6 +151,11 @@ int Game::Start() {
         return assembled.fault.ExitStatus();
     }
     _runtime = std::move(assembled.runtime);
+    // A muted session leaves the player's settings as they are, even on a first launch.
+    if (!_options.mute)
+        GameSettings::WriteDefaults(*_runtime->GetStore());
+    if (Audio *audio = _runtime->GetAudio())
+        GameSettings::ApplyTo(*_runtime->GetStore(), *audio);
     Services::SetAnalytics(_analytics.get());
     Services::SetSocial(_social.get());
     if (_playback) {
@@ -160,7 +172,7 @@ int Game::Start() {
     UiSystem &ui = *_runtime->Ui();
     if (_playback)
         ui.SetScreenSize(_playback->header.width, _playback->header.height);
-    _input = std::make_unique<EngineInput>(ui, [this](int key) { OnKey(key); });
+    _input = std::make_unique<EngineInput>(ui, [this](const InputEvent &event) { OnKeyEvent(event); });
     if (_options.bot)
         _bot = std::make_unique<Bot>(engine, ui, *_input);
     // A person's launch is reported too when asked; a playback always is, to set beside the recorded run's report.
@@ -289,10 +301,29 @@ std::string Game::ReplayPath() const {
     return _replayOut ? _replayOut->Path() : std::string();
 }
 
-void Game::OnKey(int key) {
-    // S shows or hides the social service's own screens over the game.
-    if (key == 's' && _social)
-        _social->ShowScreens(!_social->ScreensShown());
+void Game::OnKeyEvent(const InputEvent &event) {
+    switch (event.kind) {
+    case InputKind::Key:
+        if (event.key == kKeyForeground)
+            PauseRunUnderWay();
+        else
+            PressKey(event.key);
+        break;
+    case InputKind::KeyUp:
+        if (event.key == kAllKeys) {
+            _steering.Clear();
+            SteerFromKeys();
+        } else if (_steering.Release(event.key)) {
+            SteerFromKeys();
+        }
+        break;
+    case InputKind::Stick:
+        _steering.SetStick(event.position);
+        SteerFromKeys();
+        break;
+    default:
+        break;
+    }
 }
 
 int Game::RunLimit() const {
@@ -351,20 +382,31 @@ WindowStep Game::StepWindow(float delta, bool draw) {
             _input->Push(resized);
             break;
         }
-        // A phone app is suspended in the background: no frames run, the game's own time scale is untouched.
+        // A phone app is suspended in the background: no frames run, the game's own time scale is untouched; coming
+        // back, a run under way waits in the pause panel rather than dropping the player into the fight. Both go
+        // through the input, so a replay lets go of the keys and pauses where the run did.
         case WindowEventType::FocusLost:
             _focused = false;
+            if (!_playback)
+                _input->Push(InputEvent::KeyChange(InputKind::KeyUp, kAllKeys));
             break;
         case WindowEventType::FocusGained:
             _focused = true;
+            ReturnedToForeground();
             break;
         case WindowEventType::Quit:
             break;
-        case WindowEventType::Key: {
-            InputEvent key;
-            key.kind = InputKind::Key;
-            key.key = event.key;
-            _input->Push(key);
+        case WindowEventType::Key:
+            _input->Push(InputEvent::KeyChange(InputKind::Key, event.key));
+            break;
+        case WindowEventType::KeyReleased:
+            _input->Push(InputEvent::KeyChange(InputKind::KeyUp, event.key));
+            break;
+        case WindowEventType::Stick: {
+            InputEvent stick;
+            stick.kind = InputKind::Stick;
+            stick.position = event.stick;
+            _input->Push(stick);
             break;
         }
         }
@@ -382,6 +424,68 @@ WindowStep Game::StepWindow(float delta, bool draw) {
     return RunsDone() ? WindowStep::Finished : WindowStep::Ran;
 }
 
+void Game::PressKey(int key) {
+    if (_steering.Press(key)) {
+        SteerFromKeys();
+        return;
+    }
+    switch (key) {
+    // O shows or hides the social service's own screens over the game.
+    case 'o':
+        if (_social)
+            _social->ShowScreens(!_social->ScreensShown());
+        return;
+    case kKeyEscape:
+    case 'p':
+    case kKeyPadStart:
+        if (PauseMenu *pause = _runtime->GetEngine().GetScene().FindSingle<PauseMenu>())
+            pause->TogglePause();
+        return;
+    case kKeyReturn:
+    case ' ':
+    case kKeyPadConfirm:
+        PressMainButton();
+        return;
+    default:
+        return;
+    }
+}
+
+void Game::SteerFromKeys() {
+    if (JoystickMovement *joystick = _runtime->GetEngine().GetScene().FindSingle<JoystickMovement>())
+        joystick->SteerTowards(_steering.Direction());
+}
+
+// A tap on the button, as a finger would make it, so the button's own rules (and its sound) apply.
+void Game::PressMainButton() {
+    UiSystem &ui = *_runtime->Ui();
+    _runtime->GetEngine().GetScene().FindAll(_buttons);
+    for (const char *operation : kMainButtons)
+        for (UiButton *button : _buttons) {
+            const UiRect *rect = button->Object().Get<UiRect>();
+            if (!button->interactable || button->operation != operation || !rect)
+                continue;
+            const Vec2 at = rect->ScreenRect().Center();
+            if (ui.ElementAt(at) != &button->Object())
+                continue;
+            ui.Input().Down(PointerInput::kMouse, at);
+            ui.Input().Up(PointerInput::kMouse, at);
+            return;
+        }
+}
+
+void Game::ReturnedToForeground() {
+    if (_input && !_playback)
+        _input->Push(InputEvent::KeyChange(InputKind::Key, kKeyForeground));
+}
+
+void Game::PauseRunUnderWay() {
+    if (!_runtime)
+        return;
+    if (PauseMenu *pause = _runtime->GetEngine().GetScene().FindSingle<PauseMenu>())
+        pause->Pause();
+}
+
 int Game::EndWindow() {
     const int status = FinishRuns();
     PrintSummary();
@@ -391,15 +495,14 @@ int Game::EndWindow() {
 int Game::FrameRateCap() const {
     if (_options.fps >= 0)
         return _options.fps;
-    if (!_runtime->GetStore()->HasKey(kFrameRateKey))
-        return kDefaultFrameRate;
-    const int saved = _runtime->GetStore()->GetInt(kFrameRateKey);
-    for (const int choice : kFrameRateChoices)
-        if (saved == choice)
-            return saved;
-    Log::Warning("settings", std::string(kFrameRateKey) + " = " + std::to_string(saved) +
-                                 " is not a frame-rate choice; capping at " + std::to_string(kDefaultFrameRate));
-    return kDefaultFrameRate;
+    const Store &store = *_runtime->GetStore();
+    if (store.HasKey(GameSettings::kFrameRateKey) &&
+        !GameSettings::IsFrameRateChoice(store.GetInt(GameSettings::kFrameRateKey)))
+        Log::Warning("settings", std::string(GameSettings::kFrameRateKey) + " = " +
+                                     std::to_string(store.GetInt(GameSettings::kFrameRateKey)) +
+                                     " is not a frame-rate choice; capping at " +
+                                     std::to_string(GameSettings::kDefaultFrameRate));
+    return GameSettings::FrameRate(store);
 }
 
 int Game::RunWindow() {
@@ -415,6 +518,10 @@ int Game::RunWindow() {
         const auto now = Clock::now();
         const float delta = std::chrono::duration<float>(now - last).count();
         last = now;
+        // A frame rate picked in the settings applies at once, unless the command line set one.
+        if (_options.fps < 0)
+            if (const int cap = GameSettings::FrameRate(*_runtime->GetStore()); cap != pacer.Cap())
+                pacer = FramePacer(cap);
         pacer.FrameStarted(seconds(now));
         const WindowStep step = StepWindow(delta);
         if (step == WindowStep::Finished)

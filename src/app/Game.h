@@ -3,6 +3,7 @@
 // UI and drawing, in a window or headless), with the app's own services, bot and run recorder on it; then frames
 // until the game ends.
 
+#include "app/KeyboardSteering.h"
 #include "app/Options.h"
 #include "app/Replay.h"
 #include "platform/core/Engine.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class Bot;
 class EngineInput;
@@ -19,6 +21,7 @@ class ReplayWriter;
 class RunRecorder;
 
 namespace platform {
+class UiButton;
 class LocalSocial;
 class OutboxAnalytics;
 } // namespace platform
@@ -55,6 +58,8 @@ public:
     // A fingerprint of the scene as it stands: every object's name, active flag and world position, hashed, with the
     // frame count and game time. The same run gives the same text at the same frame, drawn or not.
     std::string StateDigest() const;
+    // The app is back in front after it lost focus or its page was hidden: a run under way opens its pause panel.
+    void ReturnedToForeground();
 
 private:
     bool WantsWindow() const;
@@ -67,10 +72,15 @@ private:
     // --replay: reads and checks the file and takes its launch's settings; the exit status when it is refused.
     int LoadReplay();
     void StartRecording(const std::string &storePath);
-    void OnKey(int key);
+    // Keys, the pad's stick and the app's return to the foreground, as the input delivers them (recorded or played).
+    void OnKeyEvent(const InputEvent &event);
     // Runs after which the program ends: a bot's --runs, or the recorded launch's; 0 when a person plays on.
     int RunLimit() const;
     float PersonDelta(float delta);
+    void PressKey(int key);
+    void SteerFromKeys();
+    void PressMainButton();
+    void PauseRunUnderWay();
     void TakeScreenshots(double unscaledBefore, bool force = false);
     bool WillShoot(double unscaledAfter) const;
     void PrintSummary() const;
@@ -95,6 +105,8 @@ private:
     double _deltaCarry = 0.0;
     bool _progressOnTerminal = false;
     bool _focused = true;
+    KeyboardSteering _steering;
+    std::vector<platform::UiButton *> _buttons;
     int _windowFrames = 0;
     double _nextProgress = 0.0;
     double _nextScreenshot = 0.0;

@@ -206,8 +206,13 @@ void ReplayCodec::EncodeEvent(Track &track, const InputEvent &event, std::vector
     if (grid)
         head |= kOnGridFlag;
     out.push_back(head);
-    if (event.kind == InputKind::Key) {
+    if (event.kind == InputKind::Key || event.kind == InputKind::KeyUp) {
         PutSigned(out, event.key);
+        return;
+    }
+    if (event.kind == InputKind::Stick) {
+        PutFloat(out, event.position.x);
+        PutFloat(out, event.position.y);
         return;
     }
     if (event.kind == InputKind::Resize) {
@@ -231,14 +236,19 @@ void ReplayCodec::EncodeEvent(Track &track, const InputEvent &event, std::vector
 bool ReplayCodec::DecodeEvent(Track &track, Cursor &in, InputEvent &event) {
     const std::uint8_t head = in.Byte();
     const std::uint8_t kind = head & 0x07;
-    if (kind > static_cast<std::uint8_t>(InputKind::Resize) || (head & ~0x1f) != 0)
+    if (kind > static_cast<std::uint8_t>(InputKind::Stick) || (head & ~0x1f) != 0)
         return false;
     event = InputEvent{};
     event.kind = static_cast<InputKind>(kind);
-    if (event.kind == InputKind::Key) {
+    if (event.kind == InputKind::Key || event.kind == InputKind::KeyUp) {
         const std::int64_t key = in.Signed();
         event.key = static_cast<int>(key);
         return !in.failed && key >= INT32_MIN && key <= INT32_MAX;
+    }
+    if (event.kind == InputKind::Stick) {
+        event.position.x = in.Float();
+        event.position.y = in.Float();
+        return !in.failed && std::abs(event.position.x) <= 1.0f && std::abs(event.position.y) <= 1.0f;
     }
     if (event.kind == InputKind::Resize) {
         const std::uint64_t w = in.Varint(), h = in.Varint();

@@ -66,6 +66,11 @@ void JoystickMovement::Drag(const platform::PointerEvent &eventData) {
     PlaceAt(joystick, _joystickTouchPosition + _joystickVector * reach);
 }
 
+void JoystickMovement::SteerTowards(platform::Vec2 direction) {
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y);
+    _joystickVector = length > kMinDragLength ? direction / length : Vec2(0.0f, 0.0f);
+}
+
 void JoystickMovement::PointerUp() {
     _joystickVector = Vec2(0.0f, 0.0f);
     PlaceAt(joystick, _joystickOriginalPosition);

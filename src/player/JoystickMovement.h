@@ -18,6 +18,9 @@ public:
     void PointerDown();
     void Drag(const platform::PointerEvent &eventData);
     void PointerUp();
+    // Steering without a finger (the keyboard's arrows, a game pad's stick): the same direction a drag that way
+    // gives, unit or exactly (0, 0), so the player moves by the same rules. The knob stays where it is.
+    void SteerTowards(platform::Vec2 direction);
 
     void OnFirstFrame() override;
     platform::Result<void> CheckContent() const;

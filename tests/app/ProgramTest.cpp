@@ -118,6 +118,38 @@ TEST_F(ProgramTest, DamagedStoreIsSetAsideAndANewerOneIsLeftAlone) {
     EXPECT_EQ(fs::file_size(StorePath()), before);
 }
 
+// The stored settings: written, on, at the first launch; a muted session writes none of them.
+TEST_F(ProgramTest, FirstLaunchWritesTheSettingsOnAndAMutedOneWritesNothing) {
+    const auto storedSettings = [this]() {
+        std::string rows;
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(StorePath().c_str(), &db) == SQLITE_OK)
+            sqlite3_exec(
+                db, "SELECT key, value FROM kv WHERE key IN ('SoundOn', 'MusicOn', 'VibrationOn') ORDER BY key;",
+                [](void *out, int, char **values, char **) {
+                    *static_cast<std::string *>(out) += std::string(values[0]) + "=" + values[1] + " ";
+                    return 0;
+                },
+                &rows, nullptr);
+        sqlite3_close(db);
+        return rows;
+    };
+    Outcome muted = RunGame(Common() + " --mute");
+    ASSERT_EQ(muted.status, 0) << muted.output;
+    EXPECT_EQ(storedSettings(), "");
+    Outcome first = RunGame(Common());
+    ASSERT_EQ(first.status, 0) << first.output;
+    EXPECT_EQ(storedSettings(), "MusicOn=1 SoundOn=1 VibrationOn=1 ");
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(StorePath().c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "UPDATE kv SET value = 0 WHERE key = 'MusicOn';", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    Outcome again = RunGame(Common());
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(storedSettings(), "MusicOn=0 SoundOn=1 VibrationOn=1 ") << "a choice made is kept";
+}
+
 TEST_F(ProgramTest, HeadlessRunPrintsWhatHappened) {
     const Outcome outcome = RunGame(Common());
     EXPECT_EQ(outcome.status, 0) << outcome.output;

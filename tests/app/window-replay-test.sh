@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Under Xvfb: a person's run in the window (a mouse drag from xdotool, real frame times) is recorded, then played
-# back headless and in the window at four times the speed; both give the recorded run's report (timings aside).
+# Under Xvfb: a person's run in the window (a tap on PLAY, a mouse drag, keys that steer and pause, from xdotool, at
+# real frame times) is recorded, then played back headless and in the window at four times the speed; both give the
+# recorded run's report (timings aside) and leave the player where the run did.
 # Exit 77 (skipped) where Xvfb or xdotool is missing.
 #   window-replay-test.sh GAME_BINARY CONTENT_DIR
 set -euo pipefail
@@ -20,6 +21,9 @@ xvfb-run -a -s "-screen 0 720x1280x24" bash -c '
     window=$(timeout 60 xdotool search --sync --onlyvisible --name Arena | head -n 1)
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     sleep 1
+    # The shop is open: PLAY sits low in the middle of the 540 x 960 window.
+    xdotool mousemove --window "$window" 270 740 click 1
+    sleep 0.7
     xdotool mousemove --window "$window" 270 700 mousedown 1
     for i in $(seq 1 20); do
         xdotool mousemove --window "$window" $((270 + i * 5)) $((700 - i * 3))
@@ -27,6 +31,11 @@ xvfb-run -a -s "-screen 0 720x1280x24" bash -c '
     done
     sleep 1
     xdotool mouseup 1
+    sleep 0.3
+    # Keys steer through the joystick, and pause and resume the run.
+    xdotool keydown d; sleep 0.6; xdotool keyup d
+    xdotool key p; sleep 0.4; xdotool key Escape
+    xdotool keydown w; sleep 0.5; xdotool keyup w
     sleep 0.5
     kill -TERM "$pid"
     wait "$pid"
@@ -36,6 +45,7 @@ xvfb-run -a -s "-screen 0 720x1280x24" bash -c '
 "$game" --headless --content "$content" --store "$work/save.db" --replay "$work/run.replay" \
     --report "$work/headless.json" >"$work/headless.log" 2>&1
 strip() { sed -E 's/"sim_ms_(median|p95)":[0-9.]+, //g' "$1"; }
+where() { grep -o 'player at .*' "$1" || echo "no player"; }
 status=0
 for played in headless window; do
     if [ "$(strip "$work/recorded.json")" != "$(strip "$work/$played.json")" ]; then
@@ -43,9 +53,16 @@ for played in headless window; do
         cat "$work/recorded.json" "$work/$played.json" "$work/$played.log"
         status=1
     fi
+    if [ "$(where "$work/out.log")" != "$(where "$work/$played.log")" ]; then
+        echo "the $played playback left the player at $(where "$work/$played.log"), the run at $(where "$work/out.log")"
+        status=1
+    fi
 done
+if ! grep -q "paused" "$work/out.log"; then
+    echo "P did not pause the recorded run"; cat "$work/out.log"; status=1
+fi
 if ! grep -q '"kills"' "$work/recorded.json"; then
     echo "the window run wrote no report"; cat "$work/out.log"; status=1
 fi
-[ $status -eq 0 ] && echo "window replay test: $(stat -c %s "$work/run.replay") bytes; $(strip "$work/recorded.json")"
+[ $status -eq 0 ] && echo "window replay test: $(stat -c %s "$work/run.replay") bytes, $(where "$work/out.log"); $(strip "$work/recorded.json")"
 exit $status

@@ -1,6 +1,9 @@
 #include "PlayerFixture.h"
+#include "app/KeyboardSteering.h"
+#include "platform/window/WindowEvent.h"
 
 #include <cmath>
+#include <vector>
 
 using platform::Vec2;
 using platform::Vec3;
@@ -156,3 +159,44 @@ TEST_F(JoystickMovementTest, RaisedMoveSpeedTakesEffectInTheNextStep) {
 }
 
 } // namespace
+
+// The keys steer through the joystick's own vector: held keys give exactly what a drag that way gives.
+TEST_F(JoystickMovementTest, KeysAndThePadsStickGiveTheVectorADragThatWayGives) {
+    struct KeyCase {
+        const char *name;
+        std::vector<int> keys;
+        Vec2 drag;
+    };
+    const KeyCase cases[] = {
+        {"D", {'d'}, {90.0f, 0.0f}},
+        {"the up arrow", {platform::kKeyUp}, {0.0f, 90.0f}},
+        {"W and A", {'w', 'a'}, {-90.0f, 90.0f}},
+        {"S and the right arrow", {'s', platform::kKeyRight}, {90.0f, -90.0f}},
+        {"A and D cancel", {'a', 'd'}, {0.000001f, 0.0f}},
+    };
+    LoadPlayerLevel();
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Press(kTouch);
+        DragTo(kTouch + c.drag);
+        RunFrames(1);
+        const Vec2 dragged = Joystick()._joystickVector;
+        Release(kTouch + c.drag);
+        RunFrames(1);
+        KeyboardSteering keys;
+        for (const int key : c.keys)
+            EXPECT_TRUE(keys.Press(key));
+        Joystick().SteerTowards(keys.Direction());
+        EXPECT_FLOAT_EQ(Joystick()._joystickVector.x, dragged.x);
+        EXPECT_FLOAT_EQ(Joystick()._joystickVector.y, dragged.y);
+        for (const int key : c.keys)
+            keys.Release(key);
+        Joystick().SteerTowards(keys.Direction());
+        EXPECT_EQ(Joystick()._joystickVector, Vec2(0.0f, 0.0f)) << "all keys up: the player stops";
+    }
+    KeyboardSteering pad;
+    EXPECT_FALSE(pad.Press('q')) << "not a steering key";
+    pad.SetStick(Vec2(0.0f, -0.6f));
+    Joystick().SteerTowards(pad.Direction());
+    ExpectNear(Joystick()._joystickVector, Vec2(0.0f, -1.0f), 1e-6f);
+}

@@ -324,6 +324,7 @@ public:
     void Hidden() { emscripten_pause_main_loop(); }
     void Shown() {
         _lastFrameMilliseconds = emscripten_get_now();
+        _game.ReturnedToForeground();
         emscripten_resume_main_loop();
     }
 

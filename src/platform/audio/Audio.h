@@ -28,6 +28,12 @@ public:
     // Muted: nothing new is heard, and music keeps its place so unmuting resumes it.
     virtual void SetMuted(bool muted) = 0;
     virtual bool Muted() const = 0;
+    // The player's settings, heard only while not muted: effects off drops one-shot sounds; music off silences the
+    // music, which keeps its place so turning it on resumes it.
+    virtual void SetEffectsOn(bool on) = 0;
+    virtual void SetMusicOn(bool on) = 0;
+    virtual bool EffectsOn() const = 0;
+    virtual bool MusicOn() const = 0;
 };
 
 // Opens the sound device; on a machine without one, logs one warning and returns a SilentAudio so the game

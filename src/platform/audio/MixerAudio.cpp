@@ -78,9 +78,20 @@ Result<std::unique_ptr<MixerAudio>> MixerAudio::Open() {
 }
 
 MixerAudio::MixerAudio(Passkey, Device device, int sampleRate, int deviceChannels)
-    : _device(std::move(device)), _sampleRate(sampleRate), _deviceChannels(deviceChannels) {}
+    : _device(std::move(device)), _sampleRate(sampleRate), _deviceChannels(deviceChannels), _limiter(sampleRate) {
+    Mix_SetPostMix(&MixerAudio::LimitMix, this);
+}
 
-MixerAudio::~MixerAudio() = default;
+MixerAudio::~MixerAudio() {
+    Mix_SetPostMix(nullptr, nullptr);
+}
+
+void MixerAudio::LimitMix(void *self, Uint8 *stream, int bytes) {
+    auto &audio = *static_cast<MixerAudio *>(self);
+    const auto frameBytes = static_cast<std::size_t>(audio._deviceChannels) * sizeof(int16_t);
+    audio._limiter.Process(reinterpret_cast<int16_t *>(stream), static_cast<std::size_t>(bytes) / frameBytes,
+                           audio._deviceChannels);
+}
 
 void MixerAudio::AddClip(std::string name, const SoundDesc &desc) {
     if (auto valid = Validate(desc); !valid) {
@@ -90,9 +101,12 @@ void MixerAudio::AddClip(std::string name, const SoundDesc &desc) {
     const std::vector<int16_t> mono = Synthesize(desc, _sampleRate);
     Clip fresh;
     fresh.samples.resize(mono.size() * static_cast<size_t>(_deviceChannels));
-    for (size_t frame = 0; frame < mono.size(); ++frame)
+    for (size_t frame = 0; frame < mono.size(); ++frame) {
+        // Made with headroom: the limiter on the mixed output gives the level back.
+        const auto sample = static_cast<int16_t>(std::lround(static_cast<float>(mono[frame]) * Limiter::kHeadroom));
         for (int channel = 0; channel < _deviceChannels; ++channel)
-            fresh.samples[frame * static_cast<size_t>(_deviceChannels) + static_cast<size_t>(channel)] = mono[frame];
+            fresh.samples[frame * static_cast<size_t>(_deviceChannels) + static_cast<size_t>(channel)] = sample;
+    }
     if (!fresh.samples.empty()) {
         const auto bytes = static_cast<Uint32>(fresh.samples.size() * sizeof(int16_t));
         Mix_Chunk *chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8 *>(fresh.samples.data()), bytes);
@@ -126,7 +140,7 @@ void MixerAudio::Play(std::string_view clip, float volume) {
         _unknownClips.Report(clip);
         return;
     }
-    if (_muted || !found->second.chunk)
+    if (_muted || !_effectsOn || !found->second.chunk)
         return;
     const int channel = Mix_GroupAvailable(kEffectsGroup);
     if (channel < 0) {
@@ -146,7 +160,7 @@ void MixerAudio::PlayMusic(std::string_view clip, float volume) {
     }
     _musicVolume = Clamp01(volume);
     if (_music == found->first && MusicPlaying()) {
-        Mix_Volume(kMusicChannel, _muted ? 0 : MixerVolume(_musicVolume));
+        Mix_Volume(kMusicChannel, MusicMixerVolume());
         return;
     }
     _music = found->first;
@@ -163,7 +177,22 @@ void MixerAudio::SetMuted(bool muted) {
     if (muted)
         Mix_Volume(-1, 0);
     else
-        Mix_Volume(kMusicChannel, MixerVolume(_musicVolume));
+        Mix_Volume(kMusicChannel, MusicMixerVolume());
+}
+
+void MixerAudio::SetEffectsOn(bool on) {
+    _effectsOn = on;
+    if (!on)
+        Mix_HaltGroup(kEffectsGroup);
+}
+
+void MixerAudio::SetMusicOn(bool on) {
+    _musicOn = on;
+    Mix_Volume(kMusicChannel, MusicMixerVolume());
+}
+
+int MixerAudio::MusicMixerVolume() const {
+    return _muted || !_musicOn ? 0 : MixerVolume(_musicVolume);
 }
 
 int MixerAudio::BusyEffectChannels() const {
@@ -183,7 +212,7 @@ void MixerAudio::StartMusic(const Clip &clip) {
     if (!clip.chunk)
         return;
     // Muted music still runs, silently, so unmuting picks it up where it would be.
-    Mix_Volume(kMusicChannel, _muted ? 0 : MixerVolume(_musicVolume));
+    Mix_Volume(kMusicChannel, MusicMixerVolume());
     if (Mix_PlayChannel(kMusicChannel, clip.chunk.get(), -1) < 0)
         Log::Warning("audio", MixerError("could not start the music").message);
 }

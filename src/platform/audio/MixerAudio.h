@@ -1,8 +1,10 @@
 #pragma once
 // Audio through SDL2_mixer. One channel loops the music; the rest play one-shot sounds, first free one first.
+// The mixed output goes through the limiter (Limiter.h).
 // Clips are synthesised at the device's rate once, in AddClip; Play only starts a channel.
 
 #include "platform/audio/Audio.h"
+#include "platform/audio/Limiter.h"
 #include "platform/audio/UnknownClipLog.h"
 
 #include <cstdint>
@@ -50,6 +52,10 @@ public:
     void StopMusic() override;
     void SetMuted(bool muted) override;
     bool Muted() const override { return _muted; }
+    void SetEffectsOn(bool on) override;
+    void SetMusicOn(bool on) override;
+    bool EffectsOn() const override { return _effectsOn; }
+    bool MusicOn() const override { return _musicOn; }
 
     // What the device is doing, for diagnostics and tests.
     int BusyEffectChannels() const;
@@ -67,7 +73,10 @@ private:
         std::unique_ptr<Mix_Chunk, ChunkDeleter> chunk;
     };
 
+    // SDL_mixer's post-mix hook, on the sound device's thread: the master bus's limiter.
+    static void LimitMix(void *self, std::uint8_t *stream, int bytes);
     void StartMusic(const Clip &clip);
+    int MusicMixerVolume() const;
 
     // Declared first so the clips are freed before the device closes.
     Device _device;
@@ -78,7 +87,11 @@ private:
     std::string_view _music;
     float _musicVolume = 0.0f;
     bool _muted = false;
+    bool _effectsOn = true;
+    bool _musicOn = true;
     int _droppedPlays = 0;
+    // Touched only by the sound device's thread once the hook is set.
+    Limiter _limiter;
 };
 
 } // namespace platform

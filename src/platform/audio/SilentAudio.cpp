@@ -32,7 +32,7 @@ void SilentAudio::Play(std::string_view clip, float volume) {
         _unknownClips.Report(clip);
         return;
     }
-    if (_muted || _plays.size() >= kMaxRecordedPlays)
+    if (_muted || !_effectsOn || _plays.size() >= kMaxRecordedPlays)
         return;
     _plays.push_back({found->first, Clamp01(volume)});
 }
@@ -54,6 +54,14 @@ void SilentAudio::StopMusic() {
 
 void SilentAudio::SetMuted(bool muted) {
     _muted = muted;
+}
+
+void SilentAudio::SetEffectsOn(bool on) {
+    _effectsOn = on;
+}
+
+void SilentAudio::SetMusicOn(bool on) {
+    _musicOn = on;
 }
 
 } // namespace platform

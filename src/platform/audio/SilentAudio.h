@@ -30,8 +30,13 @@ public:
     void StopMusic() override;
     void SetMuted(bool muted) override;
     bool Muted() const override { return _muted; }
+    void SetEffectsOn(bool on) override;
+    void SetMusicOn(bool on) override;
+    bool EffectsOn() const override { return _effectsOn; }
+    bool MusicOn() const override { return _musicOn; }
 
-    // One-shot plays that would have been heard, in order: unknown clips and plays while muted are left out.
+    // One-shot plays that would have been heard, in order: unknown clips and plays while muted or with effects
+    // off are left out.
     const std::vector<PlayRecord> &Plays() const { return _plays; }
     void ClearPlays() { _plays.clear(); }
     // The clip looping as music (empty when none) and its volume.
@@ -45,6 +50,8 @@ private:
     std::string_view _music;
     float _musicVolume = 0.0f;
     bool _muted = false;
+    bool _effectsOn = true;
+    bool _musicOn = true;
 };
 
 } // namespace platform

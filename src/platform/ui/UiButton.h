@@ -15,11 +15,15 @@ public:
     Ref<Behaviour> target;
     std::string operation;
     bool interactable = true;
+    // A clip of the content's sounds heard when the button fires (a tap); empty for none.
+    std::string sound;
+    float soundVolume = 0.6f;
 
     // Calls the operation, if the button is active and interactable. The UI system calls it on a press.
     void Press();
 
-    // Both empty is a button that does nothing; otherwise the target must have the operation, without arguments.
+    // A sound must name a clip; both empty is a button that does nothing; otherwise the target must have the operation,
+    // without arguments.
     Result<void> CheckContent() const;
 };
 

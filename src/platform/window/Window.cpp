@@ -12,10 +12,14 @@ namespace platform {
 namespace {
 
 // SDL counts video initialisations, so each window holds one and releases it.
+// Game pads come with the window: a pad's events are the window's input, like the mouse's.
 struct SdlVideo {
     bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    bool pads = ok && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     SdlVideo() = default;
     ~SdlVideo() {
+        if (pads)
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         if (ok)
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -27,6 +31,30 @@ struct DestroyWindow {
     void operator()(SDL_Window *window) const { SDL_DestroyWindow(window); }
 };
 using SdlWindow = std::unique_ptr<SDL_Window, DestroyWindow>;
+
+struct CloseController {
+    void operator()(SDL_GameController *pad) const { SDL_GameControllerClose(pad); }
+};
+using SdlController = std::unique_ptr<SDL_GameController, CloseController>;
+
+// A resting stick never reads exactly 0; inside this share of its travel it counts as centred.
+constexpr float kStickDeadZone = 0.25f;
+
+// Our key code for an SDL key, 0 for a key the game has no use for.
+int KeyCode(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_LEFT:
+        return kKeyLeft;
+    case SDLK_RIGHT:
+        return kKeyRight;
+    case SDLK_UP:
+        return kKeyUp;
+    case SDLK_DOWN:
+        return kKeyDown;
+    default:
+        return key > 0 && key < 128 ? static_cast<int>(key) : 0;
+    }
+}
 
 struct DeleteContext {
     void operator()(void *context) const { SDL_GL_DeleteContext(context); }
@@ -94,6 +122,10 @@ struct Window::State {
     bool mouseHeld = false;
     glm::vec2 mouseAt{0.0f};
     bool quit = false;
+    // The game pads plugged in, opened so that they report; and the left stick's last position.
+    std::vector<SdlController> pads;
+    glm::vec2 stickRaw{0.0f};
+    glm::vec2 stick{0.0f};
 
     glm::vec2 ToPixels(float windowX, float windowY) const;
     int FingerSlot(SDL_FingerID finger, bool claim);
@@ -102,6 +134,8 @@ struct Window::State {
     }
     void LiftEverything();
     void Translate(const SDL_Event &event);
+    void TranslatePad(const SDL_Event &event);
+    void Key(WindowEventType type, int key) { events.push_back({type, {}, {0, 0}, key}); }
 };
 
 glm::vec2 Window::State::ToPixels(float windowX, float windowY) const {
@@ -170,8 +204,17 @@ void Window::State::Translate(const SDL_Event &event) {
             break;
         if (event.key.keysym.sym == SDLK_F11)
             ShowFullscreen(context->Handle(), !ShowsFullscreen(context->Handle()));
-        else if (event.key.keysym.sym > 0 && event.key.keysym.sym < 128)
-            events.push_back({WindowEventType::Key, {}, {0, 0}, static_cast<int>(event.key.keysym.sym)});
+        else if (const int key = KeyCode(event.key.keysym.sym); key != 0)
+            Key(WindowEventType::Key, key);
+        break;
+    case SDL_KEYUP:
+        if (const int key = KeyCode(event.key.keysym.sym); key != 0)
+            Key(WindowEventType::KeyReleased, key);
+        break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+        TranslatePad(event);
         break;
     // Touches also arrive as made-up mouse events; the finger events already tell those.
     case SDL_MOUSEBUTTONDOWN:
@@ -211,6 +254,38 @@ void Window::State::Translate(const SDL_Event &event) {
         Pointer(phase, at, slot);
         break;
     }
+    default:
+        break;
+    }
+}
+
+void Window::State::TranslatePad(const SDL_Event &event) {
+    switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+        if (SDL_GameController *pad = SDL_GameControllerOpen(event.cdevice.which))
+            pads.emplace_back(pad);
+        break;
+    case SDL_CONTROLLERAXISMOTION: {
+        const float value = static_cast<float>(event.caxis.value) / 32767.0f;
+        if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+            stickRaw.x = glm::clamp(value, -1.0f, 1.0f);
+        else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+            stickRaw.y = glm::clamp(-value, -1.0f, 1.0f); // SDL's y grows downwards
+        else
+            break;
+        const glm::vec2 now = glm::length(stickRaw) < kStickDeadZone ? glm::vec2(0.0f) : stickRaw;
+        if (now != stick) {
+            stick = now;
+            events.push_back({WindowEventType::Stick, {}, {0, 0}, 0, stick});
+        }
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A)
+            Key(WindowEventType::Key, kKeyPadConfirm);
+        else if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START)
+            Key(WindowEventType::Key, kKeyPadStart);
+        break;
     default:
         break;
     }
