@@ -122,8 +122,9 @@ bool Game::SetUpRendering() {
             return false;
         }
         if (::access(_options.outDir.c_str(), W_OK | X_OK) != 0) {
+            const int reason = errno;
             Log::Error("render", _options.outDir + ": the screenshot folder cannot be written: " +
-                                     std::generic_category().message(errno) +
+                                     std::generic_category().message(reason) +
                                      "; pass --out with a folder that can be written");
             return false;
         }
