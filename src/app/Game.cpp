@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -35,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -167,7 +169,8 @@ int Game::Start() {
                 store.SetFloat(row.key, row.value.floatValue);
         }
     }
-    SetUpRendering();
+    if (!SetUpRendering())
+        return 1;
     Engine &engine = _runtime->GetEngine();
     UiSystem &ui = *_runtime->Ui();
     if (_playback)
@@ -185,15 +188,25 @@ int Game::Start() {
     return 0;
 }
 
-void Game::SetUpRendering() {
+bool Game::SetUpRendering() {
     const bool wantsFrames = _options.screenshotEvery > 0.0f || _options.screenshotAt >= 0;
     if (wantsFrames) {
         if (_options.outDir.empty())
             _options.outDir = "screenshots";
         std::error_code error;
         std::filesystem::create_directories(_options.outDir, error);
-        if (error)
-            Log::Error("render", _options.outDir + ": cannot create the screenshot folder: " + error.message());
+        if (error) {
+            Log::Error("render", _options.outDir + ": cannot create the screenshot folder: " + error.message() +
+                                     "; pass --out with a folder that can be written");
+            return false;
+        }
+        if (::access(_options.outDir.c_str(), W_OK | X_OK) != 0) {
+            const int reason = errno;
+            Log::Error("render", _options.outDir + ": the screenshot folder cannot be written: " +
+                                     std::generic_category().message(reason) +
+                                     "; pass --out with a folder that can be written");
+            return false;
+        }
     }
     UiSystem &ui = *_runtime->Ui();
     if (WantsWindow()) {
@@ -209,7 +222,7 @@ void Game::SetUpRendering() {
             if (drawing) {
                 const glm::ivec2 size = _runtime->GetWindow()->DrawableSize();
                 ui.SetScreenSize(size.x, size.y);
-                return;
+                return true;
             }
             Log::Error("render", "the window has no usable GL context: " + drawing.Fault().message);
         } else {
@@ -222,10 +235,11 @@ void Game::SetUpRendering() {
     const int height = _options.height > 0 ? _options.height : kHeadlessHeight;
     ui.SetScreenSize(width, height);
     if (!wantsFrames)
-        return;
+        return true;
     if (Result<void> drawing = _runtime->DrawHeadless(width, height); !drawing)
         Log::Warning("render",
                      "no GL context for headless frames (" + drawing.Fault().message + "); running without frames");
+    return true;
 }
 
 int Game::LoadReplay() {
@@ -656,9 +670,29 @@ int Game::RunHeadless() {
     }
     if (engine.LoadFault())
         return 2;
-    const int status = FinishRuns();
+    int status = FinishRuns();
     PrintSummary();
+    if (_failedScreenshots > 0) {
+        Log::Error("render", std::to_string(_failedScreenshots) + " of " +
+                                 std::to_string(_failedScreenshots + _screenshots) +
+                                 " screenshots could not be written to " + _options.outDir);
+        status = 1;
+    }
+    if (CheckProgressSaved() != 0)
+        status = 1;
     return status;
+}
+
+int Game::CheckProgressSaved() {
+    Store *store = _runtime->GetStore();
+    if (!store || !store->HasUncommittedChanges())
+        return 0;
+    // One last try: the disk may have room again.
+    if (store->Commit())
+        return 0;
+    Log::Error("store", "the run ended with progress that could not be saved to " + store->Path() +
+                            "; it is lost, so the run ends with status 1");
+    return 1;
 }
 
 bool Game::WillShoot(double unscaledAfter) const {
@@ -684,10 +718,13 @@ void Game::TakeScreenshots(double unscaledBefore, bool force) {
     char name[64];
     std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(frame));
     const std::string path = _options.outDir + "/" + name;
-    if (Result<void> written = renderer->WritePng(path); !written)
-        Log::Error("render", written.Fault().message);
-    else
+    if (Result<void> written = renderer->WritePng(path); !written) {
+        // Said once: a full disk would otherwise repeat it for every frame shot.
+        if (_failedScreenshots++ == 0)
+            Log::Error("render", written.Fault().message);
+    } else {
         ++_screenshots;
+    }
 }
 
 namespace {

@@ -63,7 +63,8 @@ public:
 
 private:
     bool WantsWindow() const;
-    void SetUpRendering();
+    // False when frames were asked for and their folder cannot be made or written: the run would leave none.
+    bool SetUpRendering();
     int RunWindow();
     // Frames a second at most in the window: the flag, else the saved setting, else 60.
     int FrameRateCap() const;
@@ -88,6 +89,8 @@ private:
     bool RunsDone() const;
     void RunOneFrame(float delta);
     int FinishRuns();
+    // 1, with a log line, when progress is left that the save file never took; 0 otherwise.
+    int CheckProgressSaved();
 
     Options _options;
     // Before the runtime: the engine holds the social client's hooks until it goes.
@@ -111,4 +114,5 @@ private:
     double _nextProgress = 0.0;
     double _nextScreenshot = 0.0;
     int _screenshots = 0;
+    int _failedScreenshots = 0;
 };

@@ -4,6 +4,7 @@
 #include "enemies/EnemySpawner.h"
 #include "meta/MainMenu.h"
 #include "meta/Money.h"
+#include "meta/SaturatingInt.h"
 #include "platform/animation/AnimationController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
@@ -170,7 +171,8 @@ void GameOverMenu::CalculateResults() {
 }
 
 void GameOverMenu::PayRun() const {
-    Money::_money += _money;
+    // A fortune at the top stays there rather than wrapping into a debt.
+    Money::_money = AddSaturated(Money::_money, _money);
     Money::_refreshMoney = true;
 }
 

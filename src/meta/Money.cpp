@@ -1,6 +1,7 @@
 #include "meta/Money.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/store/Store.h"
 #include "platform/ui/UiText.h"
 
@@ -23,6 +24,13 @@ void Money::OnFirstFrame() {
     platform::Store *store = Context().GetStore();
     if (store && store->HasKey(kMoneyKey)) {
         _money = store->GetInt(kMoneyKey);
+        // Purchases never take the total below 0 and pay-outs stop at the top, so a negative one is damage.
+        if (_money < 0) {
+            platform::Log::Warning("meta", "stored Money " + std::to_string(_money) +
+                                               " is damaged (the total is never below 0); using 0");
+            _money = 0;
+            store->SetInt(kMoneyKey, _money);
+        }
     } else {
         _money = 0;
         if (store)

@@ -1,7 +1,9 @@
 #include "meta/StartProgress.h"
 
 #include "meta/Money.h"
+#include "meta/SaturatingInt.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/store/Store.h"
 #include "platform/ui/UiImage.h"
@@ -103,19 +105,32 @@ void StartProgress::OnCreate() {
 void StartProgress::Load(const Upgrade &upgrade, float defaultValue) {
     platform::Store *store = Context().GetStore();
     if (store && store->HasKey(upgrade.levelKey)) {
-        upgrade.level = store->GetInt(upgrade.levelKey);
+        upgrade.level = StoredAtLeast(upgrade.levelKey, kFirstLevel, kFirstLevel);
         upgrade.value = store->GetFloat(upgrade.valueKey);
-        upgrade.price = store->GetInt(upgrade.priceKey);
+        upgrade.price = StoredAtLeast(upgrade.priceKey, 0, defaultPrice);
         return;
     }
-    upgrade.level = 1;
+    upgrade.level = kFirstLevel;
     upgrade.price = defaultPrice;
     upgrade.value = defaultValue;
     if (!store)
         return;
-    store->SetInt(upgrade.levelKey, 1);
+    store->SetInt(upgrade.levelKey, kFirstLevel);
     store->SetFloat(upgrade.valueKey, upgrade.value);
     store->SetInt(upgrade.priceKey, upgrade.price);
+}
+
+int StartProgress::StoredAtLeast(const char *key, int lowest, int fallback) const {
+    platform::Store &store = *Context().GetStore();
+    const int stored = store.GetInt(key);
+    if (stored >= lowest)
+        return stored;
+    // No purchase ever stores this, so the file was damaged; the rest of the save is still good.
+    platform::Log::Warning("meta", std::string("stored ") + key + " " + std::to_string(stored) +
+                                       " is damaged (it is never below " + std::to_string(lowest) + "); using " +
+                                       std::to_string(fallback));
+    store.SetInt(key, fallback);
+    return fallback;
 }
 
 void StartProgress::OnFrame() {
@@ -144,10 +159,11 @@ void StartProgress::HealthProgress() {
 void StartProgress::Purchase(const Upgrade &upgrade) {
     if (Money::_money < upgrade.price)
         return;
-    Money::_money -= upgrade.price;
+    Money::_money = SubtractSaturated(Money::_money, upgrade.price);
     Money::_refreshMoney = true;
-    upgrade.level += 1;
-    upgrade.price += increasePriceValue;
+    // At the top a level and a price stay there: wrapped, the next purchase would pay the player.
+    upgrade.level = AddSaturated(upgrade.level, 1);
+    upgrade.price = AddSaturated(upgrade.price, increasePriceValue);
     platform::Store *store = Context().GetStore();
     if (store) {
         store->SetInt(upgrade.levelKey, upgrade.level);
@@ -218,6 +234,12 @@ platform::Result<void> StartProgress::CheckContent() const {
         if (!PriceLabel(i))
             return fault("moneyContainers", i, "its child 0 needs a child 1 with a UiText for the price label");
     }
+    // A negative price, or one that falls, would make a purchase pay the player.
+    if (defaultPrice < 0)
+        return platform::Error{"defaultPrice: must be 0 or more, is " + std::to_string(defaultPrice)};
+    if (increasePriceValue < 0)
+        return platform::Error{"increasePriceValue: must be 0 or more (a price only rises), is " +
+                               std::to_string(increasePriceValue)};
     if (enoughMoneySprite.empty())
         return platform::Error{"enoughMoneySprite: not set"};
     if (notEnoughMoneySprite.empty())

@@ -43,6 +43,8 @@ public:
 
     // Levels above this still cost money and raise level and price, but no longer change the value.
     static constexpr int kMaxValueLevel = 5;
+    // Every upgrade starts here; a stored level below it is damage.
+    static constexpr int kFirstLevel = 1;
 
     // Bound to the shop's buttons.
     void DamageProgress();
@@ -61,6 +63,8 @@ private:
 
     Upgrade Describe(Kind kind);
     void Load(const Upgrade &upgrade, float defaultValue);
+    // The stored int, or the fallback (stored in its place, with a warning) when it is below the lowest it can be.
+    int StoredAtLeast(const char *key, int lowest, int fallback) const;
     void Purchase(const Upgrade &upgrade);
     void ShowLevelAndPrice(const Upgrade &upgrade) const;
     platform::UiText *LevelLabel(int index) const;

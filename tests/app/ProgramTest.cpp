@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,9 +20,10 @@ struct Outcome {
     std::string output; // stdout and stderr together
 };
 
-Outcome RunGame(const std::string &arguments) {
+// The shell's commands run first, then the game replaces the shell (limits and ignored signals carry over).
+Outcome RunGameAfter(const std::string &shell, const std::string &arguments) {
     const std::string command =
-        std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + GAME_BINARY + " " + arguments + " 2>&1";
+        "sh -c \"" + shell + " exec env -u DISPLAY -u WAYLAND_DISPLAY " + GAME_BINARY + " " + arguments + "\" 2>&1";
     Outcome outcome{-1, {}};
     FILE *pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -32,6 +34,10 @@ Outcome RunGame(const std::string &arguments) {
     const int status = pclose(pipe);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
+}
+
+Outcome RunGame(const std::string &arguments) {
+    return RunGameAfter("", arguments);
 }
 
 struct ProgramTest : ::testing::Test {
@@ -90,14 +96,43 @@ TEST_F(ProgramTest, BadInputGivesAClearMessageAndTheDocumentedStatus) {
         {"broken level", Common() + " --level 1", 2, "levels/1.json: G.colour: unknown key"},
         {"missing level", Common() + " --level 7", 2, "levels/7.json: no such level"},
         {"store is a folder", "--headless --frames 1 --content " + Content() + " --store " + (folder / "adir").string(),
-         1, (folder / "adir").string()},
+         1, (folder / "adir").string() + " as the save file: it is a folder"},
+        {"store is a FIFO", "--headless --frames 1 --content " + Content() + " --store " + (folder / "pipe").string(),
+         1, (folder / "pipe").string() + " as the save file: it is a FIFO"},
+        {"screenshot folder cannot be made",
+         Common() + " --screenshot-at 1 --out " + (folder / "blocker" / "shots").string(), 1,
+         "cannot create the screenshot folder"},
     };
+    // Opened as a save, the FIFO would hang the game for good; a file stands where the screenshot folder should go.
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+    std::ofstream(folder / "blocker") << "not a folder";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome outcome = RunGame(c.arguments);
         EXPECT_EQ(outcome.status, c.status) << outcome.output;
         EXPECT_NE(outcome.output.find(c.message), std::string::npos) << outcome.output;
     }
+    EXPECT_FALSE(fs::exists(folder / "pipe-journal"));
+}
+
+using ProgressThatCannotBeSaved = ProgramTest;
+
+TEST_F(ProgressThatCannotBeSaved, EndsAHeadlessRunWithStatusOneAndSaysSo) {
+    // A file size limit stands in for a full disk: the save opens, but the shop's first values no longer fit. Ignored,
+    // the limit's signal leaves the write failing as a full disk would, instead of killing the game.
+    const Outcome full =
+        RunGameAfter("trap '' XFSZ; ulimit -f 36;",
+                     "--headless --bot --frames 30 --content " GAME_CONTENT_DIR " --store " + StorePath());
+    EXPECT_EQ(full.status, 1) << full.output;
+    EXPECT_NE(full.output.find("could not save progress to " + StorePath()), std::string::npos) << full.output;
+    EXPECT_NE(full.output.find("the run ended with progress that could not be saved to " + StorePath()),
+              std::string::npos)
+        << full.output;
+
+    // With room on the disk the same run saves everything and ends well.
+    const Outcome room = RunGame("--headless --bot --frames 30 --content " GAME_CONTENT_DIR " --store " + StorePath());
+    EXPECT_EQ(room.status, 0) << room.output;
+    EXPECT_EQ(room.output.find("could not be saved"), std::string::npos) << room.output;
 }
 
 TEST_F(ProgramTest, DamagedStoreIsSetAsideAndANewerOneIsLeftAlone) {

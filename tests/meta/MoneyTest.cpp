@@ -44,11 +44,5 @@ TEST_F(MoneyTest, AChangeNoActiveMoneyStoredIsReplacedByTheStoredTotalAtTheNextL
     EXPECT_FALSE(Money::_refreshMoney);
 }
 
-TEST_F(MoneyTest, ANegativeTotalShowsItsSign) {
-    store->SetInt("Money", -15);
-    LoadLevel(1);
-    EXPECT_EQ(Text("Shop/Total"), "-15");
-}
-
 } // namespace
 } // namespace metatest

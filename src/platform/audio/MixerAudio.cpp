@@ -8,6 +8,10 @@
 #include <SDL_mixer.h>
 #include <cmath>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -18,6 +22,32 @@ constexpr int kEffectsGroup = 1;
 
 // SDL_mixer's device is process-wide: a second owner would fight the first over channels.
 bool deviceHeld = false;
+
+#if defined(__linux__)
+extern "C" {
+using AlsaErrorHandler = void (*)(const char *file, int line, const char *function, int error, const char *format, ...);
+void IgnoreAlsaError(const char *, int, const char *, int, const char *, ...) {}
+}
+
+// ALSA prints its own lines on stderr for every device it fails to find (eight of them on a machine with no sound
+// card) ahead of our one warning, which already carries SDL's reason. SDL loads the library at run time, so its error
+// handler is set through the same library, loaded here first; where there is no ALSA there is nothing to quieten.
+void QuietenAlsa() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Kept loaded for the process: SDL shares this copy, and the handler must outlive every device open.
+    void *alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    if (alsa == nullptr)
+        return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&IgnoreAlsaError);
+}
+#else
+void QuietenAlsa() {}
+#endif
 
 int MixerVolume(float volume) {
     return static_cast<int>(std::lround(Clamp01(volume) * MIX_MAX_VOLUME));
@@ -53,6 +83,7 @@ Result<std::unique_ptr<MixerAudio>> MixerAudio::Open() {
     if (deviceHeld)
         return Error{"the sound device is already open; keep one Audio for the whole program"};
     Device device;
+    QuietenAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return Error{std::string("SDL could not start its audio subsystem: ") + SDL_GetError()};
     device.subsystemStarted = true;

@@ -134,6 +134,12 @@ void Store::AdoptRows(std::vector<StoreRow> rows) {
 }
 
 Result<void> Store::Commit() {
+    Result<void> committed = CommitChanges();
+    _commitFailing = !committed;
+    return committed;
+}
+
+Result<void> Store::CommitChanges() {
     if (!HasChanges()) {
         // Values written and then put back within the frame: nothing to store.
         for (const SlotMap::iterator &slot : _queue)

@@ -53,6 +53,10 @@ public:
     // Writes this frame's changes in one transaction. On failure the changes stay pending and the next Commit
     // retries them; if the file vanished, the next Commit recreates it with everything the mirror holds.
     [[nodiscard]] Result<void> Commit();
+    // The last Commit failed and its changes are still only in memory: what the player is told while it lasts.
+    bool CommitFailing() const { return _commitFailing; }
+    // Changes the file does not hold yet, committed or not: progress that closing the store now would lose.
+    bool HasUncommittedChanges() const { return HasChanges(); }
 
     // Transactions actually committed, and values they wrote: for checking that a frame costs at most one.
     int CommitCount() const { return _commitCount; }
@@ -74,6 +78,7 @@ private:
     void Set(std::string_view key, const StoreValue &value);
     bool HasChanges() const;
     void AdoptRows(std::vector<StoreRow> rows);
+    [[nodiscard]] Result<void> CommitChanges();
     [[nodiscard]] Result<void> Reconnect();
     [[nodiscard]] Result<void> WriteChanges();
     void MarkCommitted();
@@ -86,6 +91,7 @@ private:
     std::vector<SlotMap::iterator> _queue;
     int _commitCount = 0;
     int _writtenValueCount = 0;
+    bool _commitFailing = false;
 };
 
 } // namespace platform

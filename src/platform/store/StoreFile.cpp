@@ -242,12 +242,36 @@ void WarnSetAside(const std::string &path, const std::string &damage, const std:
                               " and started a fresh save at " + path);
 }
 
+// What a path holds when that is something other than a regular file or nothing; null when it is a usable path.
+const char *NotASaveFile(fs::file_type type) {
+    switch (type) {
+    case fs::file_type::regular:
+    case fs::file_type::not_found:
+    case fs::file_type::none:
+        return nullptr;
+    case fs::file_type::directory:
+        return "a folder";
+    case fs::file_type::fifo:
+        return "a FIFO (named pipe)";
+    case fs::file_type::character:
+        return "a character device";
+    case fs::file_type::block:
+        return "a block device";
+    case fs::file_type::socket:
+        return "a socket";
+    default:
+        return "something other than a file";
+    }
+}
+
 Result<void> PreparePath(const std::string &path) {
     if (path.empty())
         return Error{"the save file path is empty"};
+    // Only a regular file (or nothing yet) is a save: SQLite would wait forever on a FIFO, and leave its journal
+    // beside a device. A symbolic link counts as what it points to.
     std::error_code ec;
-    if (fs::is_directory(fs::status(path, ec)))
-        return Error{"cannot use " + path + " as the save file: it is a folder"};
+    if (const char *kind = NotASaveFile(fs::status(path, ec).type()))
+        return Error{"cannot use " + path + " as the save file: it is " + kind};
     const fs::path parent = fs::path(path).parent_path();
     if (!parent.empty()) {
         fs::create_directories(parent, ec);

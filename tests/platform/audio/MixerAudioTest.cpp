@@ -3,8 +3,14 @@
 #include "platform/audio/SilentAudio.h"
 #include "platform/core/Log.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -115,6 +121,40 @@ TEST(OpenAudioOrSilent, FallsBackToSilenceWithOneWarning) {
     audio->AddClip("coin", SoundDesc{});
     audio->Play("coin", 1.0f);
     EXPECT_EQ(dynamic_cast<SilentAudio *>(audio.get())->Plays().size(), 1u);
+}
+
+// What the process writes on its own stderr while `run` runs: libraries write there directly, past our log.
+template <typename F> std::string StderrDuring(F run) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("stderr-" + std::to_string(getpid()) + ".txt")).string();
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int file = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    dup2(file, STDERR_FILENO);
+    close(file);
+    run();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return text;
+}
+
+TEST(OpenAudioOrSilent, AMissingAlsaDeviceSaysOnlyOurWarning) {
+    // A device name no machine has: ALSA fails the same way with or without a sound card (and an SDL without ALSA
+    // prints nothing either).
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("AUDIODEV", "game-test-no-such-device", 1);
+    LogCapture log;
+    std::unique_ptr<Audio> audio;
+    const std::string printed = StderrDuring([&] { audio = OpenAudioOrSilent(false); });
+    unsetenv("AUDIODEV");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_NE(dynamic_cast<SilentAudio *>(audio.get()), nullptr);
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+    EXPECT_TRUE(log.Contains("carrying on without sound"));
 }
 
 } // namespace

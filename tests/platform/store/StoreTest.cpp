@@ -17,11 +17,14 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <pwd.h>
 #include <random>
 #include <sqlite3.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -449,19 +452,52 @@ TEST_F(StoreTest, UnusablePathIsRefusedNamingIt) {
     struct Case {
         const char *name;
         std::string (*make)(const fs::path &dir);
+        const char *says;
     };
     const Case cases[] = {
         {"a folder at the path",
          [](const fs::path &dir) {
              fs::create_directory(dir / "save.db");
              return (dir / "save.db").string();
-         }},
+         },
+         "as the save file: it is a folder"},
+#ifndef __EMSCRIPTEN__ // the browser's file system has no FIFOs, sockets or devices to refuse
+        // Opened by SQLite, a FIFO would wait forever for a writer.
+        {"a FIFO at the path",
+         [](const fs::path &dir) {
+             mkfifo((dir / "pipe.db").c_str(), 0600);
+             return (dir / "pipe.db").string();
+         },
+         "as the save file: it is a FIFO (named pipe)"},
+        {"a socket at the path",
+         [](const fs::path &dir) {
+             const std::string path = (dir / "socket.db").string();
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+             close(fd);
+             return path;
+         },
+         "as the save file: it is a socket"},
+        // Opened by SQLite, a device would get a stray journal beside it.
+        {"a device at the path", [](const fs::path &) { return std::string("/dev/null"); },
+         "as the save file: it is a character device"},
+        {"a link to a device",
+         [](const fs::path &dir) {
+             fs::create_symlink("/dev/null", dir / "link.db");
+             return (dir / "link.db").string();
+         },
+         "as the save file: it is a character device"},
+#endif
         {"parent is a regular file",
          [](const fs::path &dir) {
              WriteBytes((dir / "blocker").string(), "not a folder");
              return (dir / "blocker" / "save.db").string();
-         }},
-        {"empty path", [](const fs::path &) { return std::string(); }},
+         },
+         "blocker"},
+        {"empty path", [](const fs::path &) { return std::string(); }, "the save file path is empty"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,7 +505,9 @@ TEST_F(StoreTest, UnusablePathIsRefusedNamingIt) {
         Result<std::unique_ptr<Store>> store = Store::Open(path);
         ASSERT_FALSE(store.Ok());
         EXPECT_NE(store.Fault().message.find(path), std::string::npos) << store.Fault().message;
-        EXPECT_FALSE(fs::exists(path + ".damaged-1"));
+        EXPECT_NE(store.Fault().message.find(c.says), std::string::npos) << store.Fault().message;
+        for (const char *left : {".damaged-1", "-journal", "-wal", "-shm"})
+            EXPECT_FALSE(fs::exists(path + left)) << left;
     }
     EXPECT_TRUE(fs::is_directory(_dir / "save.db"));
 }
@@ -495,37 +533,71 @@ TEST_F(StoreTest, ASaveInUseIsRefusedAndKeepsItsProgress) {
     EXPECT_EQ(reopened->GetInt("Money"), 6);
 }
 
-TEST_F(StoreTest, ReadOnlyFileOrFolderIsRefusedNotSetAside) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "running as root, where permission bits do not stop writes";
-    const std::string path = PathOf("save.db");
+// The first problem found, or empty: a read-only save or folder is refused naming the file, never set aside.
+std::string ReadOnlyProblem(const fs::path &dir) {
+    const auto refused = [](const std::string &file) -> std::string {
+        Result<std::unique_ptr<Store>> store = Store::Open(file);
+        if (store.Ok())
+            return file + " was opened for writing";
+        if (store.Fault().message.find(file) == std::string::npos)
+            return "the message does not name " + file + ": " + store.Fault().message;
+        return {};
+    };
+    const std::string path = (dir / "save.db").string();
     {
-        std::unique_ptr<Store> store = OpenOk(path);
-        ASSERT_TRUE(store);
-        store->SetInt("Money", 5);
-        ASSERT_TRUE(store->Commit().Ok());
+        Result<std::unique_ptr<Store>> store = Store::Open(path);
+        if (!store)
+            return store.Fault().message;
+        store.Value()->SetInt("Money", 5);
+        if (!store.Value()->Commit())
+            return "the first commit failed";
     }
-    const std::string garbagePath = PathOf("garbage.db");
+    const std::string garbagePath = (dir / "garbage.db").string();
     WriteBytes(garbagePath, RandomBytes(4000, 4));
     for (const std::string &file : {path, garbagePath}) {
-        SCOPED_TRACE(file);
         const std::string before = ReadBytes(file);
         fs::permissions(file, fs::perms::owner_read);
-        Result<std::unique_ptr<Store>> store = Store::Open(file);
-        ASSERT_FALSE(store.Ok());
-        EXPECT_NE(store.Fault().message.find(file), std::string::npos) << store.Fault().message;
-        EXPECT_EQ(ReadBytes(file), before);
-        EXPECT_FALSE(fs::exists(file + ".damaged-1"));
+        if (std::string problem = refused(file); !problem.empty())
+            return problem;
+        if (ReadBytes(file) != before)
+            return file + " changed";
+        if (fs::exists(file + ".damaged-1"))
+            return file + " was set aside";
         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     }
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    for (const std::string &file : {path, (dir / "new.db").string()})
+        if (std::string problem = refused(file); !problem.empty())
+            return problem;
+    return {};
+}
 
-    fs::permissions(_dir, fs::perms::owner_read | fs::perms::owner_exec);
-    for (const std::string &file : {path, PathOf("new.db")}) {
-        SCOPED_TRACE(file);
-        Result<std::unique_ptr<Store>> store = Store::Open(file);
-        ASSERT_FALSE(store.Ok());
-        EXPECT_NE(store.Fault().message.find(file), std::string::npos) << store.Fault().message;
+TEST_F(StoreTest, ReadOnlyFileOrFolderIsRefusedNotSetAside) {
+    if (geteuid() != 0) {
+        EXPECT_EQ(ReadOnlyProblem(_dir), "");
+        return;
     }
+#if GTEST_HAS_DEATH_TEST
+    // Permission bits do not stop root, so the check runs as an ordinary user, in a child process.
+    const passwd *nobody = getpwnam("nobody");
+    if (nobody == nullptr)
+        GTEST_SKIP() << "running as root, where permission bits do not stop writes, and there is no user 'nobody' "
+                        "to run the check as";
+    ASSERT_EQ(chown(_dir.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const auto asNobody = [&] {
+        if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) {
+            std::fprintf(stderr, "could not become the user nobody\n");
+            std::_Exit(1);
+        }
+        const std::string problem = ReadOnlyProblem(_dir);
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        std::_Exit(problem.empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
+#else
+    GTEST_SKIP() << "running as root, where permission bits do not stop writes, and this platform has no child "
+                    "process to run the check as another user (wasm)";
+#endif
 }
 
 #if GTEST_HAS_DEATH_TEST
@@ -561,11 +633,15 @@ void CommitAgainstFullDisk(const std::string &path) {
         fail("the error does not name the file: " + full.Fault().message);
     if (store.GetInt("Money") != 2 || store.GetInt("AchievementWithAFairlyLongName7") != 7)
         fail("the failed commit lost the pending values from memory");
+    if (!store.CommitFailing() || !store.HasUncommittedChanges())
+        fail("the failed commit is not reported as failing with changes left to save");
     const int transactions = store.CommitCount();
 
     setrlimit(RLIMIT_FSIZE, &unlimited);
     if (!store.Commit() || store.CommitCount() != transactions + 1)
         fail("the retry did not commit");
+    if (store.CommitFailing() || store.HasUncommittedChanges())
+        fail("a commit that went through still reads as failing");
     opened.Value().reset();
 
     if (const Result<void> check = Store::CheckIntegrity(path); !check)

@@ -74,7 +74,8 @@ protected:
     void SetUp() override {
         const char *display = std::getenv(kDisplayVariable);
         if (display == nullptr)
-            GTEST_SKIP() << "runs inside a display, started by the WindowTest suite";
+            GTEST_SKIP() << "runs only inside a display: WindowTest.OpensDrawsAndClosesUnderXvfb and "
+                            "WindowTest.OpensDrawsAndClosesWithSdlsOffscreenDriver run this suite there";
         underX = std::string(display) == "xvfb";
         auto made = Window::Create({});
         ASSERT_TRUE(made.Ok()) << made.Fault().message;
