@@ -1,14 +1,26 @@
 #include "app/ReplayCodec.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 using platform::StoreKind;
 using platform::StoreRow;
 using platform::StoreValue;
 
 namespace {
+
+// std::bit_cast is missing from the web toolchain's C++ library; a copy of the bytes is the same thing.
+std::uint32_t BitsOf(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+float FloatOf(std::uint32_t bits) {
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 enum DeltaCoding : std::uint8_t { kSameDelta = 0, kTicks = 1, kFloatDelta = 2, kEndMark = 3 };
 constexpr std::uint8_t kInlineCountLimit = 63;
@@ -40,7 +52,7 @@ bool OnTicks(float delta, std::int64_t &ticks) {
     if (!std::isfinite(delta) || delta < 0.0f || delta > 1000.0f)
         return false;
     ticks = std::llround(static_cast<double>(delta) * kTicksPerSecond);
-    return std::bit_cast<std::uint32_t>(TicksToSeconds(ticks)) == std::bit_cast<std::uint32_t>(delta);
+    return BitsOf(TicksToSeconds(ticks)) == BitsOf(delta);
 }
 
 bool OnGrid(float value, std::int32_t &grid) {
@@ -92,7 +104,7 @@ float ReplayCodec::Cursor::Float() {
     std::uint32_t bits = 0;
     for (int i = 0; i < 4; ++i)
         bits |= static_cast<std::uint32_t>(Byte()) << (8 * i);
-    return std::bit_cast<float>(bits);
+    return FloatOf(bits);
 }
 
 std::string ReplayCodec::Cursor::String() {
@@ -119,7 +131,7 @@ void ReplayCodec::PutSigned(std::vector<std::uint8_t> &out, std::int64_t value) 
 }
 
 void ReplayCodec::PutFloat(std::vector<std::uint8_t> &out, float value) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t bits = BitsOf(value);
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
 }
@@ -274,7 +286,7 @@ bool ReplayCodec::DecodeEvent(Track &track, Cursor &in, InputEvent &event) {
 }
 
 void ReplayCodec::EncodeFrameStart(Track &track, float delta, std::size_t eventCount, std::vector<std::uint8_t> &out) {
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(delta);
+    const std::uint32_t bits = BitsOf(delta);
     std::int64_t ticks = 0;
     std::uint8_t coding = kFloatDelta;
     if (track.hasDelta && bits == track.deltaBits)
@@ -316,7 +328,7 @@ bool ReplayCodec::DecodeFrameStart(Track &track, Cursor &in, float &delta, std::
     if (coding == kSameDelta) {
         if (!track.hasDelta)
             in.failed = true;
-        delta = std::bit_cast<float>(track.deltaBits);
+        delta = FloatOf(track.deltaBits);
     } else if (coding == kTicks) {
         track.ticks += in.Signed();
         delta = TicksToSeconds(track.ticks);
@@ -325,7 +337,7 @@ bool ReplayCodec::DecodeFrameStart(Track &track, Cursor &in, float &delta, std::
     }
     if (!std::isfinite(delta) || delta < 0.0f)
         in.failed = true;
-    track.deltaBits = std::bit_cast<std::uint32_t>(delta);
+    track.deltaBits = BitsOf(delta);
     track.hasDelta = true;
     return !in.failed;
 }
