@@ -337,12 +337,16 @@ private:
     WindowStep Step(float delta, bool draw);
     void SaveToBrowserAfterCommit();
     void ReportProgress();
+    void ReportPlaying(double now);
     void Finish();
 
     static constexpr float kBotStep = 1.0f / 60.0f;
     static constexpr int kProgressFrames = 15; // how often the level and the player's place are reported
     // Long enough for many steps, short enough for the page to answer its tests' scripts between frames.
     static constexpr double kFastMilliseconds = 40.0;
+    // The page keeps the screen on while "playing" is 1: from the run's first moving frame until its clock has
+    // stood still this long (the shop, a finished run, a pause the player left the phone in).
+    static constexpr double kStillMilliseconds = 30000.0;
 
     Options _options;
     bool _fast;
@@ -353,6 +357,9 @@ private:
     int _reportedLevel = -1;
     double _lastFrameMilliseconds = 0.0;
     bool _firstFrameDone = false;
+    double _lastGameTime = 0.0;
+    double _gameTimeMovedAt = -kStillMilliseconds;
+    bool _playing = false;
 };
 
 bool GameApp::Start() {
@@ -400,8 +407,25 @@ void GameApp::ReportProgress() {
     }
 }
 
+void GameApp::ReportPlaying(double now) {
+    const double gameTime = _game.GetEngine().GetTime().gameTime;
+    if (gameTime != _lastGameTime) {
+        _lastGameTime = gameTime;
+        _gameTimeMovedAt = now;
+    }
+    const bool playing = now - _gameTimeMovedAt < kStillMilliseconds;
+    if (playing == _playing)
+        return;
+    _playing = playing;
+    Report("playing", playing ? "1" : "0");
+}
+
 void GameApp::Finish() {
     emscripten_cancel_main_loop();
+    if (_playing) {
+        _playing = false;
+        Report("playing", "0");
+    }
     const int status = _game.EndWindow();
     SaveToBrowserAfterCommit();
     if (_options.reportToPage)
@@ -436,6 +460,8 @@ void GameApp::Frame() {
     }
     if (step == WindowStep::Finished)
         Finish();
+    else
+        ReportPlaying(now);
 }
 
 // A page's memory only grows, so its size now is its peak.
