@@ -203,6 +203,23 @@ class WebDriver:
                         {"type": "pointerUp", "button": 0}]}]})
         self.command("DELETE", "actions")
 
+    def key(self, value):
+        """A key pressed and let go (W3C key values: \ue00c is Escape)."""
+        self.command("POST", "actions", {"actions": [{
+            "type": "key", "id": "keyboard",
+            "actions": [{"type": "keyDown", "value": value}, {"type": "keyUp", "value": value}]}]})
+        self.command("DELETE", "actions")
+
+    def set_hidden(self, hidden):
+        """The tab hidden or shown, as the page sees it when the phone switches apps."""
+        if hidden:
+            self.run("Object.defineProperty(document, 'hidden', {value: true, configurable: true});"
+                     "Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});"
+                     "document.dispatchEvent(new Event('visibilitychange'));")
+        else:
+            self.run("delete document.hidden; delete document.visibilityState;"
+                     "document.dispatchEvent(new Event('visibilitychange'));")
+
     def console(self):
         try:
             return self.command("POST", "se/log", {"type": "browser"}) or []

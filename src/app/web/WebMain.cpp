@@ -19,6 +19,7 @@
 #include "app/CrowdBench.h"
 #include "app/Game.h"
 #include "app/Options.h"
+#include "meta/PauseMenu.h"
 #include "platform/audio/SilentAudio.h"
 #include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
@@ -401,6 +402,8 @@ void GameApp::ReportProgress() {
         return;
     Report("frames", std::to_string(_frames));
     Report("gameSeconds", std::to_string(engine.GetTime().gameTime));
+    const PauseMenu *pause = engine.GetScene().FindSingle<PauseMenu>();
+    Report("paused", pause && pause->IsPaused() ? "1" : "0");
     if (const PlayerMovement *player = engine.GetScene().FindSingle<PlayerMovement>()) {
         const Vec3 at = player->GetTransform().Position();
         Report("player", std::to_string(at.x) + " " + std::to_string(at.z));
