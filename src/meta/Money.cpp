@@ -14,6 +14,7 @@ constexpr char kMoneyKey[] = "Money";
 } // namespace
 
 GAME_REGISTER(Money) {
+    c.OnePerObject();
     c.Field("moneyText", &Money::moneyText);
     c.Check(&Money::CheckContent);
 }

@@ -47,19 +47,20 @@ struct StartProgress::Upgrade {
 };
 
 GAME_REGISTER(StartProgress) {
+    c.OnePerObject();
     c.Field("enoughMoneySprite", &StartProgress::enoughMoneySprite);
     c.Field("notEnoughMoneySprite", &StartProgress::notEnoughMoneySprite);
     c.Field("progressButtons", &StartProgress::progressButtons);
     c.Field("moneyContainers", &StartProgress::moneyContainers);
-    c.Field("damageProgress", &StartProgress::damageProgress);
-    c.Field("attackSpeedProgress", &StartProgress::attackSpeedProgress);
-    c.Field("healthProgress", &StartProgress::healthProgress);
+    c.Field("damageProgress", &StartProgress::damageProgress, platform::kAmountRange);
+    c.Field("attackSpeedProgress", &StartProgress::attackSpeedProgress, platform::kSecondsRange);
+    c.Field("healthProgress", &StartProgress::healthProgress, platform::kAmountRange);
     c.Field("progressPanel", &StartProgress::progressPanel);
-    c.Field("increasePriceValue", &StartProgress::increasePriceValue);
-    c.Field("defaultDamage", &StartProgress::defaultDamage);
-    c.Field("defaultAttackSpeed", &StartProgress::defaultAttackSpeed);
-    c.Field("defaultHealth", &StartProgress::defaultHealth);
-    c.Field("defaultPrice", &StartProgress::defaultPrice);
+    c.Field("increasePriceValue", &StartProgress::increasePriceValue, platform::kAmountRange);
+    c.Field("defaultDamage", &StartProgress::defaultDamage, platform::kAmountRange);
+    c.Field("defaultAttackSpeed", &StartProgress::defaultAttackSpeed, platform::kSecondsRange);
+    c.Field("defaultHealth", &StartProgress::defaultHealth, platform::kAmountRange);
+    c.Field("defaultPrice", &StartProgress::defaultPrice, platform::kAmountRange);
     c.Operation("DamageProgress", &StartProgress::DamageProgress);
     c.Operation("AttackSpeedProgress", &StartProgress::AttackSpeedProgress);
     c.Operation("HealthProgress", &StartProgress::HealthProgress);
