@@ -12,8 +12,10 @@
 namespace platform {
 namespace {
 
-// Deeper trees are refused: a bound on what a bad file can ask us to build.
-constexpr int kMaxDepth = 64;
+// Deeper trees, and longer chains of templates loading templates, are refused: building, copying and checking go one
+// call deeper per level, and a phone page's stack may be small.
+constexpr int kMaxDepth = 32;
+constexpr int kMaxTemplateLoads = 16;
 
 // Each coordinate of a transform, far beyond any level and far inside what float arithmetic survives: a tile scaled by
 // 1e38 overflows every position below it.
@@ -66,16 +68,26 @@ Result<void> LevelBuilder::BuildLevel(std::string_view file, std::string_view te
 
 Result<SceneObject *> LevelBuilder::Template(std::string_view path, Scene &scene) {
     _scene = &scene;
-    Result<SceneObject *> root = LoadTemplate(path);
+    Result<SceneObject *> root = LoadTemplate(path, 0);
     if (root)
         if (const Error *fault = _templates.FaultOf(path))
             return *fault;
     return root;
 }
 
-Result<SceneObject *> LevelBuilder::LoadTemplate(std::string_view path) {
+Result<SceneObject *> LevelBuilder::LoadTemplate(std::string_view path, int depth) {
     if (SceneObject *root = _templates.Find(path))
         return root;
+    if (_loadsUnderWay >= kMaxTemplateLoads)
+        return Error{"templates/" + ShortName(path) + ".json: templates load one another more than " +
+                     std::to_string(kMaxTemplateLoads) + " deep"};
+    ++_loadsUnderWay;
+    Result<SceneObject *> loaded = LoadTemplateFile(path, depth);
+    --_loadsUnderWay;
+    return loaded;
+}
+
+Result<SceneObject *> LevelBuilder::LoadTemplateFile(std::string_view path, int depth) {
     const std::string file = "templates/" + std::string(path) + ".json";
     Result<std::string> text = _content.ReadFile(file);
     if (!text)
@@ -91,7 +103,7 @@ Result<SceneObject *> LevelBuilder::LoadTemplate(std::string_view path) {
         return Error{file + ": expected one object"};
     if (Result<void> notInside = _templates.BeginLoading(path); !notInside)
         return notInside.Fault();
-    Result<SceneObject *> root = BuildObject(build, doc, nullptr, "", 0);
+    Result<SceneObject *> root = BuildObject(build, doc, nullptr, "", depth);
     _templates.EndLoading();
     if (!root) {
         build.Undo(*_scene);
@@ -127,7 +139,8 @@ Result<void> LevelBuilder::BuildObjects(FileBuild &build, const Json &objects, S
 Result<SceneObject *> LevelBuilder::BuildObject(FileBuild &build, const Json &desc, SceneObject *parent,
                                                 const std::string &where, int depth) {
     if (depth > kMaxDepth)
-        return Error{build.file + ": " + where + ": objects nested deeper than " + std::to_string(kMaxDepth)};
+        return Error{build.file + ": " + (where.empty() ? std::string("objects") : where) +
+                     ": objects nested deeper than " + std::to_string(kMaxDepth) + " (placed templates included)"};
     if (!desc.IsObject())
         return Error{build.file + ": " + (where.empty() ? std::string("objects") : where) +
                      ": expected an object, got " + desc.Describe()};
@@ -151,7 +164,7 @@ Result<SceneObject *> LevelBuilder::BuildObject(FileBuild &build, const Json &de
     if (templatePath) {
         if (!templatePath->IsString())
             return Error{build.file + ": " + path + ".template: expected a template path"};
-        Result<SceneObject *> source = LoadTemplate(templatePath->AsString());
+        Result<SceneObject *> source = LoadTemplate(templatePath->AsString(), depth);
         if (!source)
             return Error{build.file + ": " + path + ".template: " + source.Fault().message};
         object = &_scene->CopyUnawake(**source, parent, build.prototype);

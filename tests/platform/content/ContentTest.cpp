@@ -132,6 +132,16 @@ TEST_F(LoaderFixture, BadLevelsAreRefusedWithOneClearMessageAndLeaveNothingBehin
     folder.Write("templates/single.json", R"({"name": "Single", "components": [{"class": "SingleProbe"}]})");
     folder.Write("templates/big.json", "{\"name\": \"Big\"}" + std::string((16u << 20) + 1 - 15, ' '));
     std::filesystem::create_directories(folder.root / "templates" / "folder.json");
+    // 31 levels below its root: placed two deep, its last object lies 34 deep.
+    std::string tower = R"({"name": "Tower")";
+    for (int i = 0; i < 31; ++i)
+        tower += R"(, "children": [{"name": "t")";
+    for (int i = 0; i < 31; ++i)
+        tower += "}]";
+    folder.Write("templates/tower.json", tower + "}");
+    for (int i = 0; i <= 17; ++i)
+        folder.Write("templates/chain" + std::to_string(i) + ".json",
+                     R"({"name": "Chain", "children": [{"template": "chain)" + std::to_string(i + 1) + R"("}]})");
     const BadLevel cases[] = {
         {"syntax error", "{\"objects\": [\n  {\"name\": }\n]}",
          "levels/1.json: line 2, column 12: syntax error while parsing value - unexpected '}'; expected '[', '{', or a "
@@ -180,9 +190,25 @@ TEST_F(LoaderFixture, BadLevelsAreRefusedWithOneClearMessageAndLeaveNothingBehin
          }(),
          [] {
              std::string path = "n";
-             for (int i = 0; i < 64; ++i)
+             for (int i = 0; i < 32; ++i)
                  path += "/n";
-             return "levels/1.json: " + path + ": objects nested deeper than 64";
+             return "levels/1.json: " + path + ": objects nested deeper than 32 (placed templates included)";
+         }()},
+        {"a template's objects count where it is placed", R"({"objects": [{"name": "a", "children": [{"name": "b",
+         "children": [{"name": "c", "template": "tower"}]}]}]})",
+         [] {
+             std::string path = "Tower";
+             for (int i = 0; i < 30; ++i)
+                 path += "/t";
+             return "levels/1.json: a/b/c.template: templates/tower.json: " + path +
+                    ": objects nested deeper than 32 (placed templates included)";
+         }()},
+        {"templates placing templates too many deep", R"({"objects": [{"name": "G", "template": "chain0"}]})",
+         [] {
+             std::string message = "levels/1.json: G.template: ";
+             for (int i = 0; i < 16; ++i)
+                 message += "templates/chain" + std::to_string(i) + ".json: Chain/Object.template: ";
+             return message + "templates/chain16.json: templates load one another more than 16 deep";
          }()},
         {"override of a missing child", R"({"objects": [{"name": "G", "template": "gun", "overrides": {"X": {}}}]})",
          "levels/1.json: G.overrides: no child \"X\" in the template"},
