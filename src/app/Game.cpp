@@ -9,6 +9,7 @@
 #include "app/ReplayReader.h"
 #include "app/ReplayWriter.h"
 #include "app/RunRecorder.h"
+#include "app/StallWatch.h"
 #include "meta/GameSettings.h"
 #include "meta/PauseMenu.h"
 #include "platform/audio/Audio.h"
@@ -36,6 +37,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -653,6 +655,10 @@ int Game::RunHeadless() {
     int frames = 0;
     // Without a bot or a frame count the game would never end headless; one second then shows it runs.
     const int frameLimit = _options.frames >= 0 ? _options.frames : (_bot || _playback ? -1 : 60);
+    // A bot run waits for results; one that can never come ends the program as bad content does.
+    std::optional<StallWatch> stall;
+    if (_bot)
+        stall.emplace(engine);
     while (!engine.QuitRequested() && !terminateRequested && (frameLimit < 0 || frames < frameLimit) && !RunsDone()) {
         const double before = engine.GetTime().unscaledTime;
         // Headless, only the frames that are shot are drawn: the software renderer is the slow part.
@@ -663,6 +669,15 @@ int Game::RunHeadless() {
         RunOneFrame(kHeadlessFrame);
         ++frames;
         TakeScreenshots(before, menu);
+        if (stall && _recorder) {
+            stall->AfterFrame(_recorder->Runs().size());
+            if (stall->Stalled()) {
+                Log::Error("bot", stall->Describe());
+                FinishRuns();
+                PrintSummary();
+                return 2;
+            }
+        }
         if (engine.GetTime().unscaledTime >= _nextProgress) {
             _nextProgress = engine.GetTime().unscaledTime + 1.0;
             PrintProgress(false);

@@ -15,9 +15,9 @@ constexpr float kLevel3Health = 10000.0f;
 } // namespace
 
 GAME_REGISTER(Boss) {
-    c.Field("damageTimeToWait", &Boss::damageTimeToWait);
-    c.Field("pushbackForce", &Boss::pushbackForce);
-    c.Field("receivedMoney", &Boss::receivedMoney);
+    c.Field("damageTimeToWait", &Boss::damageTimeToWait, platform::kSecondsRange);
+    c.Field("pushbackForce", &Boss::pushbackForce, platform::kDistanceRange);
+    c.Field("receivedMoney", &Boss::receivedMoney, platform::kAmountRange);
     c.RoutineNamed("DamageMaterial", &Boss::DamageMaterial);
     c.Check(&Boss::CheckContent);
 }

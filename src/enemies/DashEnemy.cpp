@@ -17,13 +17,13 @@ constexpr float kArrivedSquared = 9.9999994e-11f;
 } // namespace
 
 GAME_REGISTER(DashEnemy) {
-    c.Field("damageTimeToWait", &DashEnemy::damageTimeToWait);
-    c.Field("prepareToDashTimeToWait", &DashEnemy::prepareToDashTimeToWait);
-    c.Field("distanceToPlayerForDash", &DashEnemy::distanceToPlayerForDash);
-    c.Field("dashSpeed", &DashEnemy::dashSpeed);
-    c.Field("dashCooldownTimeToWait", &DashEnemy::dashCooldownTimeToWait);
-    c.Field("increaseHealthValue", &DashEnemy::increaseHealthValue);
-    c.Field("pushbackForce", &DashEnemy::pushbackForce);
+    c.Field("damageTimeToWait", &DashEnemy::damageTimeToWait, platform::kSecondsRange);
+    c.Field("prepareToDashTimeToWait", &DashEnemy::prepareToDashTimeToWait, platform::kSecondsRange);
+    c.Field("distanceToPlayerForDash", &DashEnemy::distanceToPlayerForDash, platform::kDistanceRange);
+    c.Field("dashSpeed", &DashEnemy::dashSpeed, platform::kSpeedRange);
+    c.Field("dashCooldownTimeToWait", &DashEnemy::dashCooldownTimeToWait, platform::kSecondsRange);
+    c.Field("increaseHealthValue", &DashEnemy::increaseHealthValue, platform::kAmountRange);
+    c.Field("pushbackForce", &DashEnemy::pushbackForce, platform::kDistanceRange);
     c.Field("experienceTemplate", &DashEnemy::experienceTemplate);
     c.RoutineNamed("DamageMaterial", &DashEnemy::DamageMaterial);
     c.Check(&DashEnemy::CheckContent);

@@ -18,16 +18,17 @@ constexpr float kPushbackMinDistance = 1e-5f;
 } // namespace
 
 GAME_REGISTER(Enemy) {
-    c.Field("maxHealth", &Enemy::maxHealth);
-    c.Field("moveSpeed", &Enemy::moveSpeed);
-    c.Field("rotationSpeed", &Enemy::rotationSpeed);
-    c.Field("damage", &Enemy::damage);
+    c.OnePerObject();
+    c.Field("maxHealth", &Enemy::maxHealth, platform::kAmountRange);
+    c.Field("moveSpeed", &Enemy::moveSpeed, platform::kSpeedRange);
+    c.Field("rotationSpeed", &Enemy::rotationSpeed, platform::kTurnRange);
+    c.Field("damage", &Enemy::damage, platform::kAmountRange);
     c.Field("damageVFX", &Enemy::damageVFX);
     c.Field("deathVFX", &Enemy::deathVFX);
     c.Field("enemySFX", &Enemy::enemySFX);
     c.Field("defaultMaterial", &Enemy::defaultMaterial);
     c.Field("damageMaterial", &Enemy::damageMaterial);
-    c.Field("damageMaterialDelay", &Enemy::damageMaterialDelay);
+    c.Field("damageMaterialDelay", &Enemy::damageMaterialDelay, platform::kSecondsRange);
     c.Check(&Enemy::CheckContent);
 }
 

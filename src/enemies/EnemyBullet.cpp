@@ -10,8 +10,9 @@ constexpr float kBulletLifetime = 5.0f;
 } // namespace
 
 GAME_REGISTER(EnemyBullet) {
-    c.Field("moveSpeed", &EnemyBullet::moveSpeed);
-    c.Field("damage", &EnemyBullet::damage);
+    c.OnePerObject();
+    c.Field("moveSpeed", &EnemyBullet::moveSpeed, platform::kSpeedRange);
+    c.Field("damage", &EnemyBullet::damage, platform::kAmountRange);
     c.Check(&EnemyBullet::CheckContent);
 }
 

@@ -42,6 +42,7 @@ platform::Result<void> CheckGroup(const std::vector<platform::TemplateRef> &grou
 } // namespace
 
 GAME_REGISTER(EnemySpawner) {
+    c.OnePerObject();
     c.Field("enemySpawnPoints", &EnemySpawner::enemySpawnPoints);
     c.Field("firstEnemy", &EnemySpawner::firstEnemy);
     c.Field("secondEnemies", &EnemySpawner::secondEnemies);

@@ -10,9 +10,9 @@ constexpr float kAttackReach = 1.0f;
 } // namespace
 
 GAME_REGISTER(FastEnemy) {
-    c.Field("damageTimeToWait", &FastEnemy::damageTimeToWait);
-    c.Field("increaseHealthValue", &FastEnemy::increaseHealthValue);
-    c.Field("pushbackForce", &FastEnemy::pushbackForce);
+    c.Field("damageTimeToWait", &FastEnemy::damageTimeToWait, platform::kSecondsRange);
+    c.Field("increaseHealthValue", &FastEnemy::increaseHealthValue, platform::kAmountRange);
+    c.Field("pushbackForce", &FastEnemy::pushbackForce, platform::kDistanceRange);
     c.Field("experienceTemplate", &FastEnemy::experienceTemplate);
     c.RoutineNamed("DamageMaterial", &FastEnemy::DamageMaterial);
     c.Check(&FastEnemy::CheckContent);

@@ -12,13 +12,13 @@ constexpr float kAttackReach = 1.0f;
 } // namespace
 
 GAME_REGISTER(SpikyEnemy) {
-    c.Field("damageTimeToWait", &SpikyEnemy::damageTimeToWait);
+    c.Field("damageTimeToWait", &SpikyEnemy::damageTimeToWait, platform::kSecondsRange);
     c.Field("bullet", &SpikyEnemy::bullet);
     c.Field("shotPosition", &SpikyEnemy::shotPosition);
-    c.Field("shootDistance", &SpikyEnemy::shootDistance);
-    c.Field("timeToShoot", &SpikyEnemy::timeToShoot);
-    c.Field("increaseHealthValue", &SpikyEnemy::increaseHealthValue);
-    c.Field("pushbackForce", &SpikyEnemy::pushbackForce);
+    c.Field("shootDistance", &SpikyEnemy::shootDistance, platform::kDistanceRange);
+    c.Field("timeToShoot", &SpikyEnemy::timeToShoot, platform::kSecondsRange);
+    c.Field("increaseHealthValue", &SpikyEnemy::increaseHealthValue, platform::kAmountRange);
+    c.Field("pushbackForce", &SpikyEnemy::pushbackForce, platform::kDistanceRange);
     c.Field("experienceTemplate", &SpikyEnemy::experienceTemplate);
     c.RoutineNamed("DamageMaterial", &SpikyEnemy::DamageMaterial);
     c.Check(&SpikyEnemy::CheckContent);

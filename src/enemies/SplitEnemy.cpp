@@ -13,11 +13,11 @@ constexpr float kHalfScaleDivisor = 1.5f;
 } // namespace
 
 GAME_REGISTER(SplitEnemy) {
-    c.Field("damageTimeToWait", &SplitEnemy::damageTimeToWait);
-    c.Field("splitHealth", &SplitEnemy::splitHealth);
-    c.Field("splitDamage", &SplitEnemy::splitDamage);
-    c.Field("increaseHealthValue", &SplitEnemy::increaseHealthValue);
-    c.Field("pushbackForce", &SplitEnemy::pushbackForce);
+    c.Field("damageTimeToWait", &SplitEnemy::damageTimeToWait, platform::kSecondsRange);
+    c.Field("splitHealth", &SplitEnemy::splitHealth, platform::kAmountRange);
+    c.Field("splitDamage", &SplitEnemy::splitDamage, platform::kAmountRange);
+    c.Field("increaseHealthValue", &SplitEnemy::increaseHealthValue, platform::kAmountRange);
+    c.Field("pushbackForce", &SplitEnemy::pushbackForce, platform::kDistanceRange);
     c.Field("experienceTemplate", &SplitEnemy::experienceTemplate);
     c.RoutineNamed("DamageMaterial", &SplitEnemy::DamageMaterial);
     c.Check(&SplitEnemy::CheckContent);

@@ -59,6 +59,7 @@ template <typename R> platform::Result<void> CheckEntries(const char *field, con
 } // namespace
 
 GAME_REGISTER(GameOverMenu) {
+    c.OnePerObject();
     c.Field("killsText", &GameOverMenu::killsText);
     c.Field("moneyText", &GameOverMenu::moneyText);
     c.Field("disableObjects", &GameOverMenu::disableObjects);

@@ -12,7 +12,9 @@ constexpr char kLevelToLoadKey[] = "LevelToLoad";
 
 } // namespace
 
-GAME_REGISTER(MainMenu) {}
+GAME_REGISTER(MainMenu) {
+    c.OnePerObject();
+}
 
 void MainMenu::OnFirstFrame() {
     platform::Engine &engine = Context();

@@ -15,6 +15,7 @@ constexpr char kMoneyKey[] = "Money";
 } // namespace
 
 GAME_REGISTER(Money) {
+    c.OnePerObject();
     c.Field("moneyText", &Money::moneyText);
     c.Check(&Money::CheckContent);
 }

@@ -49,19 +49,21 @@ struct StartProgress::Upgrade {
 };
 
 GAME_REGISTER(StartProgress) {
+    c.OnePerObject();
     c.Field("enoughMoneySprite", &StartProgress::enoughMoneySprite);
     c.Field("notEnoughMoneySprite", &StartProgress::notEnoughMoneySprite);
     c.Field("progressButtons", &StartProgress::progressButtons);
     c.Field("moneyContainers", &StartProgress::moneyContainers);
-    c.Field("damageProgress", &StartProgress::damageProgress);
-    c.Field("attackSpeedProgress", &StartProgress::attackSpeedProgress);
-    c.Field("healthProgress", &StartProgress::healthProgress);
+    c.Field("damageProgress", &StartProgress::damageProgress, platform::kAmountRange);
+    c.Field("attackSpeedProgress", &StartProgress::attackSpeedProgress, platform::kSecondsRange);
+    c.Field("healthProgress", &StartProgress::healthProgress, platform::kAmountRange);
     c.Field("progressPanel", &StartProgress::progressPanel);
-    c.Field("increasePriceValue", &StartProgress::increasePriceValue);
-    c.Field("defaultDamage", &StartProgress::defaultDamage);
-    c.Field("defaultAttackSpeed", &StartProgress::defaultAttackSpeed);
-    c.Field("defaultHealth", &StartProgress::defaultHealth);
-    c.Field("defaultPrice", &StartProgress::defaultPrice);
+    // Never below 0: a negative price, or one that falls, would make a purchase pay the player.
+    c.Field("increasePriceValue", &StartProgress::increasePriceValue, platform::kAmountRange);
+    c.Field("defaultDamage", &StartProgress::defaultDamage, platform::kAmountRange);
+    c.Field("defaultAttackSpeed", &StartProgress::defaultAttackSpeed, platform::kSecondsRange);
+    c.Field("defaultHealth", &StartProgress::defaultHealth, platform::kAmountRange);
+    c.Field("defaultPrice", &StartProgress::defaultPrice, platform::kAmountRange);
     c.Operation("DamageProgress", &StartProgress::DamageProgress);
     c.Operation("AttackSpeedProgress", &StartProgress::AttackSpeedProgress);
     c.Operation("HealthProgress", &StartProgress::HealthProgress);
@@ -234,12 +236,6 @@ platform::Result<void> StartProgress::CheckContent() const {
         if (!PriceLabel(i))
             return fault("moneyContainers", i, "its child 0 needs a child 1 with a UiText for the price label");
     }
-    // A negative price, or one that falls, would make a purchase pay the player.
-    if (defaultPrice < 0)
-        return platform::Error{"defaultPrice: must be 0 or more, is " + std::to_string(defaultPrice)};
-    if (increasePriceValue < 0)
-        return platform::Error{"increasePriceValue: must be 0 or more (a price only rises), is " +
-                               std::to_string(increasePriceValue)};
     if (enoughMoneySprite.empty())
         return platform::Error{"enoughMoneySprite: not set"};
     if (notEnoughMoneySprite.empty())

@@ -5,6 +5,7 @@
 #include "platform/ui/UiSlider.h"
 
 GAME_REGISTER(HealthBar) {
+    c.OnePerObject();
     c.Field("_camera", &HealthBar::_camera);
     c.Check(&HealthBar::CheckContent);
 }

@@ -34,6 +34,7 @@ platform::Result<void> CheckUiElement(const platform::ObjectRef &element, const 
 } // namespace
 
 GAME_REGISTER(JoystickMovement) {
+    c.OnePerObject();
     c.Field("joystick", &JoystickMovement::joystick);
     c.Field("joystickBackground", &JoystickMovement::joystickBackground);
     c.Operation("PointerDown", &JoystickMovement::PointerDown);

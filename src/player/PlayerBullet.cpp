@@ -10,7 +10,8 @@ constexpr float kBulletLifetime = 5.0f;
 }
 
 GAME_REGISTER(PlayerBullet) {
-    c.Field("moveSpeed", &PlayerBullet::moveSpeed);
+    c.OnePerObject();
+    c.Field("moveSpeed", &PlayerBullet::moveSpeed, platform::kSpeedRange);
 }
 
 void PlayerBullet::OnFirstFrame() {

@@ -20,7 +20,9 @@ HealthBar *FindHealthBar(const platform::Scene &scene) {
 
 } // namespace
 
-GAME_REGISTER(PlayerHealth) {}
+GAME_REGISTER(PlayerHealth) {
+    c.OnePerObject();
+}
 
 void PlayerHealth::OnFirstFrame() {
     health = StartProgress::_newHealth;

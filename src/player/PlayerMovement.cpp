@@ -11,8 +11,9 @@ constexpr float kMinDirectionSquared = 9.9999994e-11f;
 } // namespace
 
 GAME_REGISTER(PlayerMovement) {
+    c.OnePerObject();
     c.Field("joystickMovement", &PlayerMovement::joystickMovement);
-    c.Field("moveSpeed", &PlayerMovement::moveSpeed);
+    c.Field("moveSpeed", &PlayerMovement::moveSpeed, platform::kSpeedRange);
     c.Check(&PlayerMovement::CheckContent);
 }
 

@@ -29,10 +29,11 @@ float SquaredDistance(Vec3 a, Vec3 b) {
 } // namespace
 
 GAME_REGISTER(PlayerRotation) {
+    c.OnePerObject();
     c.Field("joystickMovement", &PlayerRotation::joystickMovement);
-    c.Field("shootDistance", &PlayerRotation::shootDistance);
-    c.Field("freeLookRotationSpeed", &PlayerRotation::freeLookRotationSpeed);
-    c.Field("enemyLookRotationSpeed", &PlayerRotation::enemyLookRotationSpeed);
+    c.Field("shootDistance", &PlayerRotation::shootDistance, platform::kDistanceRange);
+    c.Field("freeLookRotationSpeed", &PlayerRotation::freeLookRotationSpeed, platform::kTurnRange);
+    c.Field("enemyLookRotationSpeed", &PlayerRotation::enemyLookRotationSpeed, platform::kTurnRange);
     c.Check(&PlayerRotation::CheckContent);
 }
 

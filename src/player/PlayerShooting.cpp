@@ -41,6 +41,7 @@ bool CountDown(float &remaining, float frameTime) {
 } // namespace
 
 GAME_REGISTER(PlayerShooting) {
+    c.OnePerObject();
     c.Field("bullet", &PlayerShooting::bullet);
     c.Field("shotTransform", &PlayerShooting::shotTransform);
     c.Field("shootingSFX", &PlayerShooting::shootingSFX);

@@ -7,8 +7,9 @@
 #include "progression/PlayerProgress.h"
 
 GAME_REGISTER(Experience) {
-    c.Field("experience", &Experience::experience);
-    c.Field("moveSpeed", &Experience::moveSpeed);
+    c.OnePerObject();
+    c.Field("experience", &Experience::experience, platform::kAmountRange);
+    c.Field("moveSpeed", &Experience::moveSpeed, platform::kSpeedRange);
 }
 
 void Experience::OnFirstFrame() {

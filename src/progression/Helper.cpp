@@ -14,10 +14,11 @@ constexpr float kFollowDistance = 2.0f;
 } // namespace
 
 GAME_REGISTER(Helper) {
-    c.Field("moveSpeed", &Helper::moveSpeed);
-    c.Field("damage", &Helper::damage);
-    c.Field("damageTimeToWait", &Helper::damageTimeToWait);
-    c.Field("rotationSpeed", &Helper::rotationSpeed);
+    c.OnePerObject();
+    c.Field("moveSpeed", &Helper::moveSpeed, platform::kSpeedRange);
+    c.Field("damage", &Helper::damage, platform::kAmountRange);
+    c.Field("damageTimeToWait", &Helper::damageTimeToWait, platform::kSecondsRange);
+    c.Field("rotationSpeed", &Helper::rotationSpeed, platform::kTurnRange);
     c.Check(&Helper::CheckContent);
 }
 

@@ -25,7 +25,8 @@ platform::Result<void> CheckSound(const platform::TemplateRef &sound, const char
 } // namespace
 
 GAME_REGISTER(Meteor) {
-    c.Field("damage", &Meteor::damage);
+    c.OnePerObject();
+    c.Field("damage", &Meteor::damage, platform::kAmountRange);
     c.Field("fallDecal", &Meteor::fallDecal);
     c.Field("meteorExplosionVFX", &Meteor::meteorExplosionVFX);
     c.Field("meteorDestroySFX", &Meteor::meteorDestroySFX);

@@ -40,6 +40,7 @@ template <typename T> platform::Result<void> CheckAllSet(const std::vector<T> &e
 } // namespace
 
 GAME_REGISTER(PlayerProgress) {
+    c.OnePerObject();
     c.Field("experienceSlider", &PlayerProgress::experienceSlider);
     c.Field("bossSlider", &PlayerProgress::bossSlider);
     c.Field("levelText", &PlayerProgress::levelText);
@@ -49,17 +50,17 @@ GAME_REGISTER(PlayerProgress) {
     c.Field("meteorTemplate", &PlayerProgress::meteorTemplate);
     c.Field("progressButtons", &PlayerProgress::progressButtons);
     c.Field("disabledObjects", &PlayerProgress::disabledObjects);
-    c.Field("damageProgress", &PlayerProgress::damageProgress);
-    c.Field("attackSpeedProgress", &PlayerProgress::attackSpeedProgress);
-    c.Field("moveSpeedProgress", &PlayerProgress::moveSpeedProgress);
-    c.Field("meteorDefaultCooldown", &PlayerProgress::meteorDefaultCooldown);
-    c.Field("meteorReduceValue", &PlayerProgress::meteorReduceValue);
+    c.Field("damageProgress", &PlayerProgress::damageProgress, platform::kAmountRange);
+    c.Field("attackSpeedProgress", &PlayerProgress::attackSpeedProgress, platform::kSecondsRange);
+    c.Field("moveSpeedProgress", &PlayerProgress::moveSpeedProgress, platform::kSpeedRange);
+    c.Field("meteorDefaultCooldown", &PlayerProgress::meteorDefaultCooldown, platform::kSecondsRange);
+    c.Field("meteorReduceValue", &PlayerProgress::meteorReduceValue, platform::kSecondsRange);
     c.Field("meteorImage", &PlayerProgress::meteorImage);
-    c.Field("helperScaleProgress", &PlayerProgress::helperScaleProgress);
-    c.Field("helperDamageProgress", &PlayerProgress::helperDamageProgress);
-    c.Field("healthProgress", &PlayerProgress::healthProgress);
-    c.Field("scaleProgress", &PlayerProgress::scaleProgress);
-    c.Field("maxScale", &PlayerProgress::maxScale);
+    c.Field("helperScaleProgress", &PlayerProgress::helperScaleProgress, platform::FieldRange{0.0, 1000.0});
+    c.Field("helperDamageProgress", &PlayerProgress::helperDamageProgress, platform::kAmountRange);
+    c.Field("healthProgress", &PlayerProgress::healthProgress, platform::kAmountRange);
+    c.Field("scaleProgress", &PlayerProgress::scaleProgress, platform::FieldRange{0.0, 1000.0});
+    c.Field("maxScale", &PlayerProgress::maxScale, platform::FieldRange{0.0, 1000.0});
     c.Field("levelUpVFX", &PlayerProgress::levelUpVFX);
     c.Field("levelUpSFX", &PlayerProgress::levelUpSFX);
     c.Field("tempProgressIcons", &PlayerProgress::tempProgressIcons);

@@ -6,6 +6,7 @@
 #include <string>
 
 GAME_REGISTER(RandomProgress) {
+    c.OnePerObject();
     c.Field("spawnPoints", &RandomProgress::spawnPoints);
     c.Field("disableObjects", &RandomProgress::disableObjects);
     c.Check(&RandomProgress::CheckContent);

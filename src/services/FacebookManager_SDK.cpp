@@ -4,7 +4,9 @@
 #include "platform/core/Log.h"
 #include "platform/services/Services.h"
 
-GAME_REGISTER(FacebookManager_SDK) {}
+GAME_REGISTER(FacebookManager_SDK) {
+    c.OnePerObject();
+}
 
 void FacebookManager_SDK::OnCreate() {
     platform::SocialClient &social = platform::Services::Social();

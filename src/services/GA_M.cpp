@@ -3,7 +3,9 @@
 #include "platform/core/SceneObject.h"
 #include "platform/services/Services.h"
 
-GAME_REGISTER(GA_M) {}
+GAME_REGISTER(GA_M) {
+    c.OnePerObject();
+}
 
 void GA_M::OnCreate() {
     platform::Services::Analytics().Initialize();

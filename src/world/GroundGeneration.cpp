@@ -6,7 +6,8 @@
 #include "world/GroundSpawner.h"
 
 GAME_REGISTER(GroundGeneration) {
-    c.Field("distanceToSpawn", &GroundGeneration::distanceToSpawn);
+    c.OnePerObject();
+    c.Field("distanceToSpawn", &GroundGeneration::distanceToSpawn, platform::kDistanceRange);
     c.Field("pivotPoints", &GroundGeneration::pivotPoints);
     c.Check(&GroundGeneration::CheckContent);
 }

@@ -1,9 +1,11 @@
 #include "world/GroundSpawner.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/Math.h"
 #include "world/GroundGeneration.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -22,6 +24,7 @@ constexpr std::array<GroundSpawner::GrowthDirection, 4> kDirections{{
 } // namespace
 
 GAME_REGISTER(GroundSpawner) {
+    c.OnePerObject();
     c.Field("groundTemplate", &GroundSpawner::groundTemplate);
     c.Check(&GroundSpawner::CheckContent);
 }
@@ -37,11 +40,24 @@ void GroundSpawner::SpawnNewGround(platform::Vec3 spawnPosition, const std::stri
     const GrowthDirection *direction = DirectionOf(pivotName);
     if (!direction)
         return;
+    // Past the range of floats, or where a tile already lies, a tile would land on the same place again and again
+    // (positions that large no longer move by a step of 15): one tile a frame until memory runs out.
+    if (!std::isfinite(spawnPosition.x) || !std::isfinite(spawnPosition.y) || !std::isfinite(spawnPosition.z) ||
+        HoldsTile(spawnPosition))
+        return;
     platform::Scene &scene = Context().GetScene();
     platform::SceneObject &tile =
         scene.Spawn(*groundTemplate.root, spawnPosition, platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
     _newGround = &tile;
     scene.Remove(*tile.Child(direction->backChild));
+}
+
+bool GroundSpawner::HoldsTile(platform::Vec3 place) const {
+    bool held = false;
+    Context().GetScene().ForEach<GroundGeneration>([&](const GroundGeneration &tile) {
+        held = held || platform::Distance(tile.GetTransform().Position(), place) < kGroundStep * 0.5f;
+    });
+    return held;
 }
 
 platform::Result<void> GroundSpawner::CheckContent() const {

@@ -15,7 +15,8 @@ public:
     // One tile with its GroundGeneration and its pivots as children 0 to 3: left, right, top, down.
     platform::TemplateRef groundTemplate;
 
-    // Spawns one tile at spawnPosition grown from a pivot of that name; other names spawn nothing.
+    // Spawns one tile at spawnPosition grown from a pivot of that name; other names, a position that is not finite
+    // and a place that already holds a tile spawn nothing.
     void SpawnNewGround(platform::Vec3 spawnPosition, const std::string &pivotName);
 
     platform::Result<void> CheckContent() const;
@@ -30,5 +31,8 @@ public:
     static const GrowthDirection *DirectionOf(std::string_view pivotName);
 
 private:
+    // Whether a tile lies within half a step of the place.
+    bool HoldsTile(platform::Vec3 place) const;
+
     platform::ObjectRef _newGround;
 };

@@ -3,7 +3,9 @@
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider.h"
 
-GAME_REGISTER(PivotCollision) {}
+GAME_REGISTER(PivotCollision) {
+    c.OnePerObject();
+}
 
 void PivotCollision::OnTriggerContact(platform::Collider &other) {
     platform::SceneObject &otherPivot = other.Object();

@@ -14,6 +14,7 @@ void PlaceUnder(platform::Transform &trail, platform::Vec3 followed) {
 } // namespace
 
 GAME_REGISTER(RunTrail) {
+    c.OnePerObject();
     c.Field("followPlayer", &RunTrail::followPlayer);
     c.Field("followEnemy", &RunTrail::followEnemy);
     c.Check(&RunTrail::CheckContent);

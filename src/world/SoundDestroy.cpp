@@ -6,7 +6,9 @@ namespace {
 constexpr float kSoundLifetime = 5.0f;
 }
 
-GAME_REGISTER(SoundDestroy) {}
+GAME_REGISTER(SoundDestroy) {
+    c.OnePerObject();
+}
 
 void SoundDestroy::OnFirstFrame() {
     Context().GetScene().RemoveAfter(Object(), kSoundLifetime);

@@ -48,7 +48,8 @@ struct ProgramTest : ::testing::Test {
                   std::to_string(getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder / "content" / "levels");
-        std::ofstream(folder / "content" / "levels" / "0.json") << R"({"objects": [{"name": "Empty"}]})";
+        std::ofstream(folder / "content" / "levels" / "0.json")
+            << R"({"objects": [{"name": "Idle", "components": [{"class": "Follow"}]}]})";
     }
     void TearDown() override { fs::remove_all(folder); }
     std::string Content() const { return (folder / "content").string(); }
@@ -85,6 +86,9 @@ struct BadInput {
 
 TEST_F(ProgramTest, BadInputGivesAClearMessageAndTheDocumentedStatus) {
     std::ofstream(folder / "content" / "levels" / "1.json") << R"({"objects": [{"name": "G", "colour": 1}]})";
+    std::ofstream(folder / "content" / "levels" / "2.json") << R"({"objects": []})";
+    std::ofstream(folder / "content" / "levels" / "3.json")
+        << R"({"objects": [{"name": "Idle", "components": [{"class": "Follow"}]}]})";
     fs::create_directories(folder / "adir");
     const BadInput cases[] = {
         {"unknown flag", "--fly", 2, "unknown flag \"--fly\""},
@@ -95,6 +99,13 @@ TEST_F(ProgramTest, BadInputGivesAClearMessageAndTheDocumentedStatus) {
          "no such content folder"},
         {"broken level", Common() + " --level 1", 2, "levels/1.json: G.colour: unknown key"},
         {"missing level", Common() + " --level 7", 2, "levels/7.json: no such level"},
+        {"empty level", Common() + " --level 2", 2,
+         "levels/2.json: a level holds the shop (StartProgress) of a playable level or the MainMenu of the start "
+         "level; "
+         "this one holds no behaviour at all, so it can neither be played nor forward"},
+        {"bot on a level with nothing to play",
+         "--headless --bot --content " + Content() + " --store " + StorePath() + " --level 3", 2,
+         "level 3 made no progress for 60 s of frames: no player (PlayerMovement) in play; it cannot be played"},
         {"store is a folder", "--headless --frames 1 --content " + Content() + " --store " + (folder / "adir").string(),
          1, (folder / "adir").string() + " as the save file: it is a folder"},
         {"store is a FIFO", "--headless --frames 1 --content " + Content() + " --store " + (folder / "pipe").string(),

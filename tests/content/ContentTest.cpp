@@ -213,7 +213,51 @@ INSTANTIATE_TEST_SUITE_P(
                                  "templates/enemies/Fast.json",
                                  "\"increaseHealthValue\"",
                                  "\"increaseHealth\"",
-                                 {"templates/enemies/Fast.json", "Fast", "FastEnemy.increaseHealth"}}),
+                                 {"templates/enemies/Fast.json", "Fast", "FastEnemy.increaseHealth"}},
+                      // A scale that fits a float but overflows every position of the ground grown from it.
+                      BrokenCase{"HugeScaleOnTheFirstTile",
+                                 1,
+                                 "levels/1.json",
+                                 "{\"name\": \"FirstTile\", \"template\": \"world/TileGrass\"}",
+                                 "{\"name\": \"FirstTile\", \"template\": \"world/TileGrass\", \"scale\": 1e38}",
+                                 {"levels/1.json: FirstTile.scale: must be between -1000 and 1000, got 1e+38"}},
+                      BrokenCase{"SpeedOutOfRange",
+                                 1,
+                                 "templates/enemies/Fast.json",
+                                 "\"moveSpeed\": 4.3",
+                                 "\"moveSpeed\": 1e30",
+                                 {"templates/enemies/Fast.json: Fast > FastEnemy.moveSpeed: must be between 0 and "
+                                  "1000, got 1e+30"}},
+                      BrokenCase{"TwoBodies",
+                                 1,
+                                 "templates/enemies/Fast.json",
+                                 "{\"class\": \"RigidBody\", \"mass\": 2,",
+                                 "{\"class\": \"RigidBody\"}, {\"class\": \"RigidBody\", \"mass\": 2,",
+                                 {"templates/enemies/Fast.json: Fast > RigidBody: an object holds at most one "
+                                  "RigidBody, and this one already has one"}},
+                      BrokenCase{"TwoColliders",
+                                 1,
+                                 "templates/enemies/Fast.json",
+                                 "{\"class\": \"CapsuleCollider\",",
+                                 "{\"class\": \"SphereCollider\", \"layer\": \"Enemy\"}, {\"class\": "
+                                 "\"CapsuleCollider\",",
+                                 {"templates/enemies/Fast.json: Fast > CapsuleCollider: an object holds at most one "
+                                  "Collider, and this one already has a SphereCollider"}},
+                      BrokenCase{"TwoEnemyKinds",
+                                 1,
+                                 "templates/enemies/Fast.json",
+                                 "{\"class\": \"FastEnemy\",",
+                                 "{\"class\": \"SplitEnemy\"}, {\"class\": \"FastEnemy\",",
+                                 {"templates/enemies/Fast.json: Fast > FastEnemy: an object holds at most one Enemy, "
+                                  "and this one already has a SplitEnemy"}},
+                      BrokenCase{"TwoPlayers",
+                                 1,
+                                 "templates/world/Arena.json",
+                                 "{\"class\": \"PlayerMovement\",",
+                                 "{\"class\": \"PlayerMovement\", \"joystickMovement\": null}, {\"class\": "
+                                 "\"PlayerMovement\",",
+                                 {"> PlayerMovement: an object holds at most one PlayerMovement, and this one already "
+                                  "has one"}}),
     [](const ::testing::TestParamInfo<BrokenCase> &info) { return std::string(info.param.name); });
 
 } // namespace

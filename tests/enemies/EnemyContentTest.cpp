@@ -22,7 +22,7 @@ const ContentCase kCases[] = {
     {"DashSpeedZero", EnemyFixture::Place("enemies/Dash", "DashEnemy", {}, "\"dashSpeed\": 0"),
      "Dash > DashEnemy.dashSpeed: must be greater than 0"},
     {"DashSpeedNegative", EnemyFixture::Place("enemies/Dash", "DashEnemy", {}, "\"dashSpeed\": -2"),
-     "Dash > DashEnemy.dashSpeed: must be greater than 0"},
+     "Object > DashEnemy.dashSpeed: must be between 0 and 1000, got -2"},
     {"LineShownAtStart",
      R"({"template": "enemies/Dash", "overrides": {"": {"components": {"LineRenderer": {"enabled": true}}}}})",
      "Dash > DashEnemy._lineRenderer: must start hidden"},

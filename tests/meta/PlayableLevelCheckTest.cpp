@@ -33,7 +33,25 @@ TEST_F(PlayableLevelCheckTest, APlayableLevelHoldsOneOfEachAndAShotIntervalAbove
              {"attackSpeedProgress": 0.125}}}}})",
          "levels/5.json: Shop > StartProgress.attackSpeedProgress: after four purchases and four choices of attack "
          "speed in a run the shot interval would be 0.000000 s"},
-        {"a scene without the shop is not held to the whole", R"({"name": "Lone", "components": []})", ""},
+        {"a scene without the shop is not held to the whole",
+         R"({"name": "Lone", "components": [{"class": "Follow"}]})", ""},
+        {"nothing at all", "",
+         "levels/5.json: a level holds the shop (StartProgress) of a playable level or the MainMenu of the start "
+         "level; this one holds no behaviour at all, so it can neither be played nor forward"},
+        {"objects without a behaviour", R"({"name": "Lone", "components": [{"class": "Camera"}]})",
+         "levels/5.json: a level holds the shop (StartProgress) of a playable level or the MainMenu of the start "
+         "level; this one holds no behaviour at all"},
+        {"the shop beside the start level's forwarding",
+         R"({"template": "meta/Arena"}, {"name": "Start", "components": [{"class": "MainMenu"}]})",
+         "levels/5.json: a level holds one StartProgress (a playable level) or one MainMenu (the start level); this "
+         "one holds 1 and 1"},
+        {"no play button",
+         R"({"template": "meta/Arena", "overrides": {"Canvas/Shop/PlayButton": {"components": {"UiButton":
+             {"operation": "", "target": null}}}}})",
+         "levels/5.json: Shop > StartProgress: no UiButton calls its PlayButton, so the run could never start"},
+        {"no main camera",
+         R"({"template": "meta/Arena", "overrides": {"Camera": {"components": {"Camera": {"isMain": false}}}}})",
+         "levels/5.json: a playable level holds a Camera with isMain set; this one holds none"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

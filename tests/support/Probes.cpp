@@ -9,17 +9,21 @@ std::vector<std::string> &Calls() {
 
 GAME_REGISTER(Probe) {
     c.Field("label", &Probe::label);
-    c.Field("speed", &Probe::speed);
+    c.Field("speed", &Probe::speed, platform::kSpeedRange);
     c.Field("other", &Probe::other);
     c.Field("peer", &Probe::peer);
     c.Field("spawnTemplate", &Probe::spawnTemplate);
-    c.Field("numbers", &Probe::numbers);
+    c.Field("numbers", &Probe::numbers, platform::FieldRange{-1000000.0, 1000000.0});
     c.Operation("Poke", &Probe::Poke);
     c.RoutineNamed("Blink", &Probe::Blink);
     c.Check(&Probe::CheckContent);
 }
 
 GAME_REGISTER(DerivedProbe) {}
+GAME_REGISTER(SingleProbe) {
+    c.OnePerObject();
+}
+GAME_REGISTER(DerivedSingleProbe) {}
 GAME_REGISTER(FrameOnlyProbe) {}
 
 void Probe::OnCreate() {

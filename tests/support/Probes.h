@@ -51,6 +51,15 @@ class DerivedProbe : public Probe {
     GAME_CLASS(DerivedProbe, Probe)
 };
 
+// An object holds at most one of these (or of a class derived from it), as it would one body.
+class SingleProbe : public Probe {
+    GAME_CLASS(SingleProbe, Probe)
+};
+
+class DerivedSingleProbe : public SingleProbe {
+    GAME_CLASS(DerivedSingleProbe, SingleProbe)
+};
+
 // Listens to the frame step alone: the engine passes it over in the other steps.
 class FrameOnlyProbe : public platform::Behaviour {
     GAME_CLASS(FrameOnlyProbe, platform::Behaviour)

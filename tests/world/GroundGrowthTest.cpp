@@ -1,5 +1,7 @@
 #include "WorldFixture.h"
+#include "world/GroundSpawner.h"
 
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -96,10 +98,11 @@ TEST_F(GroundGrowthTest, GrowsOnAllFourSidesAsThePlayerWalks200UnitsEachWay) {
 }
 
 // Where two tiles both have a pivot facing one empty place, a player who comes within reach of both pivots in the
-// same frame step grows two tiles there: the pivots' contact that keeps them apart only comes with the next
-// physics step, after both tiles exist. The first frame grows the four neighbours of the first tile; walking the
-// diagonal then nears the top pivot of the right-hand tile and the right pivot of the top tile at once.
-TEST_F(GroundGrowthTest, TwoPivotsReachedInOneFrameGrowTwoTilesInOnePlace) {
+// same frame step would grow two tiles there (the pivots' contact that keeps them apart only comes with the next
+// physics step): the spawner sees the first tile and grows no second one. The first frame grows the four neighbours
+// of the first tile; walking the diagonal then nears the top pivot of the right-hand tile and the right pivot of
+// the top tile at once.
+TEST_F(GroundGrowthTest, TwoPivotsReachedInOneFrameGrowOneTileInTheirPlace) {
     UseWorldContent();
     LoadLevel(1);
     ASSERT_EQ(TileCount(), 5u);
@@ -107,8 +110,40 @@ TEST_F(GroundGrowthTest, TwoPivotsReachedInOneFrameGrowTwoTilesInOnePlace) {
     DragTo(kTouch + Vec2(100.0f, 100.0f));
     for (int frame = 0; frame < 600 && TileCount() == 5u; ++frame)
         RunFrames(1);
-    EXPECT_EQ(TileCount(), 7u);
-    EXPECT_EQ(TilesAt({30.0f, 0.0f, 30.0f}).size(), 2u);
+    EXPECT_EQ(TileCount(), 6u);
+    EXPECT_EQ(TilesAt({30.0f, 0.0f, 30.0f}).size(), 1u);
+}
+
+// A place that holds a tile, or one past the range of floats, grows nothing: a position too large to move by a step
+// would otherwise get a new tile in every frame.
+TEST_F(GroundGrowthTest, APlaceHoldingATileOrNotFiniteGrowsNothing) {
+    UseWorldContent();
+    LoadLevel(1);
+    ASSERT_EQ(TileCount(), 5u);
+    GroundSpawner &spawner = *scene().FindSingle<GroundSpawner>();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char *name;
+        Vec3 place;
+    } refused[] = {
+        {"the first tile's place", {0.0f, 0.0f, 0.0f}},
+        {"a neighbour's place, a little off", {30.0f, 0.5f, -3.0f}},
+        {"infinitely far", {inf, 0.0f, 0.0f}},
+        {"not a number", {0.0f, nan, 0.0f}},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        spawner.SpawnNewGround(c.place, "PivotRight");
+        RunFrames(1);
+        EXPECT_EQ(TileCount(), 5u);
+    }
+    spawner.SpawnNewGround({1e30f, 0.0f, 0.0f}, "PivotRight");
+    RunFrames(1);
+    EXPECT_EQ(TileCount(), 6u) << "a free, finite place still grows";
+    spawner.SpawnNewGround({1e30f + 15.0f, 0.0f, 0.0f}, "PivotRight");
+    RunFrames(1);
+    EXPECT_EQ(TileCount(), 6u) << "a step of 15 no longer moves a position of 1e30";
 }
 
 TEST_F(GroundGrowthTest, APivotGrowsWithinDistanceToSpawnCountingHeight) {

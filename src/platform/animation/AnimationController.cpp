@@ -37,6 +37,7 @@ float Eased(float progress) {
 } // namespace
 
 GAME_REGISTER(AnimationController) {
+    c.OnePerObject();
     c.Field("controller", &AnimationController::controller);
     c.Check(&AnimationController::CheckContent);
 }

@@ -117,9 +117,9 @@ Result<std::vector<std::string>> ReadNames(const Json &root, const char *key) {
         return Error{std::string(key) + ": expected an array of names"};
     for (const Json &name : *it) {
         if (!name.IsString() || name.AsString().empty())
-            return Error{std::string(key) + ": expected non-empty names, got " + name.Text()};
+            return Error{std::string(key) + ": expected non-empty names, got " + name.Describe()};
         if (IndexOf(names, name.AsString()) >= 0)
-            return Error{std::string(key) + ": " + name.Text() + " is listed twice"};
+            return Error{std::string(key) + ": " + name.Describe() + " is listed twice"};
         names.push_back(name.AsString());
     }
     return names;

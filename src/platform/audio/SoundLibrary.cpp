@@ -29,7 +29,7 @@ template <std::size_t N> Result<int> ReadWord(const Json &value, const Word (&wo
         for (const Word &w : words)
             if (value.AsString() == w.text)
                 return w.value;
-    return Error{"expected one of " + choices + ", got " + value.Text()};
+    return Error{"expected one of " + choices + ", got " + value.Describe()};
 }
 
 Result<float> ReadFloat(const Json &value) {
@@ -38,13 +38,13 @@ Result<float> ReadFloat(const Json &value) {
         if (std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max())
             return static_cast<float>(d);
     }
-    return Error{"expected a number, got " + value.Text()};
+    return Error{"expected a number, got " + value.Describe()};
 }
 
 Result<int> ReadInt(const Json &value) {
     if (const std::optional<int> whole = value.AsInt())
         return *whole;
-    return Error{"expected a whole number, got " + value.Text()};
+    return Error{"expected a whole number, got " + value.Describe()};
 }
 
 Result<void> ReadField(SoundDesc &desc, const std::string &key, const Json &value) {

@@ -9,7 +9,7 @@ namespace platform {
 
 GAME_REGISTER(SoundSource) {
     c.Field("clip", &SoundSource::clip);
-    c.Field("volume", &SoundSource::volume);
+    c.Field("volume", &SoundSource::volume, FieldRange{0.0, 10.0});
     c.Field("playOnSpawn", &SoundSource::playOnSpawn);
     c.Check(&SoundSource::CheckContent);
 }

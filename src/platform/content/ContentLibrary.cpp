@@ -1,12 +1,15 @@
 #include "platform/content/ContentLibrary.h"
 
+#include "platform/content/Json.h"
 #include "platform/content/LevelBuilder.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Scene.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -41,17 +44,39 @@ ContentLibrary::~ContentLibrary() = default;
 
 Result<std::string> ContentLibrary::ReadFile(std::string_view relativePath) const {
     if (!SafeRelativePath(relativePath))
-        return Error{std::string(relativePath) + ": not a path inside the content folder"};
+        return Error{Quote(relativePath) + ": not a path inside the content folder"};
+    const std::string shown = ShortName(relativePath);
     const std::string full = _folder + "/" + std::string(relativePath);
+    // Only regular files: a FIFO would block the game, a folder reads as nothing.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(full, error);
+    if (error || !std::filesystem::exists(status))
+        return Error{shown + ": cannot be read (looked in " + _folder + ")"};
+    if (!std::filesystem::is_regular_file(status))
+        return Error{shown + ": not a regular file"};
+    // The size is checked before reading, so a huge file is never read into memory.
+    const std::uintmax_t size = std::filesystem::file_size(full, error);
+    if (!error && size > kMaxFileBytes)
+        return Error{shown + ": too large (" + std::to_string(size) + " bytes; at most " +
+                     std::to_string(kMaxFileBytes >> 20) + " MB)"};
     std::ifstream in(full, std::ios::binary);
-    if (!in)
-        return Error{std::string(relativePath) + ": cannot be read (looked in " + _folder + ")"};
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string content = text.str();
-    if (content.size() > kMaxFileBytes)
-        return Error{std::string(relativePath) + ": larger than " + std::to_string(kMaxFileBytes >> 20) + " MB"};
+    if (error || !in)
+        return Error{shown + ": cannot be read (looked in " + _folder + ")"};
+    // Read in pieces up to the limit, in case the file grew since its size was read.
+    std::string content;
+    content.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(size, kMaxFileBytes)));
+    std::vector<char> piece(1u << 16);
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+        content.append(piece.data(), static_cast<std::size_t>(in.gcount()));
+        if (content.size() > kMaxFileBytes)
+            return Error{shown + ": too large (at most " + std::to_string(kMaxFileBytes >> 20) + " MB)"};
+    }
     return content;
+}
+
+bool ContentLibrary::HasFile(std::string_view relativePath) const {
+    std::error_code error;
+    return SafeRelativePath(relativePath) && std::filesystem::exists(_folder + "/" + std::string(relativePath), error);
 }
 
 bool ContentLibrary::HasLevel(int index) const {
@@ -78,7 +103,7 @@ Result<void> ContentLibrary::BuildLevel(int index, Scene &scene, std::vector<Sce
     const std::string file = "levels/" + std::to_string(index) + ".json";
     Result<std::string> text = ReadFile(file);
     if (!text)
-        return Error{file + ": no such level (" + text.Fault().message + ")"};
+        return HasFile(file) ? text.Fault() : Error{file + ": no such level (" + text.Fault().message + ")"};
     return BuildLevelFromText(file, *text, scene, roots);
 }
 

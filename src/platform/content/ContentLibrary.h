@@ -50,7 +50,10 @@ public:
                                     std::vector<SceneObject *> &roots);
 
     // The text of a file under the content folder. Paths are relative, with no "..": content never reaches outside.
+    // Only regular files of at most 16 MB are read.
     Result<std::string> ReadFile(std::string_view relativePath) const;
+    // Whether something (a file, or something that is not one) is at the path.
+    bool HasFile(std::string_view relativePath) const;
 
     // Forgets loaded templates (they belong to the scene they were made in).
     void ForgetTemplates();

@@ -5,6 +5,7 @@
 #include "platform/core/Scene.h"
 
 #include <limits>
+#include <sstream>
 
 namespace platform {
 namespace {
@@ -13,12 +14,33 @@ Error Expected(const FieldInfo &field, const Json &value, const std::string &con
     return Error{context + ": expected " + FieldTypeName(field.type) + ", got " + value.Describe()};
 }
 
+std::string Bound(double bound) {
+    std::ostringstream text;
+    text << bound;
+    return text.str();
+}
+
+// Each coordinate of a read value against the field's declared range.
+Result<void> InRange(const FieldInfo &field, const float *coordinates, std::size_t count, const Json &value,
+                     const std::string &context) {
+    if (!field.range)
+        return Success();
+    for (std::size_t i = 0; i < count; ++i)
+        if (!(coordinates[i] >= field.range->min && coordinates[i] <= field.range->max))
+            return Error{context + ": must be between " + Bound(field.range->min) + " and " + Bound(field.range->max) +
+                         ", got " + value.Describe()};
+    return Success();
+}
+
 Result<void> ReadInt(const Json &value, int &out, const FieldInfo &field, const std::string &context) {
     if (!value.IsInteger())
         return Expected(field, value, context);
     const std::optional<int> number = value.AsInt();
     if (!number)
         return Error{context + ": " + value.Describe() + " does not fit a 32-bit integer"};
+    if (field.range && (*number < field.range->min || *number > field.range->max))
+        return Error{context + ": must be between " + Bound(field.range->min) + " and " + Bound(field.range->max) +
+                     ", got " + value.Describe()};
     out = *number;
     return Success();
 }
@@ -44,7 +66,7 @@ Result<void> FieldReader::Apply(const FileBuild::PendingFields &pending) const {
         }
         const FieldInfo *field = info.FindField(key);
         if (!field)
-            return Error{prefix + "." + key + ": unknown field"};
+            return Error{prefix + "." + ShortName(key) + ": unknown field"};
         Result<void> applied = ApplyField(*field, field->address(*pending.component), value, prefix + "." + key);
         if (!applied)
             return applied;
@@ -115,7 +137,7 @@ Result<void> FieldReader::ApplyElement(const FieldInfo &field, void *address, co
     case FieldType::Float:
         if (!ReadNumber(value, *static_cast<float *>(address)))
             return Expected(field, value, context);
-        return Success();
+        return InRange(field, static_cast<float *>(address), 1, value, context);
     case FieldType::Int:
         return ReadInt(value, *static_cast<int *>(address), field, context);
     case FieldType::Bool:
@@ -131,11 +153,11 @@ Result<void> FieldReader::ApplyElement(const FieldInfo &field, void *address, co
     case FieldType::Vec2:
         if (!ReadVector(value, &static_cast<Vec2 *>(address)->x, 2))
             return Expected(field, value, context);
-        return Success();
+        return InRange(field, &static_cast<Vec2 *>(address)->x, 2, value, context);
     case FieldType::Vec3:
         if (!ReadVector(value, &static_cast<Vec3 *>(address)->x, 3))
             return Expected(field, value, context);
-        return Success();
+        return InRange(field, &static_cast<Vec3 *>(address)->x, 3, value, context);
     case FieldType::Color:
         if (!ReadColor(value, *static_cast<Color *>(address)))
             return Expected(field, value, context);
@@ -191,9 +213,9 @@ Result<void> FieldReader::ApplyComponentRef(const FieldInfo &field, void *addres
         const std::string className = text.substr(colon + 1);
         const ClassInfo *named = ClassRegistry::Instance().Find(className);
         if (!named)
-            return Error{context + ": unknown class \"" + className + "\""};
+            return Error{context + ": unknown class " + Quote(className)};
         if (!named->IsA(*wanted))
-            return Error{context + ": " + className + " is not a " + wanted->Name()};
+            return Error{context + ": " + ShortName(className) + " is not a " + wanted->Name()};
         wanted = named;
         text.resize(colon);
     }
@@ -202,7 +224,7 @@ Result<void> FieldReader::ApplyComponentRef(const FieldInfo &field, void *addres
         return target.Fault();
     Component *component = (*target)->Get(*wanted);
     if (!component)
-        return Error{context + ": \"" + text + "\" has no " + wanted->Name()};
+        return Error{context + ": " + Quote(text) + " has no " + wanted->Name()};
     *ref = Ref<Component>(component);
     return Success();
 }

@@ -1,5 +1,6 @@
 #include "platform/content/FileBuild.h"
 
+#include "platform/content/Json.h"
 #include "platform/core/Scene.h"
 
 namespace platform {
@@ -7,19 +8,18 @@ namespace platform {
 Result<SceneObject *> FileBuild::Resolve(std::string_view reference, const std::string &context) const {
     std::string_view text = reference;
     if (text.empty() || text.front() != '#')
-        return Error{context + ": expected a reference \"#id\" or \"#id/child\", got \"" + std::string(text) + "\""};
+        return Error{context + ": expected a reference \"#id\" or \"#id/child\", got " + Quote(text)};
     text.remove_prefix(1);
     const auto slash = text.find('/');
     const std::string_view id = text.substr(0, slash);
     auto it = ids.find(id);
     if (it == ids.end())
-        return Error{context + ": no object with id \"" + std::string(id) + "\" in this file"};
+        return Error{context + ": no object with id " + Quote(id) + " in this file"};
     SceneObject *object = it->second;
     if (slash != std::string_view::npos) {
         object = object->FindChild(text.substr(slash + 1));
         if (!object)
-            return Error{context + ": \"" + std::string(id) + "\" has no child \"" +
-                         std::string(text.substr(slash + 1)) + "\""};
+            return Error{context + ": " + Quote(id) + " has no child " + Quote(text.substr(slash + 1))};
     }
     return object;
 }

@@ -29,6 +29,53 @@ template <typename T> std::string LibraryText(const T &value) {
     return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string Cut(std::string text) {
+    if (text.size() > kDescribeLength)
+        text = text.substr(0, kDescribeLength - 3) + "...";
+    return text;
+}
+
+// The offset of the first bracket that opens a container deeper than kMaxJsonNesting, outside strings and
+// comments, or npos. The parser reads strings and comments the same way, so it would meet the same bracket.
+std::size_t TooDeep(std::string_view text) {
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            i = text.find('\n', i);
+            if (i == std::string_view::npos)
+                return std::string_view::npos;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            i = text.find("*/", i + 2);
+            if (i == std::string_view::npos)
+                return std::string_view::npos;
+            ++i;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonNesting)
+                return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The library's messages quote what it read last ("last read: '...'"), which may be a whole 1 MB string.
+std::string CutQuotedToken(std::string what) {
+    const std::size_t open = what.find('\'');
+    const std::size_t close = what.rfind('\'');
+    if (open == std::string::npos || close <= open + 1)
+        return what;
+    const std::string token = what.substr(open + 1, close - open - 1);
+    if (token.size() <= kDescribeLength)
+        return what;
+    return what.substr(0, open + 1) + Cut(token) + what.substr(close);
+}
+
 } // namespace
 
 // Builds the tree from the parser's events; an object member given twice keeps its first place and its last value.
@@ -102,9 +149,10 @@ public:
             const auto start = what.find("syntax error");
             if (start != std::string::npos)
                 what = what.substr(start);
-            fault = std::string(_file) + ": " + LineAndColumn(_text, byte > 0 ? byte - 1 : 0) + ": " + what;
+            fault =
+                std::string(_file) + ": " + LineAndColumn(_text, byte > 0 ? byte - 1 : 0) + ": " + CutQuotedToken(what);
         } else {
-            fault = std::string(_file) + ": " + what;
+            fault = std::string(_file) + ": " + CutQuotedToken(what);
         }
         return false;
     }
@@ -208,9 +256,34 @@ std::string Json::Text() const {
 std::string Json::Describe() const {
     std::string text;
     AppendText(text, kDescribeLength);
-    if (text.size() > kDescribeLength)
-        text = text.substr(0, kDescribeLength - 3) + "...";
-    return text;
+    return Cut(std::move(text));
+}
+
+std::string Quote(std::string_view text) {
+    // A few characters more than are shown, so that the cut falls where a short text would be cut.
+    return Cut(LibraryText(std::string(text.substr(0, kDescribeLength * 2))));
+}
+
+std::string ShortenQuotes(std::string_view message) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < message.size()) {
+        const std::size_t open = message.find('"', at);
+        const std::size_t close = open == std::string_view::npos ? open : message.find('"', open + 1);
+        if (close == std::string_view::npos) {
+            out += message.substr(at);
+            break;
+        }
+        out += message.substr(at, open - at);
+        const std::string_view quoted = message.substr(open, close - open + 1);
+        out += Cut(std::string(quoted.substr(0, kDescribeLength + 1)));
+        at = close + 1;
+    }
+    return out;
+}
+
+std::string ShortName(std::string_view name) {
+    return Cut(std::string(name.substr(0, kDescribeLength * 2)));
 }
 
 // Stops once the text is longer than `limit`: a description needs only its first characters.
@@ -249,6 +322,9 @@ void Json::AppendText(std::string &out, std::size_t limit) const {
 }
 
 Result<Json> ParseJson(std::string_view file, std::string_view text) {
+    if (const std::size_t deep = TooDeep(text); deep != std::string_view::npos)
+        return Error{std::string(file) + ": " + LineAndColumn(text, deep) + ": arrays and objects nested deeper than " +
+                     std::to_string(kMaxJsonNesting)};
     Json::TreeBuilder builder(file, text);
     try {
         const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder,
@@ -256,7 +332,7 @@ Result<Json> ParseJson(std::string_view file, std::string_view text) {
         if (!parsed)
             return Error{builder.fault};
     } catch (const std::exception &e) {
-        return Error{std::string(file) + ": " + e.what()};
+        return Error{std::string(file) + ": " + CutQuotedToken(e.what())};
     }
     return std::move(builder.root);
 }

@@ -111,8 +111,20 @@ private:
     std::vector<Json> _children;
 };
 
+// Arrays and objects nested deeper than this are refused before the parser sees them: the parser and every reader
+// of the tree may go one call deeper per level, and a phone page's stack can be as small as 64 KB.
+inline constexpr std::size_t kMaxJsonNesting = 256;
+
 // The tree of a JSON text (comments allowed). A syntax error names the file, the line and column of the offending
 // character (both from 1) and what is wrong: "levels/1.json: line 2, column 12: syntax error while parsing ...".
+// Nesting deeper than kMaxJsonNesting is an error of the same form.
 Result<Json> ParseJson(std::string_view file, std::string_view text);
+
+// Text from a content file as a message quotes it, cut like Describe(): "Gate", "aaaaaaa...".
+std::string Quote(std::string_view text);
+// A message with every double-quoted text in it cut like Quote(): for messages written by classes' own checks.
+std::string ShortenQuotes(std::string_view message);
+// A name as a message's object path shows it: at most 40 characters, a longer one cut with "...".
+std::string ShortName(std::string_view name);
 
 } // namespace platform

@@ -7,11 +7,30 @@
 #include "platform/core/Math.h"
 #include "platform/core/Scene.h"
 
+#include <cmath>
+
 namespace platform {
 namespace {
 
-// Deeper trees are refused: a bound on what a bad file can ask us to build.
-constexpr int kMaxDepth = 64;
+// Deeper trees, and longer chains of templates loading templates, are refused: building, copying and checking go one
+// call deeper per level, and a phone page's stack may be small.
+constexpr int kMaxDepth = 32;
+constexpr int kMaxTemplateLoads = 16;
+
+// Each coordinate of a transform, far beyond any level and far inside what float arithmetic survives: a tile scaled by
+// 1e38 overflows every position below it.
+constexpr float kMaxPosition = 100000.0f;
+constexpr float kMaxRotationDegrees = 3600.0f;
+constexpr float kMaxScale = 1000.0f;
+
+bool Within(const Vec3 &v, float limit) {
+    return std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
+}
+
+std::string Limits(float limit) {
+    const std::string bound = std::to_string(static_cast<int>(limit));
+    return "must be between -" + bound + " and " + bound;
+}
 
 } // namespace
 
@@ -29,7 +48,7 @@ Result<void> LevelBuilder::BuildLevel(std::string_view file, std::string_view te
         return Error{build.file + ": expected an object with \"objects\""};
     for (const auto &[key, value] : doc.Members())
         if (key != "objects")
-            return Error{build.file + ": unknown key \"" + key + "\""};
+            return Error{build.file + ": unknown key " + Quote(key)};
     const Json *objects = doc.Find("objects");
     if (!objects || !objects->IsArray())
         return Error{build.file + ": \"objects\" must be an array"};
@@ -49,20 +68,30 @@ Result<void> LevelBuilder::BuildLevel(std::string_view file, std::string_view te
 
 Result<SceneObject *> LevelBuilder::Template(std::string_view path, Scene &scene) {
     _scene = &scene;
-    Result<SceneObject *> root = LoadTemplate(path);
+    Result<SceneObject *> root = LoadTemplate(path, 0);
     if (root)
         if (const Error *fault = _templates.FaultOf(path))
             return *fault;
     return root;
 }
 
-Result<SceneObject *> LevelBuilder::LoadTemplate(std::string_view path) {
+Result<SceneObject *> LevelBuilder::LoadTemplate(std::string_view path, int depth) {
     if (SceneObject *root = _templates.Find(path))
         return root;
+    if (_loadsUnderWay >= kMaxTemplateLoads)
+        return Error{"templates/" + ShortName(path) + ".json: templates load one another more than " +
+                     std::to_string(kMaxTemplateLoads) + " deep"};
+    ++_loadsUnderWay;
+    Result<SceneObject *> loaded = LoadTemplateFile(path, depth);
+    --_loadsUnderWay;
+    return loaded;
+}
+
+Result<SceneObject *> LevelBuilder::LoadTemplateFile(std::string_view path, int depth) {
     const std::string file = "templates/" + std::string(path) + ".json";
     Result<std::string> text = _content.ReadFile(file);
     if (!text)
-        return Error{file + ": no such template"};
+        return _content.HasFile(file) ? text.Fault() : Error{ShortName(file) + ": no such template"};
     Result<Json> parsed = ParseJson(file, *text);
     if (!parsed)
         return parsed.Fault();
@@ -74,7 +103,7 @@ Result<SceneObject *> LevelBuilder::LoadTemplate(std::string_view path) {
         return Error{file + ": expected one object"};
     if (Result<void> notInside = _templates.BeginLoading(path); !notInside)
         return notInside.Fault();
-    Result<SceneObject *> root = BuildObject(build, doc, nullptr, "", 0);
+    Result<SceneObject *> root = BuildObject(build, doc, nullptr, "", depth);
     _templates.EndLoading();
     if (!root) {
         build.Undo(*_scene);
@@ -88,7 +117,7 @@ Result<SceneObject *> LevelBuilder::LoadTemplate(std::string_view path) {
         build.Undo(*_scene);
         return resolved.Fault();
     }
-    if (Result<void> checked = RunChecks(build, **root, (*root)->Name()); !checked)
+    if (Result<void> checked = RunChecks(build, **root, ShortName((*root)->Name())); !checked)
         _templates.SetFault(path, checked.Fault());
     return *root;
 }
@@ -110,7 +139,8 @@ Result<void> LevelBuilder::BuildObjects(FileBuild &build, const Json &objects, S
 Result<SceneObject *> LevelBuilder::BuildObject(FileBuild &build, const Json &desc, SceneObject *parent,
                                                 const std::string &where, int depth) {
     if (depth > kMaxDepth)
-        return Error{build.file + ": " + where + ": objects nested deeper than " + std::to_string(kMaxDepth)};
+        return Error{build.file + ": " + (where.empty() ? std::string("objects") : where) +
+                     ": objects nested deeper than " + std::to_string(kMaxDepth) + " (placed templates included)"};
     if (!desc.IsObject())
         return Error{build.file + ": " + (where.empty() ? std::string("objects") : where) +
                      ": expected an object, got " + desc.Describe()};
@@ -127,14 +157,14 @@ Result<SceneObject *> LevelBuilder::BuildObject(FileBuild &build, const Json &de
             return Error{build.file + ": " + where + ": \"name\" must be a string"};
         name = givenName->AsString();
     }
-    const std::string path = where.empty() ? name : where + "/" + name;
+    const std::string path = where.empty() ? ShortName(name) : where + "/" + ShortName(name);
 
     SceneObject *object = nullptr;
     const Json *templatePath = desc.Find("template");
     if (templatePath) {
         if (!templatePath->IsString())
             return Error{build.file + ": " + path + ".template: expected a template path"};
-        Result<SceneObject *> source = LoadTemplate(templatePath->AsString());
+        Result<SceneObject *> source = LoadTemplate(templatePath->AsString(), depth);
         if (!source)
             return Error{build.file + ": " + path + ".template: " + source.Fault().message};
         object = &_scene->CopyUnawake(**source, parent, build.prototype);
@@ -146,7 +176,7 @@ Result<SceneObject *> LevelBuilder::BuildObject(FileBuild &build, const Json &de
     if (!parent)
         build.created.push_back(object);
     if (id && !build.ids.emplace(id->AsString(), object).second)
-        return Error{build.file + ": " + path + ": the id \"" + id->AsString() + "\" is used twice"};
+        return Error{build.file + ": " + path + ": the id " + Quote(id->AsString()) + " is used twice"};
     Result<void> applied =
         ApplyObjectProperties(build, desc, *object, path, templatePath ? Source::Placement : Source::Object, depth);
     if (!applied)
@@ -157,7 +187,7 @@ Result<SceneObject *> LevelBuilder::BuildObject(FileBuild &build, const Json &de
 Result<void> LevelBuilder::ApplyObjectProperties(FileBuild &build, const Json &desc, SceneObject &object,
                                                  const std::string &where, Source source, int depth) {
     auto fail = [&](const std::string &key, const std::string &what) {
-        return Error{build.file + ": " + where + "." + key + ": " + what};
+        return Error{build.file + ": " + where + "." + ShortName(key) + ": " + what};
     };
     Transform &t = object.GetTransform();
     for (const auto &[key, value] : desc.Members()) {
@@ -180,11 +210,15 @@ Result<void> LevelBuilder::ApplyObjectProperties(FileBuild &build, const Json &d
             Vec3 v;
             if (!ReadVector(value, &v.x, 3))
                 return fail(key, "expected an array of 3 numbers, got " + value.Describe());
+            if (!Within(v, kMaxPosition))
+                return fail(key, Limits(kMaxPosition) + ", got " + value.Describe());
             t.SetLocalPosition(v);
         } else if (key == "rotation") {
             Vec3 v;
             if (!ReadVector(value, &v.x, 3))
                 return fail(key, "expected an array of 3 angles in degrees, got " + value.Describe());
+            if (!Within(v, kMaxRotationDegrees))
+                return fail(key, Limits(kMaxRotationDegrees) + " degrees, got " + value.Describe());
             t.SetLocalRotation(EulerToQuat(v));
         } else if (key == "scale") {
             Vec3 v;
@@ -193,6 +227,8 @@ Result<void> LevelBuilder::ApplyObjectProperties(FileBuild &build, const Json &d
                 v = Vec3(uniform);
             else if (!ReadVector(value, &v.x, 3))
                 return fail(key, "expected a number or an array of 3 numbers, got " + value.Describe());
+            if (!Within(v, kMaxScale))
+                return fail(key, Limits(kMaxScale) + ", got " + value.Describe());
             t.SetLocalScale(v);
         } else if (key == "components") {
             if (Result<void> added = ApplyComponents(build, value, object, where); !added)
@@ -228,7 +264,14 @@ Result<void> LevelBuilder::ApplyComponents(FileBuild &build, const Json &compone
         const std::string &className = classField->AsString();
         const ClassInfo *info = ClassRegistry::Instance().Find(className);
         if (!info || info == &ClassOf<Component>() || info == &ClassOf<Behaviour>())
-            return Error{build.file + ": " + where + " > " + className + ": unknown class \"" + className + "\""};
+            return Error{build.file + ": " + where + " > " + ShortName(className) + ": unknown class " +
+                         Quote(className)};
+        if (const ClassInfo *single = info->OnePerObjectClass())
+            for (const Component *held : object.Components())
+                if (held->Reflected().IsA(*single))
+                    return Error{build.file + ": " + where + " > " + className + ": an object holds at most one " +
+                                 single->Name() + ", and this one already has " +
+                                 (&held->Reflected() == info ? "one" : "a " + held->Reflected().Name())};
         Component *component = object.Add(*info);
         build.pending.push_back({component, where, &c});
     }
@@ -243,8 +286,8 @@ Result<void> LevelBuilder::ApplyOverrides(FileBuild &build, const Json &override
     for (const auto &[childPath, changes] : overrides.Members()) {
         SceneObject *target = childPath.empty() ? &object : object.FindChild(childPath);
         if (!target)
-            return Error{build.file + ": " + where + ".overrides: no child \"" + childPath + "\" in the template"};
-        const std::string targetWhere = childPath.empty() ? where : where + "/" + childPath;
+            return Error{build.file + ": " + where + ".overrides: no child " + Quote(childPath) + " in the template"};
+        const std::string targetWhere = childPath.empty() ? where : where + "/" + ShortName(childPath);
         if (Result<void> applied = ApplyOverride(build, changes, *target, targetWhere, depth); !applied)
             return applied;
     }
@@ -265,7 +308,7 @@ Result<void> LevelBuilder::ApplyOverride(FileBuild &build, const Json &changes, 
                 const ClassInfo *info = ClassRegistry::Instance().Find(className);
                 Component *component = info ? target.Get(*info) : nullptr;
                 if (!component)
-                    return Error{build.file + ": " + where + " > " + className +
+                    return Error{build.file + ": " + where + " > " + ShortName(className) +
                                  ": the template has no such component there"};
                 build.pending.push_back({component, where, &fields});
             }
@@ -274,7 +317,7 @@ Result<void> LevelBuilder::ApplyOverride(FileBuild &build, const Json &changes, 
                 return Error{build.file + ": " + where + ".name: expected a string, got " + value.Describe()};
             target.SetName(value.AsString());
         } else if (key == "children" || key == "overrides" || key == "template" || key == "id") {
-            return Error{build.file + ": " + where + "." + key + ": cannot be changed by an override"};
+            return Error{build.file + ": " + where + "." + ShortName(key) + ": cannot be changed by an override"};
         }
     }
     return ApplyObjectProperties(build, changes, target, where, Source::Override, depth);
@@ -297,12 +340,12 @@ Result<void> LevelBuilder::RunChecks(const FileBuild &build, SceneObject &object
             Result<void> ok = (*check)(*component);
             if (!ok)
                 return Error{build.file + ": " + where + " > " + component->Reflected().Name() + "." +
-                             ok.Fault().message};
+                             ShortenQuotes(ok.Fault().message)};
         }
     }
     for (std::size_t i = 0; i < object.ChildCount(); ++i) {
         SceneObject *child = object.Child(i);
-        Result<void> ok = RunChecks(build, *child, where + "/" + child->Name());
+        Result<void> ok = RunChecks(build, *child, where + "/" + ShortName(child->Name()));
         if (!ok)
             return ok;
     }
@@ -313,7 +356,7 @@ Result<void> LevelBuilder::FinishFile(FileBuild &build, const std::vector<SceneO
     if (Result<void> resolved = ResolveFields(build); !resolved)
         return resolved;
     for (SceneObject *top : tops) {
-        Result<void> checked = RunChecks(build, *top, top->Name());
+        Result<void> checked = RunChecks(build, *top, ShortName(top->Name()));
         if (!checked)
             return checked;
     }

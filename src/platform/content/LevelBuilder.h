@@ -34,7 +34,9 @@ private:
     enum class Source { Object, Placement, Override };
 
     // A template as a placement copies it: its own checks wait for the copy (TemplateLibrary::SetFault says why).
-    Result<SceneObject *> LoadTemplate(std::string_view path);
+    // `depth` is where it is first placed: a template's objects count towards the depth of the tree it is placed in.
+    Result<SceneObject *> LoadTemplate(std::string_view path, int depth);
+    Result<SceneObject *> LoadTemplateFile(std::string_view path, int depth);
     Result<void> BuildObjects(FileBuild &build, const Json &objects, SceneObject *parent, const std::string &where,
                               std::vector<SceneObject *> *roots, int depth);
     Result<SceneObject *> BuildObject(FileBuild &build, const Json &desc, SceneObject *parent, const std::string &where,
@@ -54,6 +56,8 @@ private:
     ContentLibrary &_content;
     Scene *_scene = nullptr;
     TemplateLibrary _templates;
+    // Templates whose load is under way, each inside the one before (placed in it, or named by one of its fields).
+    int _loadsUnderWay = 0;
 };
 
 } // namespace platform

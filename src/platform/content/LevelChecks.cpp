@@ -1,5 +1,6 @@
 #include "platform/content/LevelChecks.h"
 
+#include "platform/content/Json.h"
 #include "platform/core/Scene.h"
 
 namespace platform {
@@ -29,7 +30,7 @@ void AddLevelCheck(LevelCheck check) {
 Result<void> RunLevelChecks(const std::string &file, const std::vector<SceneObject *> &roots) {
     for (LevelCheck check : LevelChecks())
         if (Result<void> checked = check(roots); !checked)
-            return Error{file + ": " + checked.Fault().message};
+            return Error{file + ": " + ShortenQuotes(checked.Fault().message)};
     return Success();
 }
 

@@ -20,7 +20,7 @@ Result<MaterialRef> MaterialLibrary::Find(std::string_view name) const {
     for (std::size_t i = 0; i < _materials.size(); ++i)
         if (_materials[i].name == name)
             return MaterialRef{static_cast<int>(i)};
-    return Error{"unknown material \"" + std::string(name) + "\""};
+    return Error{"unknown material " + Quote(name)};
 }
 
 Result<void> MaterialLibrary::Read(std::string_view text) {

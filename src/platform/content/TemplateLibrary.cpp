@@ -1,5 +1,6 @@
 #include "platform/content/TemplateLibrary.h"
 
+#include "platform/content/Json.h"
 #include "platform/core/SceneObject.h"
 
 namespace platform {
@@ -37,9 +38,9 @@ Result<void> TemplateLibrary::BeginLoading(std::string_view path) {
         if (inProgress == path) {
             std::string chain;
             for (const std::string &p : _loading)
-                chain += p + " -> ";
-            return Error{"templates/" + std::string(path) + ".json: placed inside itself (" + chain +
-                         std::string(path) + ")"};
+                chain += ShortName(p) + " -> ";
+            return Error{"templates/" + ShortName(path) + ".json: placed inside itself (" + chain + ShortName(path) +
+                         ")"};
         }
     _loading.emplace_back(path);
     return Success();

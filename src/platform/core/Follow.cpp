@@ -6,7 +6,7 @@ namespace platform {
 
 GAME_REGISTER(Follow) {
     c.Field("target", &Follow::target);
-    c.Field("offset", &Follow::offset);
+    c.Field("offset", &Follow::offset, kOffsetRange);
     c.Field("followY", &Follow::followY);
 }
 

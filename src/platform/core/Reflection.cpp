@@ -134,6 +134,15 @@ std::vector<const ClassInfo::ContentCheck *> ClassInfo::AllChecks() const {
     return all;
 }
 
+const ClassInfo *ClassInfo::OnePerObjectClass() const {
+    // The base nearest the root decides: a flag on Collider covers every kind of collider.
+    const ClassInfo *single = nullptr;
+    for (const ClassInfo *c = this; c; c = c->_base)
+        if (c->onePerObject)
+            single = c;
+    return single;
+}
+
 Component *ClassInfo::Create() const {
     void *memory = _pool->Take();
     return _construct(memory);

@@ -4,7 +4,7 @@
 //
 //   GAME_CLASS(PlayerMovement, Behaviour)          inside the class body
 //   GAME_REGISTER(PlayerMovement) {                in the .cpp
-//       c.Field("moveSpeed", &PlayerMovement::moveSpeed);
+//       c.Field("moveSpeed", &PlayerMovement::moveSpeed, platform::kSpeedRange);
 //       c.Operation("PointerDown", &JoystickMovement::PointerDown);
 //   }
 
@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -32,12 +33,31 @@ enum class FieldType { Float, Int, Bool, String, Vec2, Vec3, Color, Object, Comp
 
 const char *FieldTypeName(FieldType type);
 
+// The values a number field accepts, both ends included; for vectors, each coordinate; for arrays, each element.
+// A value that fits a float can still break the game (a scale of 1e38 overflows every position it touches), so
+// speeds, sizes, counts and times declare what makes sense.
+struct FieldRange {
+    double min;
+    double max;
+};
+
+// The ranges most fields share, far outside what any level uses and far inside what breaks the arithmetic.
+inline constexpr FieldRange kSpeedRange{0.0, 1000.0};        // world units a second
+inline constexpr FieldRange kTurnRange{0.0, 100000.0};       // degrees a second, or a turning factor
+inline constexpr FieldRange kSecondsRange{0.0, 3600.0};      // waits, cooldowns, lifetimes
+inline constexpr FieldRange kDistanceRange{0.0, 10000.0};    // sizes, radii, reaches
+inline constexpr FieldRange kOffsetRange{-10000.0, 10000.0}; // positions and offsets relative to an object
+inline constexpr FieldRange kAmountRange{0.0, 1000000.0};    // health, damage, experience, money, prices
+inline constexpr FieldRange kUnitRange{0.0, 1.0};            // fractions
+
 struct FieldInfo {
     std::string name;
     FieldType type = FieldType::Float;
     bool isArray = false;
     // For component references: the class the referenced component must be (or derive from).
     const ClassInfo *referencedClass = nullptr;
+    // Number fields (integers, floats and their vectors) only; none: any value that fits the type.
+    std::optional<FieldRange> range;
     std::function<void *(Component &)> address;
     // Copies the field's value (the whole array for arrays) from one instance to another.
     std::function<void(Component &to, const Component &from)> copy;
@@ -77,6 +97,8 @@ public:
     const RoutineInfo *FindRoutine(std::string_view name) const;
     std::vector<const FieldInfo *> AllFields() const;
     std::vector<const ContentCheck *> AllChecks() const;
+    // The class (this one or a base) that an object may carry at most one component of, or null.
+    const ClassInfo *OnePerObjectClass() const;
 
     // Makes an instance in memory from the class's pool. Run-time state is that of a new instance.
     Component *Create() const;
@@ -90,6 +112,8 @@ public:
     std::vector<OperationInfo> operations;
     std::vector<RoutineInfo> routines;
     std::vector<ContentCheck> checks;
+    // Set by OnePerObject(): two components of this class (or classes derived from it) on one object are refused.
+    bool onePerObject = false;
     // Whether the class (itself or a base below Behaviour) overrides these callbacks: the physics world delivers
     // contacts, and the engine runs the steps of a frame, only for behaviours that listen.
     bool listensToCollisionStay = false;
@@ -182,7 +206,7 @@ template <typename T> class ClassBuilder {
 public:
     explicit ClassBuilder(ClassInfo &info) : _info(info) {}
 
-    template <typename M> ClassBuilder &Field(const char *name, M T::*member) {
+    template <typename M> ClassBuilder &Field(const char *name, M T::*member, std::optional<FieldRange> range = {}) {
         FieldInfo field;
         field.name = name;
         using E = typename IsVector<M>::Element;
@@ -191,6 +215,7 @@ public:
         field.isArray = IsVector<M>::value;
         if constexpr (FieldTraits<E>::type == FieldType::Component)
             field.referencedClass = &ClassOf<typename FieldTraits<E>::Referenced>();
+        field.range = range;
         field.address = [member](Component &c) -> void * { return &(static_cast<T &>(c).*member); };
         field.copy = [member](Component &to, const Component &from) {
             static_cast<T &>(to).*member = static_cast<const T &>(from).*member;
@@ -214,6 +239,13 @@ public:
 
     ClassBuilder &RoutineNamed(const char *name, Routine (T::*routine)()) {
         _info.routines.push_back({name, [routine](Component &c) { return (static_cast<T &>(c).*routine)(); }});
+        return *this;
+    }
+
+    // Two of these on one object make no sense (two bodies for one object, two players in one): the loader refuses
+    // a second component of this class or of any class derived from it.
+    ClassBuilder &OnePerObject() {
+        _info.onePerObject = true;
         return *this;
     }
 

@@ -5,7 +5,7 @@
 namespace platform {
 
 GAME_REGISTER(RemoveAfterSeconds) {
-    c.Field("seconds", &RemoveAfterSeconds::seconds);
+    c.Field("seconds", &RemoveAfterSeconds::seconds, kSecondsRange);
 }
 
 void RemoveAfterSeconds::OnFirstFrame() {

@@ -3,8 +3,8 @@
 namespace platform {
 
 GAME_REGISTER(BlobShadowCaster) {
-    c.Field("radius", &BlobShadowCaster::radius);
-    c.Field("opacity", &BlobShadowCaster::opacity);
+    c.Field("radius", &BlobShadowCaster::radius, kDistanceRange);
+    c.Field("opacity", &BlobShadowCaster::opacity, kUnitRange);
 }
 
 } // namespace platform

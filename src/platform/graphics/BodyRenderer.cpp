@@ -3,8 +3,9 @@
 namespace platform {
 
 GAME_REGISTER(BodyRenderer) {
+    c.OnePerObject();
     c.Field("material", &BodyRenderer::material);
-    c.Field("shadowRadius", &BodyRenderer::shadowRadius);
+    c.Field("shadowRadius", &BodyRenderer::shadowRadius, kDistanceRange);
 }
 
 } // namespace platform

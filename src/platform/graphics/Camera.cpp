@@ -18,9 +18,10 @@ constexpr float kMinNear = 1e-4f;
 } // namespace
 
 GAME_REGISTER(Camera) {
+    c.OnePerObject();
     c.Field("fieldOfView", &Camera::fieldOfView);
-    c.Field("near", &Camera::nearPlane);
-    c.Field("far", &Camera::farPlane);
+    c.Field("near", &Camera::nearPlane, kDistanceRange);
+    c.Field("far", &Camera::farPlane, FieldRange{0.0, 1000000.0});
     c.Field("isMain", &Camera::isMain);
     c.Check(&Camera::CheckContent);
 }

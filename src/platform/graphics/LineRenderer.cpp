@@ -7,8 +7,8 @@
 namespace platform {
 
 GAME_REGISTER(LineRenderer) {
-    c.Field("positions", &LineRenderer::positions);
-    c.Field("width", &LineRenderer::width);
+    c.Field("positions", &LineRenderer::positions, FieldRange{-100000.0, 100000.0});
+    c.Field("width", &LineRenderer::width, kDistanceRange);
     c.Field("color", &LineRenderer::color);
 }
 

@@ -10,27 +10,38 @@
 namespace platform {
 
 GAME_REGISTER(ParticleBurst) {
-    c.Field("count", &ParticleBurst::count);
-    c.Field("speed", &ParticleBurst::speed);
-    c.Field("speedJitter", &ParticleBurst::speedJitter);
-    c.Field("lifetime", &ParticleBurst::lifetime);
+    c.Field("count", &ParticleBurst::count, FieldRange{0.0, 2000.0});
+    c.Field("speed", &ParticleBurst::speed, kSpeedRange);
+    c.Field("speedJitter", &ParticleBurst::speedJitter, kSpeedRange);
+    c.Field("lifetime", &ParticleBurst::lifetime, kSecondsRange);
     c.Field("color", &ParticleBurst::color);
     c.Field("endColor", &ParticleBurst::endColor);
-    c.Field("size", &ParticleBurst::size);
-    c.Field("endSize", &ParticleBurst::endSize);
-    c.Field("gravity", &ParticleBurst::gravity);
-    c.Field("upwardBias", &ParticleBurst::upwardBias);
+    c.Field("size", &ParticleBurst::size, kDistanceRange);
+    c.Field("endSize", &ParticleBurst::endSize, kDistanceRange);
+    c.Field("gravity", &ParticleBurst::gravity, FieldRange{-1000.0, 1000.0});
+    c.Field("upwardBias", &ParticleBurst::upwardBias, FieldRange{-1000.0, 1000.0});
     c.Field("additive", &ParticleBurst::additive);
     c.Field("removeObjectWhenDone", &ParticleBurst::removeObjectWhenDone);
-    c.Field("repeatEvery", &ParticleBurst::repeatEvery);
+    c.Field("repeatEvery", &ParticleBurst::repeatEvery, kSecondsRange);
     c.Check(&ParticleBurst::CheckContent);
 }
+
+namespace {
+
+constexpr int kMaxLiveParticles = 20000;
+
+} // namespace
 
 Result<void> ParticleBurst::CheckContent() const {
     if (count < 0 || count > 2000)
         return Error{"count: must be between 0 and 2000"};
     if (!(lifetime > 0.0f))
         return Error{"lifetime: must be above 0"};
+    // A repeating burst keeps every particle it made within one lifetime: a bound on what it can ask to hold.
+    if (repeatEvery > 0.0f &&
+        static_cast<double>(count) * (static_cast<double>(lifetime) / repeatEvery + 1.0) > kMaxLiveParticles)
+        return Error{"repeatEvery: count x (lifetime / repeatEvery + 1) keeps more than " +
+                     std::to_string(kMaxLiveParticles) + " particles alive"};
     return Success();
 }
 

@@ -3,7 +3,7 @@
 namespace platform {
 
 GAME_REGISTER(BoxCollider) {
-    c.Field("size", &BoxCollider::size);
+    c.Field("size", &BoxCollider::size, kDistanceRange);
     c.Check(&BoxCollider::CheckContent);
 }
 

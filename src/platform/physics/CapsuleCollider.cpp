@@ -3,8 +3,8 @@
 namespace platform {
 
 GAME_REGISTER(CapsuleCollider) {
-    c.Field("radius", &CapsuleCollider::radius);
-    c.Field("height", &CapsuleCollider::height);
+    c.Field("radius", &CapsuleCollider::radius, kDistanceRange);
+    c.Field("height", &CapsuleCollider::height, kDistanceRange);
     c.Check(&CapsuleCollider::CheckContent);
 }
 

@@ -6,9 +6,10 @@
 namespace platform {
 
 GAME_REGISTER(Collider) {
+    c.OnePerObject();
     c.Field("isTrigger", &Collider::isTrigger);
     c.Field("layer", &Collider::layer);
-    c.Field("center", &Collider::center);
+    c.Field("center", &Collider::center, kOffsetRange);
     c.Check(&Collider::CheckContent);
 }
 

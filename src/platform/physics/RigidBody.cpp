@@ -11,11 +11,12 @@ using bullet::FromBullet;
 using bullet::ToBullet;
 
 GAME_REGISTER(RigidBody) {
-    c.Field("mass", &RigidBody::mass);
+    c.OnePerObject();
+    c.Field("mass", &RigidBody::mass, kAmountRange);
     c.Field("useGravity", &RigidBody::useGravity);
     c.Field("isKinematic", &RigidBody::isKinematic);
-    c.Field("linearDrag", &RigidBody::linearDrag);
-    c.Field("angularDrag", &RigidBody::angularDrag);
+    c.Field("linearDrag", &RigidBody::linearDrag, kDistanceRange);
+    c.Field("angularDrag", &RigidBody::angularDrag, kDistanceRange);
     c.Field("freezePositionX", &RigidBody::freezePositionX);
     c.Field("freezePositionY", &RigidBody::freezePositionY);
     c.Field("freezePositionZ", &RigidBody::freezePositionZ);

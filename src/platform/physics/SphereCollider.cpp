@@ -3,7 +3,7 @@
 namespace platform {
 
 GAME_REGISTER(SphereCollider) {
-    c.Field("radius", &SphereCollider::radius);
+    c.Field("radius", &SphereCollider::radius, kDistanceRange);
     c.Check(&SphereCollider::CheckContent);
 }
 

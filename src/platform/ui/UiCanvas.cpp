@@ -21,10 +21,11 @@ bool Finite(Vec2 v) {
 } // namespace
 
 GAME_REGISTER(UiCanvas) {
+    c.OnePerObject();
     c.Field("space", &UiCanvas::space);
-    c.Field("referenceResolution", &UiCanvas::referenceResolution);
+    c.Field("referenceResolution", &UiCanvas::referenceResolution, FieldRange{0.0, 100000.0});
     c.Field("match", &UiCanvas::match);
-    c.Field("worldUnitsPerReference", &UiCanvas::worldUnitsPerReference);
+    c.Field("worldUnitsPerReference", &UiCanvas::worldUnitsPerReference, kDistanceRange);
     c.Field("sortOrder", &UiCanvas::sortOrder);
     c.Check(&UiCanvas::CheckContent);
 }

@@ -11,8 +11,8 @@ GAME_REGISTER(UiImage) {
     c.Field("fillAmount", &UiImage::_fillAmount);
     c.Field("fillMethod", &UiImage::fillMethod);
     c.Field("shape", &UiImage::shape);
-    c.Field("cornerRadius", &UiImage::cornerRadius);
-    c.Field("ringThickness", &UiImage::ringThickness);
+    c.Field("cornerRadius", &UiImage::cornerRadius, FieldRange{0.0, 100000.0});
+    c.Field("ringThickness", &UiImage::ringThickness, FieldRange{0.0, 100000.0});
     c.Check(&UiImage::CheckContent);
 }
 

@@ -37,11 +37,12 @@ Laid LayOutObject(const SceneObject &object) {
 } // namespace
 
 GAME_REGISTER(UiRect) {
+    c.OnePerObject();
     c.Field("anchorMin", &UiRect::anchorMin);
     c.Field("anchorMax", &UiRect::anchorMax);
     c.Field("pivot", &UiRect::pivot);
-    c.Field("anchoredPosition", &UiRect::anchoredPosition);
-    c.Field("sizeDelta", &UiRect::sizeDelta);
+    c.Field("anchoredPosition", &UiRect::anchoredPosition, FieldRange{-100000.0, 100000.0});
+    c.Field("sizeDelta", &UiRect::sizeDelta, FieldRange{-100000.0, 100000.0});
     c.Check(&UiRect::CheckContent);
 }
 

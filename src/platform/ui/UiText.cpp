@@ -6,7 +6,7 @@ namespace platform {
 
 GAME_REGISTER(UiText) {
     c.Field("text", &UiText::text);
-    c.Field("fontSize", &UiText::fontSize);
+    c.Field("fontSize", &UiText::fontSize, FieldRange{0.0, 1000.0});
     c.Field("color", &UiText::color);
     c.Field("alignment", &UiText::alignment);
     c.Field("bold", &UiText::bold);

@@ -129,8 +129,23 @@ struct BadLevel {
 TEST_F(LoaderFixture, BadLevelsAreRefusedWithOneClearMessageAndLeaveNothingBehind) {
     folder.Write("templates/loop.json", R"({"name": "Loop", "children": [{"template": "loop"}]})");
     folder.Write("templates/broken.json", R"({"name": "Broken", "components": [{"class": "Probe", "speed": "x"}]})");
+    folder.Write("templates/single.json", R"({"name": "Single", "components": [{"class": "SingleProbe"}]})");
+    folder.Write("templates/big.json", "{\"name\": \"Big\"}" + std::string((16u << 20) + 1 - 15, ' '));
+    std::filesystem::create_directories(folder.root / "templates" / "folder.json");
+    // 31 levels below its root: placed two deep, its last object lies 34 deep.
+    std::string tower = R"({"name": "Tower")";
+    for (int i = 0; i < 31; ++i)
+        tower += R"(, "children": [{"name": "t")";
+    for (int i = 0; i < 31; ++i)
+        tower += "}]";
+    folder.Write("templates/tower.json", tower + "}");
+    for (int i = 0; i <= 17; ++i)
+        folder.Write("templates/chain" + std::to_string(i) + ".json",
+                     R"({"name": "Chain", "children": [{"template": "chain)" + std::to_string(i + 1) + R"("}]})");
     const BadLevel cases[] = {
-        {"syntax error", "{\"objects\": [\n  {\"name\": }\n]}", "levels/1.json: line 2, column 12: syntax error"},
+        {"syntax error", "{\"objects\": [\n  {\"name\": }\n]}",
+         "levels/1.json: line 2, column 12: syntax error while parsing value - unexpected '}'; expected '[', '{', or a "
+         "literal"},
         {"no objects", R"({"things": []})", "levels/1.json: unknown key \"things\""},
         {"unknown class", R"({"objects": [{"name": "Gate", "components": [{"class": "Door"}]}]})",
          "levels/1.json: Gate > Door: unknown class \"Door\""},
@@ -155,10 +170,11 @@ TEST_F(LoaderFixture, BadLevelsAreRefusedWithOneClearMessageAndLeaveNothingBehin
         {"missing template", R"({"objects": [{"name": "G", "template": "nothing"}]})",
          "levels/1.json: G.template: templates/nothing.json: no such template"},
         {"template cycle", R"({"objects": [{"name": "G", "template": "loop"}]})",
-         "placed inside itself (loop -> loop)"},
+         "levels/1.json: G.template: templates/loop.json: Loop/Object.template: templates/loop.json: placed inside "
+         "itself (loop -> loop)"},
         {"broken template", R"({"objects": [{"name": "G", "template": "broken"}]})",
-         "templates/broken.json: Broken > Probe.speed: expected a number, got \"x\""},
-        {"duplicate id", R"({"objects": [{"id": "a"}, {"id": "a"}]})", "the id \"a\" is used twice"},
+         "levels/1.json: G.template: templates/broken.json: Broken > Probe.speed: expected a number, got \"x\""},
+        {"duplicate id", R"({"objects": [{"id": "a"}, {"id": "a"}]})", "levels/1.json: a: the id \"a\" is used twice"},
         {"bad vector", R"({"objects": [{"name": "G", "position": [1, 2]}]})",
          "levels/1.json: G.position: expected an array of 3 numbers, got [1,2]"},
         {"unknown object key", R"({"objects": [{"name": "G", "colour": 1}]})", "levels/1.json: G.colour: unknown key"},
@@ -172,15 +188,87 @@ TEST_F(LoaderFixture, BadLevelsAreRefusedWithOneClearMessageAndLeaveNothingBehin
                  t += "]}";
              return t + "]}";
          }(),
-         "objects nested deeper than 64"},
+         [] {
+             std::string path = "n";
+             for (int i = 0; i < 32; ++i)
+                 path += "/n";
+             return "levels/1.json: " + path + ": objects nested deeper than 32 (placed templates included)";
+         }()},
+        {"a template's objects count where it is placed", R"({"objects": [{"name": "a", "children": [{"name": "b",
+         "children": [{"name": "c", "template": "tower"}]}]}]})",
+         [] {
+             std::string path = "Tower";
+             for (int i = 0; i < 30; ++i)
+                 path += "/t";
+             return "levels/1.json: a/b/c.template: templates/tower.json: " + path +
+                    ": objects nested deeper than 32 (placed templates included)";
+         }()},
+        {"templates placing templates too many deep", R"({"objects": [{"name": "G", "template": "chain0"}]})",
+         [] {
+             std::string message = "levels/1.json: G.template: ";
+             for (int i = 0; i < 16; ++i)
+                 message += "templates/chain" + std::to_string(i) + ".json: Chain/Object.template: ";
+             return message + "templates/chain16.json: templates load one another more than 16 deep";
+         }()},
         {"override of a missing child", R"({"objects": [{"name": "G", "template": "gun", "overrides": {"X": {}}}]})",
          "levels/1.json: G.overrides: no child \"X\" in the template"},
+        // Nesting is refused before anything recurses over it, with the place of the first bracket too deep.
+        {"nesting past the limit", R"({"objects": [)" + std::string(300, '[') + std::string(300, ']') + "]}",
+         "levels/1.json: line 1, column 268: arrays and objects nested deeper than 256"},
+        // Numbers that fit a float but not the game.
+        {"speed above its range", R"({"objects": [{"name": "G", "components": [{"class": "Probe", "speed": 1e30}]}]})",
+         "levels/1.json: G > Probe.speed: must be between 0 and 1000, got 1e+30"},
+        {"negative speed", R"({"objects": [{"name": "G", "components": [{"class": "Probe", "speed": -1}]}]})",
+         "levels/1.json: G > Probe.speed: must be between 0 and 1000, got -1"},
+        {"array element out of range",
+         R"({"objects": [{"name": "G", "components": [{"class": "Probe", "numbers": [1, 2000000]}]}]})",
+         "levels/1.json: G > Probe.numbers[1]: must be between -1e+06 and 1e+06, got 2000000"},
+        {"huge scale", R"({"objects": [{"name": "G", "scale": 1e38}]})",
+         "levels/1.json: G.scale: must be between -1000 and 1000, got 1e+38"},
+        {"far position", R"({"objects": [{"name": "G", "position": [0, 0, -100001]}]})",
+         "levels/1.json: G.position: must be between -100000 and 100000, got [0,0,-100001]"},
+        {"rotation of many turns", R"({"objects": [{"name": "G", "rotation": [0, 1e9, 0]}]})",
+         "levels/1.json: G.rotation: must be between -3600 and 3600 degrees, got [0,1000000000.0,0]"},
+        {"huge scale in an override", R"({"objects": [{"name": "G", "template": "gun", "overrides": {"Muzzle":
+         {"scale": [1, 1, 3e38]}}}]})",
+         "levels/1.json: G/Muzzle.scale: must be between -1000 and 1000, got [1,1,3e+38]"},
+        // One of a kind per object.
+        {"two of one kind", R"({"objects": [{"name": "G", "components": [{"class": "SingleProbe"},
+         {"class": "SingleProbe"}]}]})",
+         "levels/1.json: G > SingleProbe: an object holds at most one SingleProbe, and this one already has one"},
+        {"a derived kind beside its base", R"({"objects": [{"name": "G", "components": [{"class": "SingleProbe"},
+         {"class": "Probe"}, {"class": "DerivedSingleProbe"}]}]})",
+         "levels/1.json: G > DerivedSingleProbe: an object holds at most one SingleProbe, and this one already has a "
+         "SingleProbe"},
+        {"a placement adding a second", R"({"objects": [{"name": "G", "template": "single",
+         "components": [{"class": "SingleProbe"}]}]})",
+         "levels/1.json: G > SingleProbe: an object holds at most one SingleProbe, and this one already has one"},
+        // Long texts are quoted cut short, wherever the message quotes them.
+        {"long unknown key", R"({"objects": [], ")" + std::string(1 << 20, 'k') + R"(": 1})",
+         "levels/1.json: unknown key \"" + std::string(36, 'k') + "..."},
+        {"long class name",
+         R"({"objects": [{"name": "G", "components": [{"class": ")" + std::string(1 << 20, 'C') + R"("}]}]})",
+         "levels/1.json: G > " + std::string(37, 'C') + "...: unknown class \"" + std::string(36, 'C') + "..."},
+        {"long name and reference",
+         R"({"objects": [{"name": ")" + std::string(1 << 20, 'n') +
+             R"(", "components": [{"class": "Probe", "other": "#)" + std::string(1 << 20, 'r') + R"("}]}]})",
+         "levels/1.json: " + std::string(37, 'n') + "... > Probe.other: no object with id \"" + std::string(36, 'r') +
+             "..." + " in this file"},
+        {"long string in a number field",
+         R"({"objects": [{"name": "G", "components": [{"class": "Probe", "speed": ")" + std::string(1 << 20, 's') +
+             R"("}]}]})",
+         "levels/1.json: G > Probe.speed: expected a number, got \"" + std::string(36, 's') + "..."},
+        // A template that cannot be read is not "no such template".
+        {"template too large", R"({"objects": [{"name": "G", "template": "big"}]})",
+         "levels/1.json: G.template: templates/big.json: too large (16777217 bytes; at most 16 MB)"},
+        {"template that is a folder", R"({"objects": [{"name": "G", "template": "folder"}]})",
+         "levels/1.json: G.template: templates/folder.json: not a regular file"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Result<void> loaded = Load(c.text);
         ASSERT_FALSE(loaded);
-        EXPECT_NE(loaded.Fault().message.find(c.message), std::string::npos) << loaded.Fault().message;
+        EXPECT_EQ(loaded.Fault().message, c.message);
         std::vector<SceneObject *> live;
         scene.Roots(live);
         EXPECT_TRUE(live.empty()) << "nothing of a failed level stays in the scene";

@@ -94,14 +94,53 @@ TEST(Json, SyntaxErrorsNameTheFileAndTheOffendingCharacterCountedFromOne) {
     }
 }
 
-TEST(Json, AHostileFileNestedVeryDeepParsesAndIsTakenApartWithoutOverflowingTheStack) {
-    constexpr std::size_t kDepth = 200000;
-    const std::string text = std::string(kDepth, '[') + std::string(kDepth, ']');
-    Json value = Parsed(text);
-    EXPECT_TRUE(value.IsArray());
-    EXPECT_EQ(value.Describe().size(), 40u);
-    value = Parsed("[]");
-    EXPECT_TRUE(value.Empty());
+// Nesting is counted before the parser or any reader of the tree recurses: brackets in strings and comments do not
+// count, and the message names the first bracket too deep.
+TEST(Json, NestingUpToTheLimitParsesAndOnePastItIsRefusedWhereItStarts) {
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const Json deepest = Parsed(nested(kMaxJsonNesting));
+    EXPECT_TRUE(deepest.IsArray());
+    EXPECT_EQ(deepest.Describe().size(), 40u);
+    EXPECT_TRUE(Parsed("// [[[[\n{\"a\": \"[[[[\\\"[[\", \"b\": " + nested(kMaxJsonNesting - 1) + "}").IsObject())
+        << "brackets in comments and strings are not nesting";
+
+    struct Case {
+        const char *name;
+        std::string text;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"one past the limit", nested(kMaxJsonNesting + 1),
+         "test.json: line 1, column 257: arrays and objects nested deeper than 256"},
+        {"objects count too", std::string(kMaxJsonNesting, '[') + "{\"a\": 1}" + std::string(kMaxJsonNesting, ']'),
+         "test.json: line 1, column 257: arrays and objects nested deeper than 256"},
+        {"a hostile file 200,000 deep", nested(200000),
+         "test.json: line 1, column 257: arrays and objects nested deeper than 256"},
+        {"unclosed, after a comment", "/* x */\n" + std::string(300, '{'),
+         "test.json: line 2, column 257: arrays and objects nested deeper than 256"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Result<Json> parsed = ParseJson("test.json", c.text);
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.Fault().message, c.message);
+    }
+}
+
+// A 1 MB string or token is never quoted whole: messages quote at most 40 characters of it.
+TEST(Json, EveryMessageCutsAQuotedValueShort) {
+    const std::string huge(1 << 20, 'a');
+    Result<Json> unterminated = ParseJson("test.json", "[\"" + huge);
+    ASSERT_FALSE(unterminated);
+    EXPECT_LT(unterminated.Fault().message.size(), 200u) << unterminated.Fault().message.substr(0, 300);
+    Result<Json> badLiteral = ParseJson("test.json", "[" + huge + "]");
+    ASSERT_FALSE(badLiteral);
+    EXPECT_LT(badLiteral.Fault().message.size(), 200u) << badLiteral.Fault().message.substr(0, 300);
+    EXPECT_EQ(Quote(huge), "\"" + std::string(36, 'a') + "...");
+    EXPECT_EQ(Quote("Gate"), "\"Gate\"");
+    EXPECT_EQ(ShortName(huge), std::string(37, 'a') + "...");
+    EXPECT_EQ(ShortenQuotes("child \"" + huge + "\" is \"Pivot\""),
+              "child \"" + std::string(36, 'a') + "... is \"Pivot\"");
 }
 
 } // namespace
