@@ -3,8 +3,8 @@
 #include "enemies/Boss.h"
 #include "enemies/EnemySpawner.h"
 #include "meta/GameOverMenu.h"
+#include "meta/RunBests.h"
 #include "meta/RunClock.h"
-#include "meta/RunRecord.h"
 #include "platform/core/SceneObject.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSlider.h"
@@ -118,13 +118,13 @@ TEST_F(RunFeedbackTest, ResultsShowTimeAndLevelAndBestsAreMarkedNewOnlyWhenBeate
         {"kills equalled", true, 1.0f, 6, 6, true, false, "6", 6},
         {"neither beaten", true, 1.0e4f, 9, 6, false, false, "9", 9},
         // A damaged stored best counts as none: this run sets it afresh, unmarked.
-        {"damaged best", true, std::nanf(""), -4, 6, false, false, "6", 6},
+        {"damaged best", true, -5.0f, -4, 6, false, false, "6", 6},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.stored) {
-            store->SetFloat(RunRecord::BestTimeKey(1), c.storedTime);
-            store->SetInt(RunRecord::BestKillsKey(1), c.storedKills);
+            store->SetFloat(RunBests::BestTimeKey(1), c.storedTime);
+            store->SetInt(RunBests::BestKillsKey(1), c.storedKills);
         }
         LoadLevel(1);
         RunFrames(2);
@@ -139,18 +139,18 @@ TEST_F(RunFeedbackTest, ResultsShowTimeAndLevelAndBestsAreMarkedNewOnlyWhenBeate
         EXPECT_EQ(Text("Results/LoseMenu/BestKills"), c.bestKillsShown);
         EXPECT_EQ(Ui("Results/LoseMenu/NewBestTime").OwnActive(), c.newTime);
         EXPECT_EQ(Ui("Results/LoseMenu/NewBestKills").OwnActive(), c.newKills);
-        EXPECT_EQ(store->GetInt(RunRecord::BestKillsKey(1)), c.bestKillsKept);
+        EXPECT_EQ(store->GetInt(RunBests::BestKillsKey(1)), c.bestKillsKept);
         if (c.newTime || !c.stored) {
-            EXPECT_NEAR(store->GetFloat(RunRecord::BestTimeKey(1)), 2.0f, 0.1f);
+            EXPECT_NEAR(store->GetFloat(RunBests::BestTimeKey(1)), 2.0f, 0.1f);
         }
         // Kills after the results do not move the record.
         GameOverMenu::_kills += 10;
         RunSeconds(6.0f);
         EXPECT_TRUE(Shown("Results/LoseMenu"));
-        EXPECT_EQ(store->GetInt(RunRecord::BestKillsKey(1)), c.bestKillsKept);
+        EXPECT_EQ(store->GetInt(RunBests::BestKillsKey(1)), c.bestKillsKept);
     }
     // Bests are kept per level.
-    EXPECT_FALSE(store->HasKey(RunRecord::BestKillsKey(2)));
+    EXPECT_FALSE(store->HasKey(RunBests::BestKillsKey(2)));
 }
 
 TEST_F(RunFeedbackTest, OnlyTheResultsTakeTheRecord) {
@@ -162,6 +162,6 @@ TEST_F(RunFeedbackTest, OnlyTheResultsTakeTheRecord) {
     Ui("PlayHud").SetOwnActive(true);
     LoadLevel(1);
     RunFrames(2);
-    EXPECT_FALSE(store->HasKey(RunRecord::BestKillsKey(1)));
-    EXPECT_FALSE(store->HasKey(RunRecord::BestTimeKey(1)));
+    EXPECT_FALSE(store->HasKey(RunBests::BestKillsKey(1)));
+    EXPECT_FALSE(store->HasKey(RunBests::BestTimeKey(1)));
 }

@@ -1,4 +1,4 @@
-#include "meta/RunRecord.h"
+#include "meta/RunBests.h"
 
 #include "meta/GameOverMenu.h"
 #include "meta/RunClock.h"
@@ -30,25 +30,25 @@ bool SoundBestTime(float value) {
 
 } // namespace
 
-GAME_REGISTER(RunRecord) {
-    c.Field("timeText", &RunRecord::timeText);
-    c.Field("levelText", &RunRecord::levelText);
-    c.Field("bestTimeText", &RunRecord::bestTimeText);
-    c.Field("bestKillsText", &RunRecord::bestKillsText);
-    c.Field("newBestTime", &RunRecord::newBestTime);
-    c.Field("newBestKills", &RunRecord::newBestKills);
-    c.Check(&RunRecord::CheckContent);
+GAME_REGISTER(RunBests) {
+    c.Field("timeText", &RunBests::timeText);
+    c.Field("levelText", &RunBests::levelText);
+    c.Field("bestTimeText", &RunBests::bestTimeText);
+    c.Field("bestKillsText", &RunBests::bestKillsText);
+    c.Field("newBestTime", &RunBests::newBestTime);
+    c.Field("newBestKills", &RunBests::newBestKills);
+    c.Check(&RunBests::CheckContent);
 }
 
-std::string RunRecord::BestTimeKey(int levelIndex) {
+std::string RunBests::BestTimeKey(int levelIndex) {
     return "BestTime" + std::to_string(levelIndex);
 }
 
-std::string RunRecord::BestKillsKey(int levelIndex) {
+std::string RunBests::BestKillsKey(int levelIndex) {
     return "BestKills" + std::to_string(levelIndex);
 }
 
-void RunRecord::OnDisable() {
+void RunBests::OnDisable() {
     // The play screen is also hidden by an upgrade offer and by the level's unloading; only the results count.
     if (_recorded || !RunStopped())
         return;
@@ -56,7 +56,7 @@ void RunRecord::OnDisable() {
     Record();
 }
 
-bool RunRecord::RunStopped() const {
+bool RunBests::RunStopped() const {
     const platform::Scene &scene = Context().GetScene();
     if (!scene.FindSingle<GameOverMenu>())
         return false;
@@ -64,7 +64,7 @@ bool RunRecord::RunStopped() const {
     return player != nullptr && player->RemovalPending();
 }
 
-void RunRecord::Record() {
+void RunBests::Record() {
     const RunClock *clock = Sibling<RunClock>();
     const float seconds = clock->SurvivedSeconds();
     const int kills = GameOverMenu::_kills;
@@ -104,7 +104,7 @@ void RunRecord::Record() {
     ShowObjects(newBestKills, killsBeaten);
 }
 
-platform::Result<void> RunRecord::CheckContent() const {
+platform::Result<void> RunBests::CheckContent() const {
     if (!Sibling<RunClock>())
         return platform::Error{"clock: the record's object has no RunClock to read the time survived from"};
     return platform::Success();

@@ -13,8 +13,8 @@ namespace platform {
 class UiText;
 }
 
-class RunRecord : public platform::Behaviour {
-    GAME_CLASS(RunRecord, platform::Behaviour)
+class RunBests : public platform::Behaviour {
+    GAME_CLASS(RunBests, platform::Behaviour)
 public:
     std::vector<platform::Ref<platform::UiText>> timeText;
     std::vector<platform::Ref<platform::UiText>> levelText;
