@@ -14,6 +14,8 @@ public:
     int receivedMoney = 0;
 
     void TakeDamage(float damage);
+    // The health it has left, for the bar shown over it.
+    float CurrentHealth() const { return _health; }
     // Only the player's bullets reach it.
     bool ReceiveHit(HitSource source, float damage) override;
 
