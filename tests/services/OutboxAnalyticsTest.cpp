@@ -9,13 +9,16 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 class OutboxAnalyticsTest : public ::testing::Test {
 protected:
-    OutboxAnalyticsTest() : folder(std::filesystem::temp_directory_path() / "outbox-analytics-test") {
+    // A folder of this process's own: two test runs on one machine must not share it.
+    OutboxAnalyticsTest()
+        : folder(std::filesystem::temp_directory_path() / ("outbox-analytics-test-" + std::to_string(::getpid()))) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
     }
