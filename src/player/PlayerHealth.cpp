@@ -2,6 +2,7 @@
 
 #include "meta/GameOverMenu.h"
 #include "meta/StartProgress.h"
+#include "platform/audio/SoundSource.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/UiSlider.h"
 #include "player/HealthBar.h"
@@ -32,6 +33,9 @@ void PlayerHealth::OnFirstFrame() {
 
 void PlayerHealth::TakeDamage(float damage) {
     health = health - damage;
+    if (damage > 0.0f)
+        if (const platform::SoundSource *sound = Sibling<platform::SoundSource>())
+            sound->Play();
     if (!(health > 0.0f) && !_runOnce) {
         Death();
         _runOnce = true;

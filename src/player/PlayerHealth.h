@@ -1,5 +1,6 @@
 #pragma once
-// The player's health: takes the hits, keeps the health bar up to date and starts the lose sequence once.
+// The player's health: takes the hits (each one heard through the SoundSource beside it, if any), keeps the health
+// bar up to date and starts the lose sequence once.
 
 #include "platform/core/Behaviour.h"
 

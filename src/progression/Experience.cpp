@@ -1,5 +1,6 @@
 #include "progression/Experience.h"
 
+#include "platform/audio/SoundSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
 #include "platform/physics/Collider.h"
@@ -34,5 +35,7 @@ void Experience::OnTriggerContact(platform::Collider &other) {
     if (!progress)
         return;
     progress->AddExperience(experience);
+    if (const platform::SoundSource *sound = Sibling<platform::SoundSource>())
+        sound->Play();
     Context().GetScene().Remove(Object());
 }

@@ -1,6 +1,6 @@
 #pragma once
 // An experience pickup: homes in on the player from wherever it lies and, on touching the player, adds its
-// experience to the run's progress.
+// experience to the run's progress and plays the SoundSource beside it, if any.
 
 #include "platform/core/Behaviour.h"
 

@@ -2,6 +2,7 @@
 
 #include "enemies/Enemy.h"
 #include "platform/animation/AnimationController.h"
+#include "platform/audio/SoundSource.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
 #include "platform/physics/Collider.h"
@@ -100,6 +101,8 @@ void Helper::OnCollisionStay(platform::Collider &other) {
     if (!enemy || _isDamageCooldown || !enemy->ReceiveHit(Enemy::HitSource::CompanionBite, damage))
         return;
     _animator->SetTrigger("Attack");
+    if (const platform::SoundSource *sound = Sibling<platform::SoundSource>())
+        sound->Play();
     _isDamageCooldown = true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The dinosaur companion: follows the player, charges the enemy the player aims at and bites the ordinary enemies
-// it touches, once per bite cooldown.
+// it touches, once per bite cooldown; each bite plays the SoundSource beside it, if any.
 
 #include "platform/core/Behaviour.h"
 #include "platform/core/Types.h"

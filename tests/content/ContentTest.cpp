@@ -3,10 +3,14 @@
 
 #include "enemies/Enemy.h"
 #include "meta/GameOverMenu.h"
+#include "platform/audio/SilentAudio.h"
 #include "platform/core/Random.h"
+#include "platform/physics/Collider.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiRect.h"
+#include "player/PlayerHealth.h"
 #include "player/PlayerMovement.h"
+#include "progression/Helper.h"
 #include "support/GameFixture.h"
 #include "world/GroundGeneration.h"
 
@@ -115,6 +119,49 @@ TEST_F(ContentTest, LevelOnePlaysFromTheShopWithoutFaults) {
     std::vector<GroundGeneration *> tiles;
     scene().FindAll(tiles);
     EXPECT_GT(tiles.size(), 4u) << "the ground did not grow under the moving player";
+}
+
+// The sounds of play's events come from the SoundSource beside the behaviour that acts, with the shipped clips.
+TEST_F(ContentTest, AGemCollectedAHurtABiteAndTheBossArrivingAreHeard) {
+    UseShippedContent();
+    LoadLevel(1);
+    TapButton("PlayButton");
+    auto *audio = dynamic_cast<platform::SilentAudio *>(runtime->GetAudio());
+    ASSERT_NE(audio, nullptr);
+    const auto heard = [&](std::string_view clip) {
+        int count = 0;
+        for (const platform::PlayRecord &play : audio->Plays())
+            count += play.clip == clip ? 1 : 0;
+        return count;
+    };
+    const auto spawn = [&](const char *path, platform::Vec3 at) -> platform::SceneObject & {
+        auto loaded = content.Template(path, scene());
+        EXPECT_TRUE(loaded.Ok()) << loaded.Fault().message;
+        return scene().Spawn(**loaded, at, platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    };
+    PlayerMovement &player = *scene().FindSingle<PlayerMovement>();
+    const platform::Vec3 at = player.GetTransform().Position();
+
+    spawn("enemies/Experience", at + platform::Vec3(3.0f, 0.0f, 0.0f));
+    RunFrames(1);
+    EXPECT_EQ(heard("gem"), 0) << "a gem is heard when collected, not when it drops";
+    RunSeconds(1.0f);
+    EXPECT_EQ(heard("gem"), 1);
+
+    player.Object().Get<PlayerHealth>()->TakeDamage(1.0f);
+    EXPECT_EQ(heard("playerHurt"), 1);
+
+    platform::SceneObject &enemy = spawn("enemies/Fast", at + platform::Vec3(0.0f, 0.0f, 6.0f));
+    platform::SceneObject &dino = spawn("player/Dino", at + platform::Vec3(0.0f, 0.0f, -5.0f));
+    RunFrames(1);
+    EXPECT_EQ(heard("bite"), 0);
+    dino.Get<Helper>()->OnCollisionStay(*enemy.Get<platform::Collider>());
+    EXPECT_EQ(heard("bite"), 1);
+
+    spawn("enemies/Boss", at + platform::Vec3(0.0f, 0.0f, 20.0f));
+    RunFrames(1);
+    EXPECT_EQ(heard("bossArrival"), 1);
+    EXPECT_EQ(Complaints(), std::vector<std::string>{});
 }
 
 TEST_F(ContentTest, APointerStormDuringPlayBreaksNothingAndTheGameStaysPlayable) {

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <cmath>
+#include <string_view>
 
 #if defined(__linux__)
 #include <dlfcn.h>
@@ -51,6 +52,12 @@ void QuietenAlsa() {}
 
 int MixerVolume(float volume) {
     return static_cast<int>(std::lround(Clamp01(volume) * MIX_MAX_VOLUME));
+}
+
+// For the mix check only: the same program with the master bus as it was before the limiter.
+bool LimiterBypassed() {
+    const char *value = SDL_getenv("GAME_AUDIO_NO_LIMITER");
+    return value != nullptr && std::string_view(value) == "1";
 }
 
 Error MixerError(const char *what) {
@@ -105,12 +112,16 @@ Result<std::unique_ptr<MixerAudio>> MixerAudio::Open() {
         return MixerError("could not allocate mixing channels");
     Mix_ReserveChannels(1);
     Mix_GroupChannels(kMusicChannel + 1, kEffectChannels, kEffectsGroup);
-    return std::make_unique<MixerAudio>(Passkey{}, std::move(device), rate, channels);
+    return std::make_unique<MixerAudio>(Passkey{}, std::move(device), rate, channels, !LimiterBypassed());
 }
 
-MixerAudio::MixerAudio(Passkey, Device device, int sampleRate, int deviceChannels)
-    : _device(std::move(device)), _sampleRate(sampleRate), _deviceChannels(deviceChannels), _limiter(sampleRate) {
-    Mix_SetPostMix(&MixerAudio::LimitMix, this);
+MixerAudio::MixerAudio(Passkey, Device device, int sampleRate, int deviceChannels, bool limited)
+    : _device(std::move(device)), _sampleRate(sampleRate), _deviceChannels(deviceChannels), _limited(limited),
+      _limiter(sampleRate) {
+    if (_limited)
+        Mix_SetPostMix(&MixerAudio::LimitMix, this);
+    else
+        Log::Warning("audio", "GAME_AUDIO_NO_LIMITER=1: the master bus is not limited and may clip");
 }
 
 MixerAudio::~MixerAudio() {
@@ -131,10 +142,12 @@ void MixerAudio::AddClip(std::string name, const SoundDesc &desc) {
     }
     const std::vector<int16_t> mono = Synthesize(desc, _sampleRate);
     Clip fresh;
+    fresh.minIntervalMs = static_cast<std::uint64_t>(std::lround(desc.minInterval * 1000.0f));
+    // Made with headroom: the limiter on the mixed output gives the level back.
+    const float level = _limited ? Limiter::kHeadroom : 1.0f;
     fresh.samples.resize(mono.size() * static_cast<size_t>(_deviceChannels));
     for (size_t frame = 0; frame < mono.size(); ++frame) {
-        // Made with headroom: the limiter on the mixed output gives the level back.
-        const auto sample = static_cast<int16_t>(std::lround(static_cast<float>(mono[frame]) * Limiter::kHeadroom));
+        const auto sample = static_cast<int16_t>(std::lround(static_cast<float>(mono[frame]) * level));
         for (int channel = 0; channel < _deviceChannels; ++channel)
             fresh.samples[frame * static_cast<size_t>(_deviceChannels) + static_cast<size_t>(channel)] = sample;
     }
@@ -171,16 +184,26 @@ void MixerAudio::Play(std::string_view clip, float volume) {
         _unknownClips.Report(clip);
         return;
     }
-    if (_muted || !_effectsOn || !found->second.chunk)
+    Clip &sound = found->second;
+    if (_muted || !_effectsOn || !sound.chunk)
         return;
+    const std::uint64_t now = SDL_GetTicks64();
+    if (sound.started && now - sound.lastStartMs < sound.minIntervalMs) {
+        ++_heldBackPlays;
+        return;
+    }
     const int channel = Mix_GroupAvailable(kEffectsGroup);
     if (channel < 0) {
         ++_droppedPlays;
         return;
     }
     Mix_Volume(channel, MixerVolume(volume));
-    if (Mix_PlayChannel(channel, found->second.chunk.get(), 0) < 0)
+    if (Mix_PlayChannel(channel, sound.chunk.get(), 0) < 0) {
         ++_droppedPlays;
+        return;
+    }
+    sound.started = true;
+    sound.lastStartMs = now;
 }
 
 void MixerAudio::PlayMusic(std::string_view clip, float volume) {

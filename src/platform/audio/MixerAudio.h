@@ -40,7 +40,7 @@ public:
     // machine with no sound device, or while another MixerAudio holds the device.
     [[nodiscard]] static Result<std::unique_ptr<MixerAudio>> Open();
 
-    MixerAudio(Passkey, Device device, int sampleRate, int deviceChannels);
+    MixerAudio(Passkey, Device device, int sampleRate, int deviceChannels, bool limited);
     ~MixerAudio() override;
     MixerAudio(const MixerAudio &) = delete;
     MixerAudio &operator=(const MixerAudio &) = delete;
@@ -62,6 +62,11 @@ public:
     bool MusicPlaying() const;
     // One-shot plays dropped because every effect channel was busy.
     int DroppedPlays() const { return _droppedPlays; }
+    // One-shot plays dropped because their clip had started less than its minInterval before.
+    int HeldBackPlays() const { return _heldBackPlays; }
+    // False only when the environment asked for the limiter to be left out (GAME_AUDIO_NO_LIMITER=1, read once at
+    // Open): clips are then made at full level and the mix is summed as it comes, to measure what the limiter does.
+    bool Limited() const { return _limited; }
 
 private:
     struct ChunkDeleter {
@@ -71,6 +76,10 @@ private:
         // Declared first so it is destroyed last: the chunk reads these samples without copying them.
         std::vector<int16_t> samples;
         std::unique_ptr<Mix_Chunk, ChunkDeleter> chunk;
+        std::uint64_t minIntervalMs = 0;
+        // SDL's milliseconds at the last start; only read once started is set.
+        std::uint64_t lastStartMs = 0;
+        bool started = false;
     };
 
     // SDL_mixer's post-mix hook, on the sound device's thread: the master bus's limiter.
@@ -90,6 +99,8 @@ private:
     bool _effectsOn = true;
     bool _musicOn = true;
     int _droppedPlays = 0;
+    int _heldBackPlays = 0;
+    bool _limited = true;
     // Touched only by the sound device's thread once the hook is set.
     Limiter _limiter;
 };

@@ -53,6 +53,7 @@ Result<void> Validate(const SoundDesc &desc) {
         {"vibratoRate", desc.vibratoRate, 0, 50, "Hz"},
         {"arpeggioSteps", static_cast<double>(desc.arpeggioSteps), 1, 16, ""},
         {"arpeggioSemitones", desc.arpeggioSemitones, -24, 24, "semitones"},
+        {"minInterval", desc.minInterval, 0, 10, "s"},
     };
     for (const Check &check : checks)
         if (auto result = CheckRange(check.field, check.value, check.low, check.high, check.unit); !result)

@@ -35,6 +35,9 @@ struct SoundDesc {
     // Arpeggio: the duration splits into this many equal steps (1..16), each stepSemitones (-24..24) above the last.
     int arpeggioSteps = 1;
     float arpeggioSemitones = 0.0f;
+    // Seconds, 0..10: a start sooner than this after the clip's last start is dropped, so that a burst of one event
+    // (a vacuum of gems, hits every step) is heard as a steady patter rather than a buzz. Not part of the samples.
+    float minInterval = 0.0f;
 };
 
 // Refuses what cannot be synthesised sensibly, naming the field: "duration: must be between 0 and 10 s, got 12".

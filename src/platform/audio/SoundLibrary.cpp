@@ -63,7 +63,8 @@ Result<void> ReadField(SoundDesc &desc, const std::string &key, const Json &valu
                                              {"noiseMix", &SoundDesc::noiseMix},
                                              {"vibratoDepth", &SoundDesc::vibratoDepth},
                                              {"vibratoRate", &SoundDesc::vibratoRate},
-                                             {"arpeggioSemitones", &SoundDesc::arpeggioSemitones}};
+                                             {"arpeggioSemitones", &SoundDesc::arpeggioSemitones},
+                                             {"minInterval", &SoundDesc::minInterval}};
     for (const FloatField &field : kFloats) {
         if (key != field.name)
             continue;

@@ -58,6 +58,22 @@ TEST_F(MixerAudioTest, DropsSoundsWhenEveryChannelIsBusy) {
     EXPECT_TRUE(audio->MusicPlaying());
 }
 
+TEST_F(MixerAudioTest, AClipWithAMinimumIntervalStartsOncePerIntervalWhateverAsksForIt) {
+    SoundDesc gem = LongTone();
+    gem.minInterval = 5.0f;
+    audio->AddClip("gem", gem);
+    for (int i = 0; i < 6; ++i)
+        audio->Play("gem", 1.0f);
+    EXPECT_EQ(audio->BusyEffectChannels(), 1);
+    EXPECT_EQ(audio->HeldBackPlays(), 5);
+    // Other clips are not held back by it.
+    audio->Play("tone", 1.0f);
+    audio->Play("tone", 1.0f);
+    EXPECT_EQ(audio->BusyEffectChannels(), 3);
+    EXPECT_EQ(audio->HeldBackPlays(), 5);
+    EXPECT_TRUE(audio->Limited());
+}
+
 TEST_F(MixerAudioTest, MutedPlaysNothingAndMusicKeepsItsPlace) {
     audio->PlayMusic("tone", 0.5f);
     audio->SetMuted(true);

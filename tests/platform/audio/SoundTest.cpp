@@ -86,6 +86,8 @@ const LibraryCase kLibraryErrors[] = {
     {"fractional steps", R"({"shot": {"arpeggioSteps": 2.5}})", "sounds.json: shot.arpeggioSteps: expected a whole"},
     {"out of range", R"({"ok": {}, "hit": {"duration": 12}})",
      "sounds.json: hit.duration: must be between 0 and 10 s, got 12"},
+    {"negative interval", R"({"gem": {"minInterval": -0.1}})",
+     "sounds.json: gem.minInterval: must be between 0 and 10 s, got -0.1"},
 };
 
 class SoundLibraryErrors : public ::testing::TestWithParam<LibraryCase> {};
