@@ -1,6 +1,7 @@
 #include "enemies/Boss.h"
 
 #include "meta/GameOverMenu.h"
+#include "meta/SaturatingInt.h"
 #include "platform/core/Engine.h"
 
 namespace {
@@ -75,8 +76,8 @@ void Boss::LookAtPlayer() {
 void Boss::Death() {
     if (_runOnce)
         return;
-    GameOverMenu::_kills += 1;
-    GameOverMenu::_money += receivedMoney + 1;
+    GameOverMenu::_kills = AddSaturated(GameOverMenu::_kills, 1);
+    GameOverMenu::_money = AddSaturated(GameOverMenu::_money, AddSaturated(receivedMoney, 1));
     _runOnce = true;
     platform::Scene &scene = Context().GetScene();
     if (GameOverMenu *menu = scene.FindSingle<GameOverMenu>())

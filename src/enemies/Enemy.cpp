@@ -2,6 +2,7 @@
 
 #include "enemies/EnemySpawner.h"
 #include "meta/GameOverMenu.h"
+#include "meta/SaturatingInt.h"
 #include "platform/animation/AnimationController.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
@@ -140,8 +141,9 @@ void Enemy::SpawnHere(const platform::TemplateRef &source) const {
 }
 
 void Enemy::CountKillAndDrop(const platform::TemplateRef &experienceTemplate) {
-    GameOverMenu::_kills += 1;
-    GameOverMenu::_money += 1;
+    // The tally stops at the top rather than wrapping into a debt.
+    GameOverMenu::_kills = AddSaturated(GameOverMenu::_kills, 1);
+    GameOverMenu::_money = AddSaturated(GameOverMenu::_money, 1);
     SpawnHere(experienceTemplate);
     Context().GetScene().Remove(Object());
 }

@@ -4,6 +4,8 @@
 
 #include "EnemyFixture.h"
 
+#include <climits>
+
 namespace {
 
 class BossTest : public EnemyFixture {
@@ -32,6 +34,15 @@ TEST_F(BossTest, TakesItsHealthFromTheLevelIndexNotTheWave) {
         EXPECT_EQ(GameOverMenu::_kills, 1);
         EXPECT_EQ(Count("Pickup"), 0) << "the boss drops no experience";
     }
+}
+
+TEST_F(BossTest, ItsPayOutAtTheTopOfTheTallyStopsThereInsteadOfWrapping) {
+    LoadArena({FarBoss(), Results()});
+    GameOverMenu::_kills = INT_MAX;
+    GameOverMenu::_money = INT_MAX - 5;
+    Single<Boss>().TakeDamage(5000.0f);
+    EXPECT_EQ(GameOverMenu::_kills, INT_MAX);
+    EXPECT_EQ(GameOverMenu::_money, INT_MAX);
 }
 
 TEST_F(BossTest, ItsDeathCountsOnceAndStartsTheWinSequenceOnce) {

@@ -9,6 +9,8 @@
 #include "enemies/SplitEnemy.h"
 #include "platform/animation/AnimationController.h"
 
+#include <climits>
+
 namespace {
 
 using platform::Vec3;
@@ -169,6 +171,15 @@ TEST_P(EveryKind, StandsStillAfterALostRunAndStillTakesHits) {
 INSTANTIATE_TEST_SUITE_P(Enemies, EveryKind, ::testing::ValuesIn(kKinds), KindName);
 
 class OrdinaryKind : public EveryKind {};
+
+TEST_P(OrdinaryKind, AKillAtTheTopOfTheTallyStopsThereInsteadOfWrapping) {
+    LoadArena({At({0.0f, 0.0f, -10.0f}, "\"moveSpeed\": 0")});
+    GameOverMenu::_kills = INT_MAX;
+    GameOverMenu::_money = INT_MAX;
+    kind().hit(Single<Enemy>(), 1000.0f);
+    EXPECT_EQ(GameOverMenu::_kills, INT_MAX);
+    EXPECT_EQ(GameOverMenu::_money, INT_MAX);
+}
 
 TEST_P(OrdinaryKind, DiesAtZeroHealthWithItsEffectsTallyAndPickupOnce) {
     EnemySpawner::_waveNumber = 3;
