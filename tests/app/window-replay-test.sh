@@ -16,9 +16,14 @@ trap 'rm -rf "$work"' EXIT
 xvfb-run -a -s "-screen 0 720x1280x24" bash -c '
     game=$0; content=$1; work=$2
     "$game" --content "$content" --level 1 --store "$work/save.db" --mute --record "$work/run.replay" \
-        --report "$work/recorded.json" >"$work/out.log" 2>&1 &
+        --report "$work/recorded.json" --screenshot-every 0.5 --out "$work/shots" >"$work/out.log" 2>&1 &
     pid=$!
     window=$(timeout 60 xdotool search --sync --onlyvisible --name Arena | head -n 1)
+    # Frames are running once the first screenshot is on disk (a slow, loaded machine takes a while).
+    for _ in $(seq 1 600); do
+        ls "$work"/shots/*.png >/dev/null 2>&1 && break
+        sleep 0.1
+    done
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     sleep 1
     # The shop is open: PLAY sits low in the middle of the 540 x 960 window.
