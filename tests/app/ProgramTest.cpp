@@ -1,5 +1,7 @@
 // The program as a user runs it: flags, exit statuses and messages for bad input, and the save file's fate.
 
+#include "GameProcess.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -14,31 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string output; // stdout and stderr together
-};
-
-// The shell's commands run first, then the game replaces the shell (limits and ignored signals carry over).
-Outcome RunGameAfter(const std::string &shell, const std::string &arguments) {
-    const std::string command =
-        "sh -c \"" + shell + " exec env -u DISPLAY -u WAYLAND_DISPLAY " + GAME_BINARY + " " + arguments + "\" 2>&1";
-    Outcome outcome{-1, {}};
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return outcome;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe))
-        outcome.output += buffer.data();
-    const int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
-
-Outcome RunGame(const std::string &arguments) {
-    return RunGameAfter("", arguments);
-}
 
 struct ProgramTest : ::testing::Test {
     fs::path folder;

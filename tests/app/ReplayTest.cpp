@@ -1,6 +1,8 @@
 // Replays as a user meets them: a launch replays to the same report, a bad file is refused with a clear message and
 // status 2, the replays folder keeps the newest 20, and a replay that cannot be written does not stop the game.
 
+#include "GameProcess.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -17,26 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string output;
-};
-
-Outcome RunGame(const std::string &arguments) {
-    const std::string command =
-        std::string("env -u DISPLAY -u WAYLAND_DISPLAY ") + GAME_BINARY + " " + arguments + " 2>&1";
-    Outcome outcome{-1, {}};
-    FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return outcome;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe))
-        outcome.output += buffer.data();
-    const int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
 
 std::string ReadAll(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
