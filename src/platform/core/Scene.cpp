@@ -596,18 +596,21 @@ void Scene::DestroyObject(SceneObject &object) {
 
 void Scene::Clear(bool levelChange) {
     const bool keepPrototypes = levelChange;
-    for (std::size_t i = 1; i < _objects.size(); ++i) {
+    // Live roots go in the order they were made, never in slot order: what their removal frees (physics entries,
+    // say) is handed out again in that order, so a level played after another plays the same whatever objects
+    // took which slots before it.
+    CompactRoots();
+    _clearing.assign(_roots.begin(), _roots.end());
+    for (SlotId id : _clearing) {
+        SceneObject *object = Resolve(id);
+        if (object && !(object->_keepAcrossLoads && keepPrototypes))
+            DestroyObject(*object);
+    }
+    // What is left unparented is the templates, which nothing acts on.
+    for (std::size_t i = 1; i < _objects.size() && !keepPrototypes; ++i) {
         ObjectSlot &slot = _objects[i];
-        if (!slot.used)
-            continue;
-        SceneObject &object = *slot.object;
-        if (object.Parent())
-            continue;
-        if (object._keepAcrossLoads && keepPrototypes)
-            continue;
-        if (object._prototype && keepPrototypes)
-            continue;
-        DestroyObject(object);
+        if (slot.used && !slot.object->Parent())
+            DestroyObject(*slot.object);
     }
     _pendingObjects.clear();
     _pendingComponents.clear();

@@ -170,6 +170,7 @@ private:
     std::vector<SlotId> _awaitingFirstFrame;
     std::vector<DelayedRemoval> _delayed;
     std::vector<SlotId> _roots;
+    std::vector<SlotId> _clearing;
     bool _rootsDirty = false;
     std::size_t _liveObjects = 0;
     Engine *_owner = nullptr;

@@ -355,6 +355,28 @@ TEST_F(SceneFixture, KeptObjectsSurviveALevelChangeClear) {
     EXPECT_FALSE(goneRef);
 }
 
+// Slots are reused newest-freed first, so a later object can sit in an earlier slot; what a clear frees (physics
+// entries, say) is handed out again in its order, so that order must be the objects' own, not their slots'.
+TEST_F(SceneFixture, AClearRemovesRootsInTheOrderTheyWereMadeWhateverTheirSlots) {
+    Probe &early = MakeProbe("early");
+    Probe &late = MakeProbe("late");
+    Wake(early.Object());
+    Wake(late.Object());
+    scene.Remove(early.Object());
+    scene.ApplyRemovals();
+    Probe &latest = MakeProbe("latest"); // in early's old slot, before late's
+    Wake(latest.Object());
+    SceneObject &prototype = scene.CreateObject("template", nullptr, true);
+    ObjectRef prototypeRef(&prototype);
+    Take();
+    scene.Clear(true);
+    EXPECT_EQ(Take(), (Strings{"late.disable", "latest.disable"}));
+    EXPECT_TRUE(prototypeRef);
+    scene.Clear(false);
+    EXPECT_FALSE(prototypeRef);
+    EXPECT_EQ(scene.ObjectCount(), 0u);
+}
+
 TEST(CheckedReference, UsingAReferenceThatReadsNoneIsCaught) {
     EXPECT_DEATH_IF_SUPPORTED(
         {
