@@ -1,11 +1,16 @@
 #include "app/Bot.h"
 
+#include "app/ShopPlan.h"
 #include "platform/core/Math.h"
+#include "platform/store/Store.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiPointerArea.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiSystem.h"
+#include "player/PlayerRotation.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 using namespace platform;
@@ -20,7 +25,12 @@ constexpr float kDragPixels = 90.0f;
 const char *const kUpgradePreference[] = {"AddBulletProgress", "DamageProgress", "AttackSpeedProgress",
                                           "HealthProgress",    "MeteorProgress", "AddDino",
                                           "MoveSpeedProgress"};
-const char *const kShopPurchases[] = {"DamageProgress", "HealthProgress", "AttackSpeedProgress"};
+// The shop's buttons, levels and prices in ShopPlan's order; the levels and prices are the values its labels show.
+const char *const kShopPurchases[ShopPlan::kUpgrades] = {"DamageProgress", "AttackSpeedProgress", "HealthProgress"};
+const char *const kShopLevelKeys[ShopPlan::kUpgrades] = {"DamageLvl", "AttackSpeedLvl", "HealthLvl"};
+const char *const kShopPriceKeys[ShopPlan::kUpgrades] = {"DamagePrice", "AttackSpeedPrice", "HealthPrice"};
+// A shop visit taps at most this many purchases: a tap the shop ignores must not keep the run from starting.
+constexpr int kMaxShopTaps = 24;
 const char *const kPlay[] = {"PlayButton"};
 const char *const kResults[] = {"NextButton", "RestartButton"};
 
@@ -85,9 +95,9 @@ void Bot::LiftFinger() {
 }
 
 void Bot::Act() {
-    if (_engine.LevelIndex() != _levelSeen) {
-        _levelSeen = _engine.LevelIndex();
-        _shopPresses = 0;
+    if (_engine.LevelLoadCount() != _loadsSeen) {
+        _loadsSeen = _engine.LevelLoadCount();
+        _shopTaps = 0;
         _fingerDown = false;
     }
     const Screen screen = Look();
@@ -114,13 +124,7 @@ void Bot::Act() {
             _nextPressAt = now + kPressInterval;
         return;
     case Screen::Shop:
-        // Each purchase button a few times (the shop refuses what the money does not cover), then play.
-        if (_shopPresses < 12 && PressButton("StartProgress", &kShopPurchases[_shopPresses % 3], 1)) {
-            ++_shopPresses;
-        } else {
-            PressButton("StartProgress", kPlay, 1);
-        }
-        _nextPressAt = now + kPressInterval;
+        Shop(now);
         return;
     case Screen::Play:
         Steer();
@@ -130,13 +134,35 @@ void Bot::Act() {
     }
 }
 
+void Bot::Shop(double now) {
+    _nextPressAt = now + kPressInterval;
+    if (const Store *store = _engine.GetStore(); store && _shopTaps < kMaxShopTaps) {
+        std::array<int, ShopPlan::kUpgrades> levels{}, prices{};
+        for (int i = 0; i < ShopPlan::kUpgrades; ++i) {
+            levels[i] = store->GetInt(kShopLevelKeys[i]);
+            prices[i] = store->GetInt(kShopPriceKeys[i]);
+        }
+        const int next = ShopPlan::NextPurchase(store->GetInt("Money"), levels, prices);
+        if (next >= 0 && PressButton("StartProgress", &kShopPurchases[next], 1)) {
+            ++_shopTaps;
+            return;
+        }
+    }
+    PressButton("StartProgress", kPlay, 1);
+}
+
 Vec3 Bot::ChooseDirection(Vec3 player) const {
     Scene &scene = _engine.GetScene();
+    const ClassInfo *bossClass = ClassNamed("Boss");
+    const Component *boss = bossClass ? scene.FindSingle(*bossClass) : nullptr;
     Vec3 flee(0.0f), toward(0.0f);
     float nearest = 1e9f;
     Vec3 nearestAt(0.0f);
     if (const ClassInfo *enemy = ClassNamed("Enemy")) {
         scene.ForEachActive(*enemy, [&](Component &c) {
+            // Once the boss is out the bot keeps its own distance to it (KiteBoss); the crowd is still fled.
+            if (&c == boss)
+                return;
             const Vec3 at = c.GetTransform().Position();
             Vec3 away = player - at;
             away.y = 0.0f;
@@ -165,18 +191,39 @@ Vec3 Bot::ChooseDirection(Vec3 player) const {
     // Circle around the crowd rather than backing into a corner of it.
     if (glm::length(flee) > 1e-4f)
         dir += Vec3(-flee.z, 0.0f, flee.x) * 3.0f;
-    if (nearestPickup < 12.0f)
-        dir += toward * 0.6f;
-    // Stay close enough that the auto-aim keeps firing.
-    if (nearest < 1e8f && nearest > 8.0f) {
-        Vec3 to = nearestAt - player;
-        to.y = 0.0f;
-        dir += Normalized(to) * 0.5f;
+    if (boss) {
+        dir += KiteBoss(player, boss->GetTransform().Position());
+    } else {
+        if (nearestPickup < 12.0f)
+            dir += toward * 0.6f;
+        // Stay close enough that the auto-aim keeps firing.
+        if (nearest < 1e8f && nearest > 8.0f) {
+            Vec3 to = nearestAt - player;
+            to.y = 0.0f;
+            dir += Normalized(to) * 0.5f;
+        }
     }
     if (glm::length(dir) < 0.05f)
         dir = _wander * 0.3f;
     dir.y = 0.0f;
     return Normalized(dir);
+}
+
+Vec3 Bot::KiteBoss(Vec3 player, Vec3 boss) const {
+    // The auto-aim shoots the closest enemy within its range, and the boss hits only at arm's length and is slower
+    // than the player: so the bot circles it at a third to three fifths of that range, nearer than most of the crowd
+    // (which the boss then shields) and never within its reach. Pulled as strongly as a close crowd pushes.
+    const PlayerRotation *aim = _engine.GetScene().FindSingle<PlayerRotation>();
+    const float range = aim && aim->shootDistance > 0.0f ? aim->shootDistance : 10.0f;
+    const float inner = range * 0.35f, outer = range * 0.6f;
+    Vec3 to = boss - player;
+    to.y = 0.0f;
+    const float d = std::max(glm::length(to), 0.1f);
+    const Vec3 radial = to / d;
+    // -1 at the inner edge (back off), +1 at the outer edge (close in), 0 in the middle of the band.
+    const float pull = std::clamp((d - (inner + outer) * 0.5f) / ((outer - inner) * 0.5f), -1.0f, 1.0f);
+    const Vec3 around(-radial.z, 0.0f, radial.x);
+    return radial * (pull * 4.0f) + around * (2.0f - std::abs(pull));
 }
 
 void Bot::Steer() {

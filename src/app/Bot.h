@@ -37,7 +37,9 @@ private:
     bool PressButton(const char *targetClass, const char *const *operations, int count);
     void Steer();
     void LiftFinger();
+    void Shop(double now);
     platform::Vec3 ChooseDirection(platform::Vec3 player) const;
+    platform::Vec3 KiteBoss(platform::Vec3 player, platform::Vec3 boss) const;
 
     platform::Engine &_engine;
     platform::UiSystem &_ui;
@@ -46,9 +48,10 @@ private:
     bool _fingerDown = false;
     platform::Vec2 _anchor{0.0f, 0.0f};
     double _nextPressAt = 0.0;
-    int _shopPresses = 0;
+    // Purchases tapped since the level was loaded: every load (a restart too) opens the shop again.
+    int _shopTaps = 0;
     std::string _lastPressed;
-    int _levelSeen = -1;
+    int _loadsSeen = -1;
     int _lastScreen = -1;
     bool _menuAppeared = false;
     platform::Vec3 _wander{1.0f, 0.0f, 0.0f};

@@ -37,6 +37,11 @@ void FrameTimeTally::Add(double milliseconds) {
     ++_count;
 }
 
+void FrameTimeTally::Clear() {
+    _counts.clear();
+    _count = 0;
+}
+
 double FrameTimeTally::Percentile(double fraction) const {
     if (_count == 0)
         return 0.0;

@@ -12,6 +12,8 @@ public:
     FrameTimeTally();
 
     void Add(double milliseconds);
+    // Forgets every time counted, keeping the memory for the next ones.
+    void Clear();
     std::int64_t Count() const { return _count; }
     // The value at index round(fraction * (count - 1)) of the times in order, as printed with "%.4f"; 0 with none.
     double Percentile(double fraction) const;

@@ -181,8 +181,11 @@ int Game::Start() {
     if (_options.bot)
         _bot = std::make_unique<Bot>(engine, ui, *_input);
     // A person's launch is reported too when asked; a playback always is, to set beside the recorded run's report.
-    if (_options.bot || _playback || !_options.reportPath.empty())
+    if (_options.bot || _playback || !_options.reportPath.empty()) {
         _recorder = std::make_unique<RunRecorder>(engine, _options.maxRunSeconds, !_options.timelinePath.empty());
+        Result<std::string> content = ContentHash(_options.contentDir);
+        _contentHash = content ? *content : std::string("(unreadable)");
+    }
     if (!_playback)
         StartRecording(storePath);
     _progressOnTerminal = isatty(STDOUT_FILENO) != 0;
@@ -576,7 +579,7 @@ int Game::RunWindowPlayback() {
 }
 
 std::string Game::ReportJson() const {
-    return _recorder ? _recorder->ReportJson(_options.seed) : std::string();
+    return _recorder ? _recorder->ReportJson(_options.seed, ProgramVersion(), _contentHash) : std::string();
 }
 
 bool Game::RunsDone() const {
@@ -615,7 +618,7 @@ int Game::FinishRuns() {
     PrintProgress(true);
     if (!_options.reportPath.empty()) {
         std::ofstream out(_options.reportPath, std::ios::binary | std::ios::trunc);
-        out << _recorder->ReportJson(_options.seed);
+        out << ReportJson();
         if (!out) {
             Log::Error("report", _options.reportPath + ": cannot be written");
             return 1;

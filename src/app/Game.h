@@ -100,6 +100,7 @@ private:
     std::unique_ptr<EngineInput> _input;
     std::unique_ptr<Bot> _bot;
     std::unique_ptr<RunRecorder> _recorder;
+    std::string _contentHash; // of the content folder, for the report
     std::unique_ptr<ReplayWriter> _replayOut;
     std::vector<platform::StoreRow> _startValues;
     std::optional<Replay> _playback;

@@ -1,17 +1,19 @@
 #include "app/RunRecorder.h"
 
+#include "app/TimelinePlot.h"
 #include "enemies/Boss.h"
 #include "enemies/Enemy.h"
 #include "meta/GameOverMenu.h"
 #include "meta/Money.h"
 #include "platform/store/Store.h"
+#include "platform/ui/UiText.h"
 #include "player/PlayerHealth.h"
+#include "player/PlayerMovement.h"
 #include "progression/PlayerProgress.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <stb/stb_image_write.h>
+#include <cstdlib>
 
 using namespace platform;
 
@@ -25,10 +27,36 @@ bool IsPlayable(int level) {
     return level >= 1 && level <= 3;
 }
 
+// The number the first of these labels shows (the results write the same one into each), or the fallback when none
+// shows a whole number.
+int ShownNumber(const std::vector<Ref<UiText>> &labels, int fallback) {
+    for (const Ref<UiText> &label : labels) {
+        const UiText *text = label.Get();
+        if (!text || text->text.empty())
+            continue;
+        char *end = nullptr;
+        const long value = std::strtol(text->text.c_str(), &end, 10);
+        if (*end == '\0')
+            return static_cast<int>(value);
+    }
+    return fallback;
+}
+
+std::string JsonString(const std::string &text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20)
+            out += c;
+    }
+    return out + "\"";
+}
+
 } // namespace
 
 RunRecorder::RunRecorder(Engine &engine, float maxRunSeconds, bool keepSamples)
-    : _engine(engine), _maxRunSeconds(maxRunSeconds), _keepSamples(keepSamples) {}
+    : _engine(engine), _maxRunSeconds(maxRunSeconds), _keepSamples(keepSamples), _lastFrameEnd(Clock::now()) {}
 
 void RunRecorder::StartRun() {
     _inRun = true;
@@ -36,6 +64,10 @@ void RunRecorder::StartRun() {
     _current.level = _engine.LevelIndex();
     _runStartGame = _engine.GetTime().gameTime;
     _runStartUnscaled = _engine.GetTime().unscaledTime;
+    // The frame that loaded the level is the run's first.
+    _runStartWall = _lastFrameEnd;
+    _runFrameTimes.Clear();
+    _playerSeen = false;
     _lastMoney = Money::_money;
     _nextSample = 0.0f;
 }
@@ -47,18 +79,43 @@ void RunRecorder::EndRun() {
         _current.storedMoneyAfter = store->GetInt("Money");
         _current.levelToLoadAfter = store->GetInt("LevelToLoad");
     }
+    _current.simMsMedian = _runFrameTimes.Percentile(0.5);
     _runs.push_back(std::move(_current));
     _current = RunRecord{};
     _inRun = false;
+}
+
+void RunRecorder::TakeResults() {
+    // The results sequence has written the tally into the panel's labels and paid it: the report keeps those
+    // figures, not the kills that bullets still in flight (or enemies left after a loss) make afterwards.
+    RunRecord &run = _current;
+    run.resultsBegun = true;
+    run.endedAtFrame = _frames;
+    run.kills = GameOverMenu::_kills;
+    run.runMoney = GameOverMenu::_money;
+    if (const GameOverMenu *menu = _engine.GetScene().FindSingle<GameOverMenu>()) {
+        run.kills = ShownNumber(menu->killsText, run.kills);
+        run.runMoney = ShownNumber(menu->moneyText, run.runMoney);
+    }
 }
 
 void RunRecorder::Observe() {
     Scene &scene = _engine.GetScene();
     RunRecord &run = _current;
     run.gameSeconds = _engine.GetTime().gameTime - _runStartGame;
-    // Read while the run's level is loaded: the next level's results screen resets the tally at its creation.
-    run.kills = GameOverMenu::_kills;
-    run.runMoney = GameOverMenu::_money;
+    if (!run.resultsBegun) {
+        run.endedAtFrame = _frames;
+        // The results sequence removes the player's movement first of all; it is the one thing that does.
+        const bool playing = scene.FindSingle<PlayerMovement>() != nullptr;
+        _playerSeen |= playing;
+        if (_playerSeen && !playing && scene.FindSingle<GameOverMenu>()) {
+            TakeResults();
+        } else {
+            // Read while the run's level is loaded: the next level's results screen resets the tally at its creation.
+            run.kills = GameOverMenu::_kills;
+            run.runMoney = GameOverMenu::_money;
+        }
+    }
     if (Money::_money < _lastMoney)
         run.moneySpentInShop += _lastMoney - Money::_money;
     _lastMoney = Money::_money;
@@ -67,7 +124,11 @@ void RunRecorder::Observe() {
         run.bossSeconds = run.gameSeconds;
     }
     if (const PlayerProgress *progress = scene.FindSingle<PlayerProgress>()) {
-        run.playerLevel = progress->Level();
+        const int level = progress->Level();
+        if (_keepSamples)
+            for (int reached = std::max(run.playerLevel, 1) + 1; reached <= level; ++reached)
+                run.levelUpSeconds.push_back(static_cast<float>(run.gameSeconds));
+        run.playerLevel = level;
         for (int i = 0; i < 7; ++i)
             run.upgrades[i] = progress->UpgradeCount(i);
     }
@@ -94,8 +155,13 @@ void RunRecorder::AfterFrame(double frameMilliseconds) {
         if (IsPlayable(_engine.LevelIndex()))
             StartRun();
     }
+    const Clock::time_point now = Clock::now();
+    _lastFrameEnd = now;
     if (!_inRun)
         return;
+    ++_current.frames;
+    _runFrameTimes.Add(frameMilliseconds);
+    _current.wallSeconds = std::chrono::duration<double>(now - _runStartWall).count();
     Observe();
     const double unscaled = _engine.GetTime().unscaledTime - _runStartUnscaled;
     if (_maxRunSeconds > 0.0f && unscaled > _maxRunSeconds && _current.result == "unfinished") {
@@ -112,8 +178,10 @@ void RunRecorder::Finish(bool keepRunUnderWay) {
     _inRun = false;
 }
 
-std::string RunRecorder::ReportJson(std::uint64_t seed) const {
-    std::string out = "{\"seed\":" + std::to_string(seed) + ", \"runs\":[";
+std::string RunRecorder::ReportJson(std::uint64_t seed, const std::string &version,
+                                    const std::string &contentHash) const {
+    std::string out = "{\"seed\":" + std::to_string(seed) + ", \"version\":" + JsonString(version) +
+                      ", \"content_hash\":" + JsonString(contentHash) + ", \"runs\":[";
     char buffer[256];
     for (std::size_t i = 0; i < _runs.size(); ++i) {
         const RunRecord &r = _runs[i];
@@ -125,6 +193,12 @@ std::string RunRecorder::ReportJson(std::uint64_t seed) const {
         out += buffer;
         std::snprintf(buffer, sizeof buffer, "\"player_level\":%d, \"boss_spawned\":%s, \"game_seconds\":%.3f, ",
                       r.playerLevel, r.bossSpawned ? "true" : "false", r.gameSeconds);
+        out += buffer;
+        // The wall-clock figures come last but one, each followed by ", ", so that comparisons can cut them alike.
+        std::snprintf(buffer, sizeof buffer,
+                      "\"frames\":%lld, \"ended_at_frame\":%lld, \"wall_seconds\":%.3f, \"sim_ms_median\":%.4f, ",
+                      static_cast<long long>(r.frames), static_cast<long long>(r.endedAtFrame), r.wallSeconds,
+                      r.simMsMedian);
         out += buffer;
         out += "\"upgrades\":{";
         for (int u = 0; u < 7; ++u)
@@ -145,59 +219,5 @@ std::string RunRecorder::ReportJson(std::uint64_t seed) const {
 }
 
 Result<void> RunRecorder::WriteTimeline(const std::string &path) const {
-    // One panel per run, stacked; three lines each: health (red), enemies (orange), player level (blue).
-    constexpr int kWidth = 900, kPanel = 220, kMargin = 20;
-    const int runs = std::max<int>(1, static_cast<int>(_runs.size()));
-    const int height = runs * kPanel;
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(kWidth) * height * 3, 255);
-    auto plot = [&](int x, int y, unsigned char r, unsigned char g, unsigned char b) {
-        if (x < 0 || y < 0 || x >= kWidth || y >= height)
-            return;
-        unsigned char *p = &pixels[(static_cast<std::size_t>(y) * kWidth + x) * 3];
-        p[0] = r;
-        p[1] = g;
-        p[2] = b;
-    };
-    for (std::size_t i = 0; i < _runs.size(); ++i) {
-        const RunRecord &run = _runs[i];
-        const int top = static_cast<int>(i) * kPanel;
-        for (int x = 0; x < kWidth; ++x)
-            plot(x, top + kPanel - 1, 200, 200, 200);
-        if (run.samples.empty())
-            continue;
-        float maxTime = 1.0f, maxHealth = 1.0f, maxEnemies = 1.0f, maxLevel = 1.0f;
-        for (const RunSample &s : run.samples) {
-            maxTime = std::max(maxTime, s.gameSeconds);
-            maxHealth = std::max(maxHealth, s.health);
-            maxEnemies = std::max(maxEnemies, static_cast<float>(s.enemies));
-            maxLevel = std::max(maxLevel, static_cast<float>(s.playerLevel));
-        }
-        auto line = [&](auto value, float maxValue, unsigned char r, unsigned char g, unsigned char b) {
-            int lastX = -1, lastY = -1;
-            for (const RunSample &s : run.samples) {
-                const int x = kMargin + static_cast<int>((kWidth - 2 * kMargin) * s.gameSeconds / maxTime);
-                const float v = std::clamp(value(s) / maxValue, 0.0f, 1.0f);
-                const int y = top + kPanel - kMargin - static_cast<int>((kPanel - 2 * kMargin) * v);
-                if (lastX >= 0) {
-                    const int steps = std::max(std::abs(x - lastX), std::abs(y - lastY)) + 1;
-                    for (int k = 0; k <= steps; ++k)
-                        for (int t = 0; t < 2; ++t)
-                            plot(lastX + (x - lastX) * k / steps, lastY + (y - lastY) * k / steps + t, r, g, b);
-                }
-                lastX = x;
-                lastY = y;
-            }
-        };
-        line([](const RunSample &s) { return s.health; }, maxHealth, 220, 40, 40);
-        line([](const RunSample &s) { return static_cast<float>(s.enemies); }, maxEnemies, 240, 150, 20);
-        line([](const RunSample &s) { return static_cast<float>(s.playerLevel); }, maxLevel, 40, 90, 220);
-        // Results: a green bar for a win, red for a loss, grey for unfinished.
-        const bool win = run.result == "win", lose = run.result == "lose";
-        for (int y = top + 4; y < top + 14; ++y)
-            for (int x = 4; x < 14; ++x)
-                plot(x, y, win ? 40 : lose ? 220 : 150, win ? 180 : lose ? 40 : 150, win ? 60 : lose ? 40 : 150);
-    }
-    if (!stbi_write_png(path.c_str(), kWidth, height, 3, pixels.data(), kWidth * 3))
-        return Error{path + ": cannot write the timeline"};
-    return Success();
+    return TimelinePlot::Write(_runs, path);
 }

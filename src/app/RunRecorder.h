@@ -1,10 +1,11 @@
 #pragma once
 // Watches bot runs from the outside: where each run starts and ends, its result, tally and money, and samples of
-// health, enemies and level for the timeline. Writes the run report as JSON.
+// health, enemies and level for the timeline. Writes the run report as JSON (docs/report-format.md).
 
 #include "app/FrameTimeTally.h"
 #include "platform/core/Engine.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ struct RunSample {
 struct RunRecord {
     int level = 0;
     std::string result = "unfinished";
+    // As the results panel showed them (and paid the money), once the results sequence began; the tally so far
+    // until then.
     int kills = 0;
     int runMoney = 0;
     int moneySpentInShop = 0;
@@ -28,9 +31,18 @@ struct RunRecord {
     bool bossSpawned = false;
     double bossSeconds = -1.0; // game seconds into the run when the boss came; -1: it never did
     double gameSeconds = 0.0;
+    // Frames while the run's level was loaded, their wall-clock seconds and median simulation time.
+    std::int64_t frames = 0;
+    double wallSeconds = 0.0;
+    double simMsMedian = 0.0;
+    // The program's frame (counted from 1) in which the results sequence began; the run's last frame without one.
+    std::int64_t endedAtFrame = 0;
+    bool resultsBegun = false;
     // In-run choices of each upgrade, in upgrade order.
     int upgrades[7] = {0, 0, 0, 0, 0, 0, 0};
+    // Kept only for the timeline: the samples, and the game seconds at which level 2, 3, ... was reached.
     std::vector<RunSample> samples;
+    std::vector<float> levelUpSeconds;
 };
 
 class RunRecorder {
@@ -50,14 +62,18 @@ public:
     std::int64_t Frames() const { return _frames; }
     const RunRecord *Current() const { return _inRun ? &_current : nullptr; }
 
-    std::string ReportJson(std::uint64_t seed) const;
-    // A plot of each run's health, enemies and player level over game time.
+    // version: the program's (ProgramVersion); contentHash: the content folder's (ContentHash).
+    std::string ReportJson(std::uint64_t seed, const std::string &version, const std::string &contentHash) const;
+    // A plot of each run's health, enemies and player level over game time (TimelinePlot).
     platform::Result<void> WriteTimeline(const std::string &path) const;
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     void StartRun();
     void EndRun();
     void Observe();
+    void TakeResults();
 
     platform::Engine &_engine;
     float _maxRunSeconds;
@@ -68,9 +84,14 @@ private:
     int _loadsSeen = 0;
     double _runStartGame = 0.0;
     double _runStartUnscaled = 0.0;
+    Clock::time_point _runStartWall;
+    Clock::time_point _lastFrameEnd;
+    // The run's player was seen moving: its movement gone means the results began.
+    bool _playerSeen = false;
     int _lastMoney = 0;
     float _nextSample = 0.0f;
     int _peakEnemies = 0;
     std::int64_t _frames = 0;
     FrameTimeTally _frameTimes;
+    FrameTimeTally _runFrameTimes;
 };

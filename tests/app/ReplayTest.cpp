@@ -2,6 +2,7 @@
 // status 2, the replays folder keeps the newest 20, and a replay that cannot be written does not stop the game.
 
 #include "GameProcess.h"
+#include "app/ContentHash.h"
 
 #include <array>
 #include <cstdio>
@@ -29,9 +30,9 @@ void WriteAll(const fs::path &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// The report without its timing fields, which differ from launch to launch.
+// The report without its wall-clock fields, which differ from launch to launch.
 std::string WithoutTimings(const std::string &report) {
-    return std::regex_replace(report, std::regex("\"sim_ms_(median|p95)\":[0-9.]+, "), "");
+    return std::regex_replace(report, std::regex("\"(sim_ms_median|sim_ms_p95|wall_seconds)\":[0-9.]+, "), "");
 }
 
 struct ReplayTest : ::testing::Test {
@@ -73,6 +74,11 @@ TEST_F(ReplayTest, ABotLaunchWithShopPurchasesReplaysToTheSameReportAndLeavesThe
     const auto firstRun = recordedReport.find(spent);
     ASSERT_NE(firstRun, std::string::npos);
     ASSERT_NE(recordedReport[firstRun + spent.size()], '0') << "the bot bought nothing: " << recordedReport;
+    // The report names the program and the content it came from, as the replay does.
+    platform::Result<std::string> contentHash = ContentHash(Content());
+    ASSERT_TRUE(contentHash) << contentHash.Fault().message;
+    EXPECT_NE(recordedReport.find("\"content_hash\":\"" + *contentHash + "\""), std::string::npos) << recordedReport;
+    EXPECT_TRUE(std::regex_search(recordedReport, std::regex("\"version\":\"[^\"]+\""))) << recordedReport;
 
     const std::string saveBefore = ReadAll(Path("save.db"));
     const Outcome played = RunGame("--headless --replay " + Path("run.replay") + " --content " + Content() +

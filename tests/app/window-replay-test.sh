@@ -49,7 +49,7 @@ xvfb-run -a -s "-screen 0 720x1280x24" bash -c '
 ' "$game" "$content" "$work"
 "$game" --headless --content "$content" --store "$work/save.db" --replay "$work/run.replay" \
     --report "$work/headless.json" >"$work/headless.log" 2>&1
-strip() { sed -E 's/"sim_ms_(median|p95)":[0-9.]+, //g' "$1"; }
+strip() { sed -E 's/"(sim_ms_median|sim_ms_p95|wall_seconds)":[0-9.]+, //g' "$1"; }
 where() { grep -o 'player at .*' "$1" || echo "no player"; }
 status=0
 for played in headless window; do
