@@ -31,6 +31,9 @@ float FloatOf(std::uint32_t bits) {
 
 enum DeltaCoding : std::uint8_t { kSameDelta = 0, kTicks = 1, kFloatDelta = 2, kEndMark = 3 };
 constexpr std::uint8_t kInlineCountLimit = 63;
+// The end mark's tag with a number above its two bits is a frame with no events whose time is within this many
+// tenth-milliseconds of the last whole-tick one: 1..63 above the bits stand for -31..31.
+constexpr std::int64_t kShortTickReach = 31;
 constexpr double kTicksPerSecond = 10000.0;
 constexpr float kGridPerPixel = 16.0f;
 // Below 2^24 a grid value converts to a float and back exactly.
@@ -313,6 +316,15 @@ void ReplayCodec::EncodeFrameStart(Track &track, float delta, std::size_t eventC
         coding = kSameDelta;
     else if (OnTicks(delta, ticks))
         coding = kTicks;
+    const std::int64_t tickStep = ticks - track.ticks;
+    if (coding == kTicks && eventCount == 0 && tickStep >= -kShortTickReach && tickStep <= kShortTickReach) {
+        // A person's quiet frame, the most common of all, in one byte.
+        out.push_back(static_cast<std::uint8_t>(kEndMark | ((tickStep + kShortTickReach + 1) << 2)));
+        track.ticks = ticks;
+        track.deltaBits = bits;
+        track.hasDelta = true;
+        return;
+    }
     const std::uint8_t inlineCount =
         eventCount < kInlineCountLimit ? static_cast<std::uint8_t>(eventCount) : kInlineCountLimit;
     out.push_back(static_cast<std::uint8_t>(coding | (inlineCount << 2)));
@@ -337,10 +349,20 @@ bool ReplayCodec::DecodeFrameStart(Track &track, Cursor &in, float &delta, std::
     if (in.failed)
         return false;
     const std::uint8_t coding = tag & 0x03;
-    if (coding == kEndMark) {
-        if (tag != kEndMark)
-            in.failed = true;
+    if (tag == kEndMark)
         return false;
+    if (coding == kEndMark) {
+        // Format 2's one-byte frame: no events, a small step in tenth-milliseconds.
+        if (track.format < 2) {
+            in.failed = true;
+            return false;
+        }
+        eventCount = 0;
+        track.ticks += static_cast<std::int64_t>(tag >> 2) - (kShortTickReach + 1);
+        delta = TicksToSeconds(track.ticks);
+        track.deltaBits = BitsOf(delta);
+        track.hasDelta = true;
+        return true;
     }
     eventCount = tag >> 2;
     if (eventCount == kInlineCountLimit)

@@ -13,11 +13,12 @@
 //
 // Integers are LEB128 varints, signed ones zigzag-coded first; floats are their four bytes, little-endian. A frame
 // is a tag byte (how its time is coded in the low two bits, its event count above them: 63 means the count goes on
-// in a varint) followed by the time and the events. A frame time is either the previous one again, a whole number
-// of tenth-milliseconds coded as the difference from the last such number, or a float. Pointer positions on a
-// sixteenth-pixel grid are coded as differences from the previous position, others (a bot's drags) as the
-// difference of their float's bits from the previous off-grid position's, which a steady drag keeps small. Every
-// coding is exact: playback hands the engine the very bits it was given.
+// in a varint) followed by the time and the events; in format 2 a frame with no events and a time a few
+// tenth-milliseconds from the last is its tag alone (the end mark's two bits with the step above them). A frame time is
+// either the previous one again, a whole number of tenth-milliseconds coded as the difference from the last such
+// number, or a float. Pointer positions on a sixteenth-pixel grid are coded as differences from the previous position,
+// others (a bot's drags) as the difference of their float's bits from the previous off-grid position's, which a steady
+// drag keeps small. Every coding is exact: playback hands the engine the very bits it was given.
 
 #include "app/InputEvent.h"
 #include "app/ReplayHeader.h"

@@ -192,16 +192,22 @@ Replay WriteTestReplay(ReplayWriter &writer, int frames) {
         ++made.frames.back().eventCount;
     };
     for (int frame = 0; frame < frames; ++frame) {
-        const float delta = frame % 7 == 0 ? 0.0167f : frame % 11 == 0 ? 1.0f / 59.0f : 1.0f / 60.0f;
+        const float delta = frame % 7 == 0    ? 0.0167f
+                            : frame % 5 == 4  ? 0.0169f
+                            : frame % 11 == 0 ? 1.0f / 59.0f
+                                              : 1.0f / 60.0f;
         made.frames.push_back({delta, static_cast<std::uint32_t>(made.events.size()), 0});
         using platform::PointerInput;
-        if (frame % 3 == 0)
-            add(InputEvent::Pointer(InputKind::Move, PointerInput::kMouse,
-                                    {360.0f + drag(random), 900.0f + drag(random)}));
-        else if (frame % 3 == 1)
-            add(InputEvent::Pointer(InputKind::Down, 3, {100.5f + static_cast<float>(frame % 50), 200.25f}));
-        else
-            add(InputEvent::Pointer(InputKind::Up, 3, {-0.0f, 7.0f}));
+        // Every fifth frame is a quiet one, with no events.
+        if (frame % 5 != 4) {
+            if (frame % 3 == 0)
+                add(InputEvent::Pointer(InputKind::Move, PointerInput::kMouse,
+                                        {360.0f + drag(random), 900.0f + drag(random)}));
+            else if (frame % 3 == 1)
+                add(InputEvent::Pointer(InputKind::Down, 3, {100.5f + static_cast<float>(frame % 50), 200.25f}));
+            else
+                add(InputEvent::Pointer(InputKind::Up, 3, {-0.0f, 7.0f}));
+        }
         if (frame % 97 == 0) {
             add(InputEvent::KeyChange(InputKind::Key, 'd'));
             add(InputEvent::KeyChange(InputKind::KeyUp, kAllKeys));
