@@ -12,6 +12,18 @@ mergeInto(LibraryManager.library, {
   WebPage_FirstFrame: function () {
     if (Module['onGameFirstFrame']) Module['onGameFirstFrame']();
   },
+  // A whole replay file in the page's file system, offered for download (web/shell.html draws the link).
+  WebPage_OfferReplay__deps: ['$FS'],
+  WebPage_OfferReplay: function (path, seed) {
+    var bytes;
+    try {
+      bytes = FS.readFile(UTF8ToString(path));
+    } catch (error) {
+      console.error('replay: ' + UTF8ToString(path) + ' cannot be read (' + error + ')');
+      return;
+    }
+    if (Module['onGameReplay']) Module['onGameReplay'](bytes, UTF8ToString(seed));
+  },
   // Copies /save to IndexedDB after a commit. A copy still running when the next commit comes makes one more copy
   // after it, so the last commit always reaches IndexedDB and copies never overlap.
   WebPage_SaveToBrowser: function () {

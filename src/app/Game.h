@@ -55,6 +55,8 @@ public:
     platform::Store *GetStore() const { return _runtime ? _runtime->GetStore() : nullptr; }
     // The replay this launch is recording (empty when none is: a playback, or the file could not be made).
     std::string ReplayPath() const;
+    // The same replay as it stands, or null: the page copies the launch so far from it for a download.
+    ReplayWriter *Recording() const { return _replayOut.get(); }
     // A fingerprint of the scene as it stands: every object's name, active flag and world position, hashed, with the
     // frame count and game time. The same run gives the same text at the same frame, drawn or not.
     std::string StateDigest() const;

@@ -1,8 +1,15 @@
 #include "app/ReplayCodec.h"
 
 #include <array>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <stb/stb_image.h>
+
+// stb_image_write builds its deflate for PNGs and exports it, but its header declares it only inside the
+// implementation; this is that declaration. The result is malloc'd.
+extern "C" unsigned char *stbi_zlib_compress(unsigned char *data, int data_len, int *out_len, int quality);
 
 using platform::StoreKind;
 using platform::StoreRow;
@@ -24,6 +31,9 @@ float FloatOf(std::uint32_t bits) {
 
 enum DeltaCoding : std::uint8_t { kSameDelta = 0, kTicks = 1, kFloatDelta = 2, kEndMark = 3 };
 constexpr std::uint8_t kInlineCountLimit = 63;
+// The end mark's tag with a number above its two bits is a frame with no events whose time is within this many
+// tenth-milliseconds of the last whole-tick one: 1..63 above the bits stand for -31..31.
+constexpr std::int64_t kShortTickReach = 31;
 constexpr double kTicksPerSecond = 10000.0;
 constexpr float kGridPerPixel = 16.0f;
 // Below 2^24 a grid value converts to a float and back exactly.
@@ -31,6 +41,8 @@ constexpr std::int64_t kGridLimit = 1 << 24;
 constexpr std::uint8_t kFingerFlag = 0x08;
 constexpr std::uint8_t kOnGridFlag = 0x10;
 constexpr std::size_t kLongestString = 1 << 16;
+// stb's effort: the length of the match chains it follows (its PNGs use 8).
+constexpr int kPackQuality = 12;
 
 constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
     std::array<std::uint32_t, 256> table{};
@@ -240,8 +252,11 @@ void ReplayCodec::EncodeEvent(Track &track, const InputEvent &event, std::vector
         track.gridX = x;
         track.gridY = y;
     } else {
-        PutFloat(out, event.position.x);
-        PutFloat(out, event.position.y);
+        const std::uint32_t bitsX = BitsOf(event.position.x), bitsY = BitsOf(event.position.y);
+        PutSigned(out, static_cast<std::int64_t>(bitsX) - track.floatBitsX);
+        PutSigned(out, static_cast<std::int64_t>(bitsY) - track.floatBitsY);
+        track.floatBitsX = bitsX;
+        track.floatBitsY = bitsY;
     }
 }
 
@@ -278,9 +293,17 @@ bool ReplayCodec::DecodeEvent(Track &track, Cursor &in, InputEvent &event) {
         track.gridX = static_cast<std::int32_t>(x);
         track.gridY = static_cast<std::int32_t>(y);
         event.position = {static_cast<float>(x) / kGridPerPixel, static_cast<float>(y) / kGridPerPixel};
-    } else {
+    } else if (track.format == 1) {
         event.position.x = in.Float();
         event.position.y = in.Float();
+    } else {
+        const std::int64_t x = track.floatBitsX + in.Signed();
+        const std::int64_t y = track.floatBitsY + in.Signed();
+        if (x < 0 || y < 0 || x > UINT32_MAX || y > UINT32_MAX)
+            return false;
+        track.floatBitsX = static_cast<std::uint32_t>(x);
+        track.floatBitsY = static_cast<std::uint32_t>(y);
+        event.position = {FloatOf(track.floatBitsX), FloatOf(track.floatBitsY)};
     }
     return !in.failed;
 }
@@ -293,6 +316,15 @@ void ReplayCodec::EncodeFrameStart(Track &track, float delta, std::size_t eventC
         coding = kSameDelta;
     else if (OnTicks(delta, ticks))
         coding = kTicks;
+    const std::int64_t tickStep = ticks - track.ticks;
+    if (coding == kTicks && eventCount == 0 && tickStep >= -kShortTickReach && tickStep <= kShortTickReach) {
+        // A person's quiet frame, the most common of all, in one byte.
+        out.push_back(static_cast<std::uint8_t>(kEndMark | ((tickStep + kShortTickReach + 1) << 2)));
+        track.ticks = ticks;
+        track.deltaBits = bits;
+        track.hasDelta = true;
+        return;
+    }
     const std::uint8_t inlineCount =
         eventCount < kInlineCountLimit ? static_cast<std::uint8_t>(eventCount) : kInlineCountLimit;
     out.push_back(static_cast<std::uint8_t>(coding | (inlineCount << 2)));
@@ -317,10 +349,20 @@ bool ReplayCodec::DecodeFrameStart(Track &track, Cursor &in, float &delta, std::
     if (in.failed)
         return false;
     const std::uint8_t coding = tag & 0x03;
-    if (coding == kEndMark) {
-        if (tag != kEndMark)
-            in.failed = true;
+    if (tag == kEndMark)
         return false;
+    if (coding == kEndMark) {
+        // Format 2's one-byte frame: no events, a small step in tenth-milliseconds.
+        if (track.format < 2) {
+            in.failed = true;
+            return false;
+        }
+        eventCount = 0;
+        track.ticks += static_cast<std::int64_t>(tag >> 2) - (kShortTickReach + 1);
+        delta = TicksToSeconds(track.ticks);
+        track.deltaBits = BitsOf(delta);
+        track.hasDelta = true;
+        return true;
     }
     eventCount = tag >> 2;
     if (eventCount == kInlineCountLimit)
@@ -340,4 +382,64 @@ bool ReplayCodec::DecodeFrameStart(Track &track, Cursor &in, float &delta, std::
     track.deltaBits = BitsOf(delta);
     track.hasDelta = true;
     return !in.failed;
+}
+
+bool ReplayCodec::EncodeBlock(const std::uint8_t *raw, std::size_t size, std::vector<std::uint8_t> &out) {
+    if (size == 0 || size > kLargestBlock)
+        return false;
+    int packedSize = 0;
+    // stb reads its input only; its signature predates const.
+    unsigned char *packed =
+        stbi_zlib_compress(const_cast<unsigned char *>(raw), static_cast<int>(size), &packedSize, kPackQuality);
+    if (!packed)
+        return false;
+    const std::size_t start = out.size();
+    PutVarint(out, size);
+    PutVarint(out, static_cast<std::uint64_t>(packedSize));
+    out.insert(out.end(), packed, packed + packedSize);
+    std::free(packed);
+    const std::uint32_t crc = Crc32(0, out.data() + start, out.size() - start);
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    return true;
+}
+
+void ReplayCodec::EncodeBlocksEnd(std::vector<std::uint8_t> &out) {
+    PutVarint(out, 0);
+}
+
+ReplayCodec::BlockRead ReplayCodec::DecodeBlock(Cursor &in, std::vector<std::uint8_t> &body) {
+    const std::uint8_t *start = in.at;
+    const std::uint64_t rawSize = in.Varint();
+    if (in.failed)
+        return in.AtEnd() ? BlockRead::Truncated : BlockRead::Damaged;
+    if (rawSize == 0)
+        return BlockRead::End;
+    const std::uint64_t packedSize = in.Varint();
+    if (in.failed)
+        return in.AtEnd() ? BlockRead::Truncated : BlockRead::Damaged;
+    if (packedSize + 4 > static_cast<std::uint64_t>(in.end - in.at)) {
+        in.failed = true;
+        return BlockRead::Truncated;
+    }
+    const std::uint8_t *packed = in.at;
+    in.at += packedSize;
+    std::uint32_t crc = 0;
+    for (int i = 0; i < 4; ++i)
+        crc |= static_cast<std::uint32_t>(in.Byte()) << (8 * i);
+    if (crc != Crc32(0, start, static_cast<std::size_t>(packed + packedSize - start)) || rawSize > kLargestBlock ||
+        packedSize > static_cast<std::uint64_t>(INT_MAX)) {
+        in.failed = true;
+        return BlockRead::Damaged;
+    }
+    const std::size_t offset = body.size();
+    body.resize(offset + static_cast<std::size_t>(rawSize));
+    const int unpacked =
+        stbi_zlib_decode_buffer(reinterpret_cast<char *>(body.data() + offset), static_cast<int>(rawSize),
+                                reinterpret_cast<const char *>(packed), static_cast<int>(packedSize));
+    if (unpacked != static_cast<int>(rawSize)) {
+        in.failed = true;
+        return BlockRead::Unpackable;
+    }
+    return BlockRead::Block;
 }

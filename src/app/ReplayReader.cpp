@@ -30,9 +30,11 @@ Result<Replay> ReplayReader::Read(const std::string &path) {
     constexpr std::size_t kMagicSize = sizeof ReplayCodec::kMagic;
     if (bytes.size() < kMagicSize + 1 || std::memcmp(bytes.data(), ReplayCodec::kMagic, kMagicSize) != 0)
         return fault("not a replay file (bad header)");
-    if (bytes[kMagicSize] != ReplayCodec::kFormatVersion)
-        return fault("replay format " + std::to_string(bytes[kMagicSize]) +
-                     " is not one this program reads (it reads " + std::to_string(ReplayCodec::kFormatVersion) + ")");
+    const std::uint8_t format = bytes[kMagicSize];
+    if (format < ReplayCodec::kFirstFormatVersion || format > ReplayCodec::kFormatVersion)
+        return fault("replay format " + std::to_string(format) + " is not one this program reads (it reads " +
+                     std::to_string(ReplayCodec::kFirstFormatVersion) + " to " +
+                     std::to_string(ReplayCodec::kFormatVersion) + ")");
     ReplayCodec::Cursor in{bytes.data() + kMagicSize + 1, bytes.data() + bytes.size()};
     const std::uint64_t headerSize = in.Varint();
     if (in.failed || headerSize + 4 > static_cast<std::uint64_t>(in.end - in.at))
@@ -44,31 +46,57 @@ Result<Replay> ReplayReader::Read(const std::string &path) {
     if (ReadCrc(in) != headerCrc || !ReplayCodec::DecodeHeader(headerIn, replay.header))
         return fault("damaged replay: bad header (checksum or values)");
 
+    // Format 1 has its frames bare in the file; later ones in checked blocks, unpacked here into one body.
+    std::vector<std::uint8_t> body;
+    if (format >= 2) {
+        for (int block = 1;; ++block) {
+            const ReplayCodec::BlockRead read = ReplayCodec::DecodeBlock(in, body);
+            if (read == ReplayCodec::BlockRead::End)
+                break;
+            const std::string which = "block " + std::to_string(block) + " of its frames";
+            if (read == ReplayCodec::BlockRead::Truncated)
+                return fault("truncated replay: it ends in " + which + ", before its end mark");
+            if (read == ReplayCodec::BlockRead::Damaged)
+                return fault("damaged replay: " + which + " does not match its checksum");
+            if (read == ReplayCodec::BlockRead::Unpackable)
+                return fault("damaged replay: " + which + " does not unpack");
+        }
+    }
+    ReplayCodec::Cursor framesIn = format >= 2 ? ReplayCodec::Cursor{body.data(), body.data() + body.size()} : in;
     ReplayCodec::Track track;
+    track.format = format;
     for (;;) {
         float delta = 0.0f;
         std::size_t count = 0;
-        if (!ReplayCodec::DecodeFrameStart(track, in, delta, count))
+        if (!ReplayCodec::DecodeFrameStart(track, framesIn, delta, count))
             break;
         ReplayFrame frame{delta, static_cast<std::uint32_t>(replay.events.size()), 0};
-        for (std::size_t i = 0; i < count && !in.failed; ++i) {
+        for (std::size_t i = 0; i < count && !framesIn.failed; ++i) {
             InputEvent event;
-            if (!ReplayCodec::DecodeEvent(track, in, event)) {
-                in.failed = true;
+            if (!ReplayCodec::DecodeEvent(track, framesIn, event)) {
+                framesIn.failed = true;
                 break;
             }
             replay.events.push_back(event);
         }
-        if (in.failed)
+        if (framesIn.failed)
             break;
         frame.eventCount = static_cast<std::uint32_t>(count);
         replay.frames.push_back(frame);
     }
     const auto framesRead = std::to_string(replay.frames.size());
-    if (in.failed && in.AtEnd())
-        return fault("truncated replay: it ends after frame " + framesRead + ", before its end mark");
-    if (in.failed)
+    if (framesIn.failed && framesIn.AtEnd())
+        return fault(format >= 2
+                         ? "damaged replay: its frames stop after frame " + framesRead + ", before their end mark"
+                         : "truncated replay: it ends after frame " + framesRead + ", before its end mark");
+    if (framesIn.failed)
         return fault("damaged replay: unreadable frame " + std::to_string(replay.frames.size() + 1));
+    if (format >= 2) {
+        if (!framesIn.AtEnd())
+            return fault("damaged replay: bytes after its end mark");
+    } else {
+        in = framesIn;
+    }
     const std::uint64_t frames = in.Varint();
     const std::size_t checked = static_cast<std::size_t>(in.at - bytes.data());
     const std::uint32_t crc = ReadCrc(in);

@@ -1,12 +1,13 @@
 #pragma once
-// Writes a replay as the launch goes: the header at once, each frame's time and events as the frame starts, the end
-// mark and checksum when it finishes. A file that cannot be written warns once; the game goes on without it.
-// Steady state allocates nothing: a frame's events are coded into a buffer kept from frame to frame and written
-// through the file's own buffer.
+// Writes a replay as the launch goes: the header at once, each frame's time and events as the frame starts, packed
+// a block at a time once a block's worth has gathered, the last block, the end mark and checksum when it finishes.
+// A file that cannot be written warns once; the game goes on without it. Frames allocate nothing: they are coded
+// into buffers kept from frame to frame; only packing a block (a few times a minute at most) does.
 
 #include "app/InputEvent.h"
 #include "app/ReplayCodec.h"
 #include "app/ReplayHeader.h"
+#include "platform/core/Result.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,9 @@ public:
     void EndFrame(float delta);
     // The end mark and checksum; the file is complete. Later calls do nothing.
     void Finish();
+    // A complete replay of the launch so far at `path` (the page's download while the launch goes on); the
+    // recording carries on.
+    [[nodiscard]] platform::Result<void> CopySoFar(const std::string &path);
 
     bool Failed() const { return _failed; }
     const std::string &Path() const { return _path; }
@@ -37,6 +41,7 @@ private:
         void operator()(std::FILE *file) const { std::fclose(file); }
     };
     void Write(const std::vector<std::uint8_t> &bytes);
+    void WriteBlock();
     void Fail(const std::string &why);
 
     std::string _path;
@@ -47,7 +52,8 @@ private:
     std::int64_t _frames = 0;
     ReplayCodec::Track _track;
     std::vector<std::uint8_t> _eventBytes;
-    std::vector<std::uint8_t> _frameBytes;
+    std::vector<std::uint8_t> _frameBytes; // the frames not yet packed
+    std::vector<std::uint8_t> _blockBytes;
     std::size_t _eventCount = 0;
     // The last event, while it is a move that the next move of its source may replace (see Add).
     bool _lastIsMove = false;

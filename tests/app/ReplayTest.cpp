@@ -3,13 +3,17 @@
 
 #include "GameProcess.h"
 #include "app/ContentHash.h"
+#include "app/ReplayReader.h"
+#include "app/ReplayWriter.h"
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <random>
 #include <regex>
 #include <sqlite3.h>
 #include <string>
@@ -111,9 +115,10 @@ TEST_F(ReplayTest, ADamagedOrForeignReplayIsRefusedWithAClearMessage) {
         {"empty", "", Content(), "not a replay file (bad header)"},
         {"header damaged", flippedHeader, Content(), "damaged replay: bad header"},
         {"other format", otherFormat, Content(), "replay format 9 is not one this program reads"},
-        {"cut in half", good.substr(0, good.size() / 2), Content(), "truncated replay: it ends after frame"},
+        {"cut in half", good.substr(0, good.size() / 2), Content(), "truncated replay: it ends in block 1"},
+        {"packed frames cut short", good.substr(0, good.size() - 12), Content(), "truncated replay: it ends in block"},
         {"last byte missing", good.substr(0, good.size() - 1), Content(), "truncated replay"},
-        {"body damaged", flippedBody, Content(), "damaged replay"},
+        {"packed frames damaged", flippedBody, Content(), "damaged replay: block 1 of its frames does not match"},
         {"other content", good, otherContent.string(), "recorded by program"},
     };
     for (const Case &c : cases) {
@@ -169,6 +174,140 @@ TEST_F(ReplayTest, AReplayThatCannotBeWrittenWarnsOnceAndTheGameGoesOn) {
     const auto first = outcome.output.find(warning);
     EXPECT_NE(first, std::string::npos) << outcome.output;
     EXPECT_EQ(outcome.output.find(warning, first + 1), std::string::npos) << "warned more than once";
+}
+
+// A launch's worth of frames straight through the writer: drags off the sixteenth-pixel grid (a bot's) and on it (a
+// window's), a negative zero, keys, the stick, a resize and frame times of every coding. Enough for several blocks.
+ReplayHeader TestHeader() {
+    ReplayHeader header;
+    header.programVersion = "test";
+    header.contentHash = "content";
+    header.width = 720;
+    header.height = 1280;
+    header.store = {{"Money", platform::StoreValue::OfInt(12)}, {"Volume", platform::StoreValue::OfFloat(0.5f)}};
+    return header;
+}
+
+Replay WriteTestReplay(ReplayWriter &writer, int frames) {
+    Replay made;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> drag(-40.0f, 40.0f);
+    const auto add = [&](const InputEvent &event) {
+        writer.Add(event);
+        made.events.push_back(event);
+        ++made.frames.back().eventCount;
+    };
+    for (int frame = 0; frame < frames; ++frame) {
+        const float delta = frame % 7 == 0    ? 0.0167f
+                            : frame % 5 == 4  ? 0.0169f
+                            : frame % 11 == 0 ? 1.0f / 59.0f
+                                              : 1.0f / 60.0f;
+        made.frames.push_back({delta, static_cast<std::uint32_t>(made.events.size()), 0});
+        using platform::PointerInput;
+        // Every fifth frame is a quiet one, with no events.
+        if (frame % 5 != 4) {
+            if (frame % 3 == 0)
+                add(InputEvent::Pointer(InputKind::Move, PointerInput::kMouse,
+                                        {360.0f + drag(random), 900.0f + drag(random)}));
+            else if (frame % 3 == 1)
+                add(InputEvent::Pointer(InputKind::Down, 3, {100.5f + static_cast<float>(frame % 50), 200.25f}));
+            else
+                add(InputEvent::Pointer(InputKind::Up, 3, {-0.0f, 7.0f}));
+        }
+        if (frame % 97 == 0) {
+            add(InputEvent::KeyChange(InputKind::Key, 'd'));
+            add(InputEvent::KeyChange(InputKind::KeyUp, kAllKeys));
+            InputEvent stick;
+            stick.kind = InputKind::Stick;
+            stick.position = {0.25f, -1.0f};
+            add(stick);
+            InputEvent resize;
+            resize.kind = InputKind::Resize;
+            resize.width = 1080;
+            resize.height = 1920;
+            add(resize);
+        }
+        writer.EndFrame(delta);
+    }
+    return made;
+}
+
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void ExpectSameReplay(const Replay &read, const Replay &made) {
+    ASSERT_EQ(read.frames.size(), made.frames.size());
+    ASSERT_EQ(read.events.size(), made.events.size());
+    for (std::size_t i = 0; i < made.frames.size(); ++i) {
+        ASSERT_TRUE(SameBits(read.frames[i].delta, made.frames[i].delta)) << "frame " << i;
+        ASSERT_EQ(read.frames[i].eventCount, made.frames[i].eventCount) << "frame " << i;
+    }
+    for (std::size_t i = 0; i < made.events.size(); ++i) {
+        const InputEvent &a = read.events[i], &b = made.events[i];
+        ASSERT_EQ(a.kind, b.kind) << "event " << i;
+        ASSERT_EQ(a.key, b.key) << "event " << i;
+        ASSERT_EQ(a.width, b.width) << "event " << i;
+        ASSERT_TRUE(SameBits(a.position.x, b.position.x) && SameBits(a.position.y, b.position.y)) << "event " << i;
+        if (a.kind == InputKind::Down || a.kind == InputKind::Move || a.kind == InputKind::Up) {
+            ASSERT_EQ(a.source, b.source) << "event " << i;
+        }
+    }
+}
+
+TEST_F(ReplayTest, PackedFramesReadBackBitForBitAndEveryCutOrFlippedBitIsRefused) {
+    const ReplayHeader header = TestHeader();
+    Replay made;
+    {
+        ReplayWriter writer(Path("run.replay"), header);
+        made = WriteTestReplay(writer, 12000);
+    }
+    platform::Result<Replay> read = ReplayReader::Read(Path("run.replay"));
+    ASSERT_TRUE(read) << read.Fault().message;
+    EXPECT_EQ(read->header.store.size(), 2u);
+    ExpectSameReplay(*read, made);
+    const std::string good = ReadAll(Path("run.replay"));
+    ASSERT_GT(good.size(), 3 * ReplayCodec::kBlockBytes / 2) << "too few blocks to cut between";
+
+    std::mt19937 random(11);
+    std::vector<std::string> bad;
+    for (std::size_t cut = 0; cut < 64; ++cut) {
+        bad.push_back(good.substr(0, cut));
+        bad.push_back(good.substr(0, good.size() - 1 - cut));
+    }
+    for (int i = 0; i < 200; ++i)
+        bad.push_back(good.substr(0, std::uniform_int_distribution<std::size_t>(0, good.size() - 1)(random)));
+    for (int i = 0; i < 400; ++i) {
+        std::string flipped = good;
+        flipped[std::uniform_int_distribution<std::size_t>(0, good.size() - 1)(random)] ^=
+            static_cast<char>(1 << std::uniform_int_distribution<int>(0, 7)(random));
+        bad.push_back(flipped);
+    }
+    for (const std::string &bytes : bad) {
+        WriteAll(Path("bad.replay"), bytes);
+        const platform::Result<Replay> refused = ReplayReader::Read(Path("bad.replay"));
+        ASSERT_FALSE(refused) << bytes.size() << " bytes read as a good replay";
+        ASSERT_NE(refused.Fault().message.find(Path("bad.replay")), std::string::npos) << refused.Fault().message;
+    }
+}
+
+TEST_F(ReplayTest, ACopyMidLaunchIsTheWholeReplaySoFarAndTheRecordingGoesOn) {
+    const ReplayHeader header = TestHeader();
+    ReplayWriter writer(Path("run.replay"), header);
+    const Replay before = WriteTestReplay(writer, 5000);
+    ASSERT_TRUE(writer.CopySoFar(Path("copy.replay")));
+    platform::Result<Replay> copy = ReplayReader::Read(Path("copy.replay"));
+    ASSERT_TRUE(copy) << copy.Fault().message;
+    ExpectSameReplay(*copy, before);
+
+    writer.EndFrame(0.5f);
+    writer.Finish();
+    platform::Result<Replay> whole = ReplayReader::Read(Path("run.replay"));
+    ASSERT_TRUE(whole) << whole.Fault().message;
+    ASSERT_EQ(whole->frames.size(), before.frames.size() + 1);
+    EXPECT_EQ(whole->frames.back().delta, 0.5f);
+    ASSERT_TRUE(writer.CopySoFar(Path("finished.replay")));
+    EXPECT_EQ(ReadAll(Path("finished.replay")), ReadAll(Path("run.replay")));
 }
 
 } // namespace

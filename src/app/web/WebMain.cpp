@@ -19,6 +19,8 @@
 #include "app/CrowdBench.h"
 #include "app/Game.h"
 #include "app/Options.h"
+#include "app/ReplayWriter.h"
+#include "meta/GameOverMenu.h"
 #include "meta/PauseMenu.h"
 #include "platform/audio/SilentAudio.h"
 #include "platform/content/ContentLibrary.h"
@@ -27,6 +29,7 @@
 #include "platform/gl/Renderer.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/store/Store.h"
+#include "platform/ui/UiButton.h"
 #include "platform/window/Window.h"
 #include "player/PlayerMovement.h"
 
@@ -48,6 +51,7 @@ void WebPage_Report(const char *key, const char *value);
 void WebPage_Fatal(const char *message);
 void WebPage_FirstFrame();
 void WebPage_SaveToBrowser();
+void WebPage_OfferReplay(const char *path, const char *seed);
 }
 
 using namespace platform;
@@ -339,6 +343,9 @@ private:
     void SaveToBrowserAfterCommit();
     void ReportProgress();
     void ReportPlaying(double now);
+    bool ResultsShowing();
+    void WatchResults();
+    void OfferReplay(bool launchOver);
     void Finish();
 
     static constexpr float kBotStep = 1.0f / 60.0f;
@@ -348,6 +355,8 @@ private:
     // The page keeps the screen on while "playing" is 1: from the run's first moving frame until its clock has
     // stood still this long (the shop, a finished run, a pause the player left the phone in).
     static constexpr double kStillMilliseconds = 30000.0;
+    // The launch so far, made whole for a download while it goes on: in memory only, not in the saved folder.
+    static constexpr const char *kReplayCopyPath = "/tmp/last-run.replay";
 
     Options _options;
     bool _fast;
@@ -361,6 +370,8 @@ private:
     double _lastGameTime = 0.0;
     double _gameTimeMovedAt = -kStillMilliseconds;
     bool _playing = false;
+    std::vector<UiButton *> _buttons;
+    bool _resultsShowing = false;
 };
 
 bool GameApp::Start() {
@@ -423,6 +434,44 @@ void GameApp::ReportPlaying(double now) {
     Report("playing", playing ? "1" : "0");
 }
 
+// The results panel is up while any of its buttons can be pressed.
+bool GameApp::ResultsShowing() {
+    _game.GetEngine().GetScene().FindAll(_buttons);
+    for (const UiButton *button : _buttons) {
+        const Behaviour *target = button->target.Get();
+        if (button->interactable && target && &target->Reflected() == &ClassOf<GameOverMenu>())
+            return true;
+    }
+    return false;
+}
+
+// While the results panel shows, the page offers the replay of the run that just ended; "results" 0 takes it away.
+void GameApp::WatchResults() {
+    const bool showing = ResultsShowing();
+    if (showing == _resultsShowing)
+        return;
+    _resultsShowing = showing;
+    Report("results", showing ? "1" : "0");
+    if (showing)
+        OfferReplay(false);
+}
+
+// The launch's replay for the page to download: the finished file once the launch is over, else a whole copy of it
+// so far, which plays every run up to this moment.
+void GameApp::OfferReplay(bool launchOver) {
+    std::string path = _game.ReplayPath();
+    if (path.empty())
+        return;
+    if (!launchOver) {
+        if (Result<void> copied = _game.Recording()->CopySoFar(kReplayCopyPath); !copied) {
+            Log::Warning("replay", copied.Fault().message + "; the page offers no replay for this run");
+            return;
+        }
+        path = kReplayCopyPath;
+    }
+    WebPage_OfferReplay(path.c_str(), std::to_string(_options.seed).c_str());
+}
+
 void GameApp::Finish() {
     emscripten_cancel_main_loop();
     if (_playing) {
@@ -431,6 +480,7 @@ void GameApp::Finish() {
     }
     const int status = _game.EndWindow();
     SaveToBrowserAfterCommit();
+    OfferReplay(true);
     if (_options.reportToPage)
         Report("report", _game.ReportJson());
     Report("finished", std::to_string(status));
@@ -461,10 +511,12 @@ void GameApp::Frame() {
         _firstFrameDone = true;
         WebPage_FirstFrame();
     }
-    if (step == WindowStep::Finished)
+    if (step == WindowStep::Finished) {
         Finish();
-    else
-        ReportPlaying(now);
+        return;
+    }
+    ReportPlaying(now);
+    WatchResults();
 }
 
 // A page's memory only grows, so its size now is its peak.
