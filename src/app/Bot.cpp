@@ -21,6 +21,13 @@ namespace {
 constexpr double kPressInterval = 0.35;
 // How far the finger drags from where it went down, in pixels.
 constexpr float kDragPixels = 90.0f;
+// Where the finger goes is rounded to a sixteenth of a pixel, finer than any screen reports a touch: positions to
+// the last bit of a float only made a bot's replay several times the size of a person's.
+constexpr float kPointerSteps = 16.0f;
+
+Vec2 OnPointerSteps(Vec2 at) {
+    return Vec2(std::round(at.x * kPointerSteps), std::round(at.y * kPointerSteps)) / kPointerSteps;
+}
 // The upgrade the bot takes first, when offered.
 const char *const kUpgradePreference[] = {"AddBulletProgress", "DamageProgress", "AttackSpeedProgress",
                                           "HealthProgress",    "MeteorProgress", "AddDino",
@@ -242,10 +249,15 @@ void Bot::Steer() {
         if (!rect)
             return;
         const Rect r = rect->ScreenRect();
-        _anchor = Vec2(r.Center().x, r.min.y + r.size.y * 0.3f);
+        _anchor = OnPointerSteps(Vec2(r.Center().x, r.min.y + r.size.y * 0.3f));
         _input.Down(PointerInput::kMouse, _anchor);
         _fingerDown = true;
+        _fingerAt = _anchor;
         return;
     }
-    _input.Move(PointerInput::kMouse, _anchor + Vec2(dir.x, dir.z) * kDragPixels);
+    const Vec2 at = OnPointerSteps(_anchor + Vec2(dir.x, dir.z) * kDragPixels);
+    if (at == _fingerAt)
+        return;
+    _input.Move(PointerInput::kMouse, at);
+    _fingerAt = at;
 }

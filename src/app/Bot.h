@@ -47,6 +47,8 @@ private:
     std::vector<platform::UiButton *> _buttons;
     bool _fingerDown = false;
     platform::Vec2 _anchor{0.0f, 0.0f};
+    // Where the finger was last moved to: a finger that stays put sends nothing, as a touch screen does.
+    platform::Vec2 _fingerAt{0.0f, 0.0f};
     double _nextPressAt = 0.0;
     // Purchases tapped since the level was loaded: every load (a restart too) opens the shop again.
     int _shopTaps = 0;
