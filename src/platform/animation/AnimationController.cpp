@@ -264,8 +264,9 @@ bool AnimationController::Seen(const AnimationClip &clip) const {
     const AnimationView *view = AnimationView::Of(Context());
     if (!view)
         return true;
+    // Read from the shared definition, which a crowd keeps in cache, rather than from each controller's targets.
     for (const AnimationClipTarget &part : clip.targets)
-        if (_targets[static_cast<std::size_t>(part.target)].self)
+        if (_definition->targets[static_cast<std::size_t>(part.target)].empty())
             return true;
     const Transform &t = GetTransform();
     const Vec3 scale = glm::abs(t.LossyScale());
