@@ -448,9 +448,27 @@ void Print(const char *variant, int enemies, const Figures &f) {
                 f.allocationsPerStep, f.peakKb / 1024.0, f.pairsPerStep, f.hits);
 }
 
+// The yardstick for the game's crowd bench (app/CrowdBench.h): Bullet's own crowd alone in this process, one step per
+// frame, timed after the warm-up, printed as "N=... median_ms=... p95_ms=... peak_rss_mb=...". The crowd bench runs
+// 1/60 s frames and this 1/50 s steps, so compare them per second of game time.
+int TimeReference(int enemies) {
+    const int warm = enemies <= 1000 ? 300 : enemies <= 5000 ? 100 : 60;
+    const int measured = enemies <= 1000 ? 300 : enemies <= 5000 ? 60 : 40;
+    RawCrowd crowd(enemies);
+    Samples samples;
+    samples.ms.reserve(measured);
+    for (int frame = 0; frame < warm + measured; ++frame)
+        samples.Take(crowd, frame, frame >= warm);
+    const Figures f = samples.Summary(crowd.Hits());
+    std::printf("N=%d median_ms=%.3f p95_ms=%.3f peak_rss_mb=%.1f\n", enemies, f.medianMs, f.p95Ms, PeakKb() / 1024.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 3 && std::string(argv[1]) == "reference")
+        return TimeReference(std::atoi(argv[2]));
     // "bench_physics bridge|grid|bullet 5000" steps one variant alone in this process, for a profiler.
     if (argc == 3) {
         const int enemies = std::atoi(argv[2]);

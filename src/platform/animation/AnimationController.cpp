@@ -1,6 +1,7 @@
 #include "platform/animation/AnimationController.h"
 
 #include "platform/animation/AnimationLibrary.h"
+#include "platform/animation/AnimationView.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SpareBuffers.h"
@@ -12,9 +13,8 @@
 namespace platform {
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
-// Keeps a squash from flattening a part to nothing (and the pose from becoming singular).
-constexpr float kMinScaleFactor = 0.01f;
+// How far beyond its object's position an animated part may reach and still be seen, per unit of scale.
+constexpr float kSeenRadius = 3.0f;
 
 // Names asked for while no definition is loaded, and controller files that failed: each logged once.
 std::set<std::string, std::less<>> &Reported() {
@@ -27,11 +27,6 @@ void LogOnce(std::string_view key, LogLevel level, std::string_view text) {
         return;
     Reported().emplace(key);
     Log::Write(level, "animation", text);
-}
-
-float Eased(float progress) {
-    const float t = std::clamp(progress, 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
 }
 
 } // namespace
@@ -263,69 +258,54 @@ void AnimationController::OnLateFrame() {
 
 // Clips -------------------------------------------------------------------------------------------------------------
 
+// Whether the clip's writes can be seen: on screen, or moving the object itself. The sphere is generous for the
+// crowd's bodies (about a unit across) and covers a frame of camera motion, since the view is the last frame's.
+bool AnimationController::Seen(const AnimationClip &clip) const {
+    const AnimationView *view = AnimationView::Of(Context());
+    if (!view)
+        return true;
+    // Read from the shared definition, which a crowd keeps in cache, rather than from each controller's targets.
+    for (const AnimationClipTarget &part : clip.targets)
+        if (_definition->targets[static_cast<std::size_t>(part.target)].empty())
+            return true;
+    const Transform &t = GetTransform();
+    const Vec3 scale = glm::abs(t.LossyScale());
+    return view->Sees(t.Position(), kSeenRadius * std::max({scale.x, scale.y, scale.z, 1.0f}));
+}
+
 void AnimationController::ApplyClip() {
     const AnimationClip *clip = CurrentClip();
-    if (!clip)
+    if (!clip || !Seen(*clip))
         return;
     const float t = clip->loop ? _clipTime : std::min(_clipTime, clip->duration);
-    const float ramp = clip->duration > 0.0f ? Eased(t / clip->duration) : 1.0f;
-    for (const AnimationClipTarget &part : clip->targets)
-        _targets[static_cast<std::size_t>(part.target)].offset = Pose{};
-    for (const AnimationChannel &channel : clip->channels) {
-        Pose &offset = _targets[static_cast<std::size_t>(channel.target)].offset;
-        const float cycles = channel.frequency * t + channel.phase;
-        const float wave = std::sin(kTwoPi * cycles);
-        switch (channel.kind) {
-        case AnimationChannelKind::Bob:
-            offset.position += channel.axis * (channel.amplitude * wave);
-            break;
-        case AnimationChannelKind::Move:
-            offset.position += channel.offset * ramp;
-            break;
-        case AnimationChannelKind::Swing:
-            offset.rotation = offset.rotation * glm::angleAxis(glm::radians(channel.amplitude * wave), channel.axis);
-            break;
-        case AnimationChannelKind::Spin:
-            offset.rotation = offset.rotation * glm::angleAxis(kTwoPi * std::fmod(cycles, 1.0f), channel.axis);
-            break;
-        case AnimationChannelKind::Tilt:
-            offset.rotation = offset.rotation * glm::angleAxis(glm::radians(channel.amplitude * ramp), channel.axis);
-            break;
-        case AnimationChannelKind::Squash: {
-            const float v = channel.amplitude * wave;
-            const Vec3 along = channel.axis;
-            const Vec3 factor = along * (1.0f + v) + (Vec3(1.0f) - along) * (1.0f - 0.5f * v);
-            offset.scale *= glm::max(factor, Vec3(kMinScaleFactor));
-            break;
-        }
-        }
+    const int index = _definition->states[static_cast<std::size_t>(_state)].clip;
+    const AnimationPose *offsets = _definition->ClipOffsets(index, t);
+    for (std::size_t i = 0; i < clip->targets.size(); ++i) {
+        const AnimationClipTarget &part = clip->targets[i];
+        Write(_targets[static_cast<std::size_t>(part.target)], part, offsets[i]);
     }
-    for (const AnimationClipTarget &part : clip->targets)
-        Write(_targets[static_cast<std::size_t>(part.target)], part);
 }
 
 void AnimationController::RestoreClip() {
     const AnimationClip *clip = CurrentClip();
     if (!clip || !_bound)
         return;
-    for (const AnimationClipTarget &part : clip->targets) {
-        Target &target = _targets[static_cast<std::size_t>(part.target)];
-        target.offset = Pose{};
-        Write(target, part);
-    }
+    for (const AnimationClipTarget &part : clip->targets)
+        Write(_targets[static_cast<std::size_t>(part.target)], part, AnimationPose{});
 }
 
-void AnimationController::Write(const Target &target, const AnimationClipTarget &parts) const {
+void AnimationController::Write(const Target &target, const AnimationClipTarget &parts,
+                                const AnimationPose &offset) const {
     SceneObject *object = target.object.Get();
     if (!object)
         return;
     Transform &t = object->GetTransform();
     if (parts.position)
-        t.SetLocalPosition(target.rest.position + target.offset.position);
+        t.SetLocalPosition(target.rest.position + offset.position);
     if (parts.rotation)
-        t.SetLocalRotation(target.rest.rotation * target.offset.rotation);
+        t.SetLocalRotation(target.rest.rotation * offset.rotation);
     if (parts.scale)
-        t.SetLocalScale(target.rest.scale * target.offset.scale);
+        t.SetLocalScale(target.rest.scale * offset.scale);
 }
 
 // Content checks ------------------------------------------------------------------------------------------------------

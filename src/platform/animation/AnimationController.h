@@ -12,9 +12,13 @@
 //   rig, a dying enemy).
 // - Disabled (SetEnabled(false)), the controller keeps its parameters and state but plays nothing, and what it
 //   animated goes back to rest.
+// - Off-screen (outside the engine's AnimationView) the state machine runs on but its parts are not written; a clip
+//   that moves the object itself always plays. The clips' offsets are shared by every controller of a definition
+//   (ClipPoseCache).
 // - Asking for a parameter the definition lacks is logged once per name and otherwise ignored.
 
 #include "platform/animation/AnimationDefinition.h"
+#include "platform/animation/AnimationPose.h"
 #include "platform/core/Behaviour.h"
 
 #include <memory>
@@ -57,17 +61,10 @@ public:
     void OnLateFrame() override;
 
 private:
-    struct Pose {
-        Vec3 position{0.0f};
-        Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-        Vec3 scale{1.0f};
-    };
     struct Target {
         ObjectRef object;
         bool self = false;
-        Pose rest;
-        // This frame's offsets from rest, filled by the clip.
-        Pose offset;
+        AnimationPose rest;
     };
 
     void LoadDefinition();
@@ -77,7 +74,8 @@ private:
     bool Holds(const AnimationTransition &transition) const;
     void ApplyClip();
     void RestoreClip();
-    void Write(const Target &target, const AnimationClipTarget &parts) const;
+    bool Seen(const AnimationClip &clip) const;
+    void Write(const Target &target, const AnimationClipTarget &parts, const AnimationPose &offset) const;
     const AnimationClip *CurrentClip() const;
 
     std::shared_ptr<const AnimationDefinition> _definition;

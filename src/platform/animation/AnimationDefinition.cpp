@@ -398,6 +398,13 @@ void AnimationDefinition::WarnOnce(std::string_view key, std::string_view text) 
     Log::Warning("animation", text);
 }
 
+const AnimationPose *AnimationDefinition::ClipOffsets(int clip, float t) const {
+    if (_poseCaches.size() != clips.size())
+        _poseCaches.resize(clips.size());
+    const auto index = static_cast<std::size_t>(clip);
+    return _poseCaches[index].Offsets(clips[index], t);
+}
+
 Result<std::shared_ptr<const AnimationDefinition>> ParseAnimationDefinition(std::string_view file,
                                                                             std::string_view text) {
     const std::string where(file);

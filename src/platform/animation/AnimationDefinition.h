@@ -32,6 +32,7 @@
 // follows once its clip's duration has passed. Each frame the first transition whose condition holds is taken: any
 // state's first, then the state's own, in order. A trigger stays set until a transition uses it up.
 
+#include "platform/animation/ClipPoseCache.h"
 #include "platform/core/Result.h"
 #include "platform/core/Types.h"
 
@@ -109,7 +110,11 @@ struct AnimationDefinition {
     // A warning logged only the first time its key is seen for this definition.
     void WarnOnce(std::string_view key, std::string_view text) const;
 
+    // The offsets of clip `clip` at clip time t, shared by every controller playing this definition.
+    const AnimationPose *ClipOffsets(int clip, float t) const;
+
 private:
+    mutable std::vector<ClipPoseCache> _poseCaches;
     mutable std::set<std::string, std::less<>> _unknownParameters;
     mutable std::set<std::string, std::less<>> _warned;
 };

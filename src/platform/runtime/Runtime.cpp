@@ -10,6 +10,7 @@
 #include "platform/graphics/SceneView.h"
 #include "platform/physics/BulletPhysicsWorld.h"
 #include "platform/physics/PhysicsLayers.h"
+#include "platform/runtime/CameraCulling.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreCommitHook.h"
 #include "platform/ui/UiSystem.h"
@@ -50,6 +51,7 @@ Runtime::~Runtime() {
     _engine.reset();
     _renderer.reset();
     _window.reset();
+    _culling.reset();
     _commit.reset();
     _audio.reset();
     _ownStore.reset();
@@ -138,6 +140,9 @@ void Runtime::WireEngine(const RuntimeOptions &options) {
     if (!options.ui)
         return;
     _ui = std::make_unique<UiSystem>(*_engine);
+    // The camera's frustum needs the screen's shape, which the UI system keeps.
+    _culling = std::make_unique<CameraCulling>(*_engine);
+    _engine->AddHooks(*_culling);
     if (options.sceneView)
         _view = std::make_unique<SceneView>(*_engine, *_ui, *_content);
 }

@@ -31,6 +31,7 @@ namespace platform {
 
 class Audio;
 class BulletPhysicsWorld;
+class CameraCulling;
 class ContentLibrary;
 class Engine;
 class Random;
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<Audio> _audio;
     std::unique_ptr<Engine> _engine;
     std::unique_ptr<StoreCommitHook> _commit;
+    std::unique_ptr<CameraCulling> _culling;
     std::unique_ptr<UiSystem> _ui;
     std::unique_ptr<SceneView> _view;
     std::unique_ptr<Window> _window;

@@ -3,6 +3,7 @@
 
 #include "platform/runtime/Runtime.h"
 
+#include "platform/animation/AnimationController.h"
 #include "platform/audio/Audio.h"
 #include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
@@ -199,6 +200,42 @@ TEST_F(RuntimeTest, ATemporarySaveGoesWithTheRuntimeAndAFileStays) {
         }
         EXPECT_EQ(std::filesystem::exists(StorePath()), kind == RuntimeStore::File);
     }
+}
+
+// Two walkers and the main camera between them, looking at one: only the one it sees is animated. Without a main
+// camera both are.
+TEST_F(RuntimeTest, OnlyWhatTheMainCameraSeesIsAnimated) {
+    files.Write("animation/walk.json", R"({"default": "Walk", "clips": {"walk": {"duration": 1, "channels": [
+        {"path": "Body", "kind": "bob", "amplitude": 0.5, "frequency": 1, "phase": 0.25}]}},
+        "states": {"Walk": {"clip": "walk"}}})");
+    files.Write("levels/1.json", R"({"objects": [
+        {"name": "Eye", "components": [{"class": "Camera"}]},
+        {"name": "Ahead", "position": [0, 0, 10], "components": [{"class": "AnimationController", "controller": "walk"}],
+         "children": [{"name": "Body"}]},
+        {"name": "Behind", "position": [0, 0, -30], "components": [{"class": "AnimationController", "controller": "walk"}],
+         "children": [{"name": "Body"}]}]})");
+    Runtime::Assembly assembled = Runtime::Assemble(GameOptions());
+    ASSERT_NE(assembled.runtime, nullptr) << assembled.fault.message;
+    Engine &engine = assembled.runtime->GetEngine();
+    assembled.runtime->Ui()->SetScreenSize(720, 1280);
+    engine.RequestLevel(1);
+    // The first frame is animated everywhere: the camera has not been seen yet.
+    engine.RunFrame(1.0f / 60.0f);
+    ASSERT_EQ(engine.LoadFault(), nullptr);
+    Scene &scene = engine.GetScene();
+    auto bodyHeight = [&](const char *name) {
+        return scene.FindByName(name)->FindChild("Body")->GetTransform().LocalPosition().y;
+    };
+    const float ahead = bodyHeight("Ahead");
+    const float behind = bodyHeight("Behind");
+    for (int i = 0; i < 5; ++i)
+        engine.RunFrame(1.0f / 60.0f);
+    EXPECT_NE(bodyHeight("Ahead"), ahead);
+    EXPECT_EQ(bodyHeight("Behind"), behind);
+    scene.Remove(*scene.FindByName("Eye"));
+    engine.RunFrame(1.0f / 60.0f);
+    engine.RunFrame(1.0f / 60.0f);
+    EXPECT_EQ(bodyHeight("Behind"), bodyHeight("Ahead"));
 }
 
 } // namespace

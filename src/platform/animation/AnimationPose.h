@@ -1,0 +1,14 @@
+#pragma once
+// A local pose, or an offset from one: what a clip adds to a part's rest pose.
+
+#include "platform/core/Types.h"
+
+namespace platform {
+
+struct AnimationPose {
+    Vec3 position{0.0f};
+    Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vec3 scale{1.0f};
+};
+
+} // namespace platform

@@ -1,0 +1,196 @@
+// A crowd's animation: the offsets its members share per clip time, and members outside the view left unwritten.
+
+#include "platform/animation/AnimationController.h"
+#include "platform/animation/AnimationView.h"
+#include "platform/animation/ClipPoseCache.h"
+#include "platform/core/Engine.h"
+
+#include <cmath>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// Every kind of channel, on two parts, one of them twice.
+constexpr const char *kEveryChannel = R"({
+  "triggers": ["Attack", "Death"],
+  "default": "Walk",
+  "clips": {
+    "walk": {"duration": 0.6, "channels": [
+      {"path": "Body", "kind": "bob", "amplitude": 0.08, "frequency": 3.3},
+      {"path": "Body", "kind": "swing", "axis": [0, 0, 1], "amplitude": 6, "frequency": 1.65, "phase": 0.1},
+      {"path": "Body/Arm", "kind": "spin", "frequency": 0.7},
+      {"path": "Body/Arm", "kind": "squash", "amplitude": 0.2, "frequency": 2},
+      {"path": "Body/Arm", "kind": "tilt", "amplitude": 30},
+      {"path": "Body", "kind": "move", "offset": [0, 0.5, 0]}]},
+    "attack": {"duration": 0.3, "loop": false, "channels": [{"path": "Body/Arm", "kind": "tilt", "amplitude": 90}]},
+    "die": {"duration": 0.5, "loop": false, "channels": [{"path": "", "kind": "tilt", "axis": [0, 0, 1], "amplitude": 90}]}
+  },
+  "states": {"Walk": {"clip": "walk"}, "Attack": {"clip": "attack", "next": "Walk"}, "Death": {"clip": "die"}},
+  "anyState": [{"to": "Attack", "trigger": "Attack"}, {"to": "Death", "trigger": "Death"}]
+})";
+
+std::shared_ptr<const AnimationDefinition> Parse(const char *text) {
+    auto parsed = ParseAnimationDefinition("animation/crowd.json", text);
+    EXPECT_TRUE(parsed) << parsed.Fault().message;
+    return parsed ? parsed.Value() : nullptr;
+}
+
+bool SameBits(const AnimationPose &a, const AnimationPose &b) {
+    return std::memcmp(&a.position, &b.position, sizeof a.position) == 0 &&
+           std::memcmp(&a.rotation, &b.rotation, sizeof a.rotation) == 0 &&
+           std::memcmp(&a.scale, &b.scale, sizeof a.scale) == 0;
+}
+
+TEST(ClipPoseCacheTest, RememberedOffsetsAreBitForBitTheComputedOnes) {
+    const auto definition = Parse(kEveryChannel);
+    const AnimationClip &walk = definition->clips[0];
+    ASSERT_EQ(walk.targets.size(), 2u);
+    // The times a crowd meets: members a few frames apart, each stepping its own clock; then far more times than
+    // the cache has slots, so that slots are taken over and earlier times must be computed again, not found stale.
+    std::vector<float> times;
+    for (int member = 0; member < 5; ++member) {
+        float clock = 0.0f;
+        for (int frame = 0; frame < 100 + member * 7; ++frame) {
+            clock = std::fmod(clock + kFrame, walk.duration);
+            times.push_back(clock);
+        }
+    }
+    for (int i = 0; i < 500; ++i)
+        times.push_back(0.6f * static_cast<float>((i * 7919) % 1000) / 1000.0f);
+    ClipPoseCache cache;
+    AnimationPose expected[2];
+    for (int pass = 0; pass < 2; ++pass)
+        for (float t : times) {
+            ClipPoseCache::Compute(walk, t, expected);
+            const AnimationPose *found = cache.Offsets(walk, t);
+            ASSERT_TRUE(SameBits(found[0], expected[0]) && SameBits(found[1], expected[1])) << "at t = " << t;
+        }
+    // The offsets are real ones: the walk moves both parts.
+    ClipPoseCache::Compute(walk, 0.1f, expected);
+    EXPECT_NE(expected[0].position, Vec3(0.0f));
+    EXPECT_NE(expected[1].scale, Vec3(1.0f));
+}
+
+TEST(AnimationViewTest, SeesSpheresThatReachIntoTheFrustum) {
+    Engine engine;
+    AnimationView view(engine);
+    EXPECT_EQ(AnimationView::Of(engine), &view);
+    // A camera at the origin looking along +z, 90 degrees wide and high, from 0.1 to 100.
+    view.See(glm::perspectiveLH_NO(glm::radians(90.0f), 1.0f, 0.1f, 100.0f) *
+             glm::lookAtLH(Vec3(0.0f), Vec3(0, 0, 1), Vec3(0, 1, 0)));
+    const struct {
+        const char *name;
+        Vec3 center;
+        float radius;
+        bool seen;
+    } cases[] = {
+        {"ahead", {0, 0, 10}, 0.5f, true},
+        {"behind", {0, 0, -10}, 0.5f, false},
+        {"beyond the far plane", {0, 0, 110}, 0.5f, false},
+        {"off to the right", {20, 0, 10}, 0.5f, false},
+        {"off to the right but reaching in", {11, 0, 10}, 1.5f, true},
+        {"above", {0, 20, 10}, 0.5f, false},
+        {"below", {0, -20, 10}, 0.5f, false},
+        {"not a number", {std::numeric_limits<float>::quiet_NaN(), 0, 0}, 0.5f, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(view.Sees(c.center, c.radius), c.seen) << c.name;
+    // A matrix with no frustum (a zero-sized screen) sees everything rather than nothing.
+    view.See(Mat4(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_TRUE(view.Sees({0, 0, -10}, 0.5f));
+    view.See(glm::lookAtLH(Vec3(0.0f), Vec3(0, 0, 1), Vec3(0, 1, 0)) * 0.0f);
+    EXPECT_TRUE(view.Sees({0, 0, -10}, 0.5f));
+}
+
+// Two characters of one definition, started together: one in view, one far behind the camera.
+class CulledCrowd : public ::testing::Test {
+protected:
+    struct Character {
+        SceneObject *root;
+        SceneObject *body;
+        SceneObject *arm;
+        AnimationController *animator;
+    };
+
+    Engine engine;
+    Scene &scene = engine.GetScene();
+    std::shared_ptr<const AnimationDefinition> definition = Parse(kEveryChannel);
+    Character seen = Make("Seen", {0, 0, 10});
+    Character hidden = Make("Hidden", {0, 0, -50});
+    AnimationView view{engine};
+
+    void SetUp() override {
+        scene.Wake({seen.root, hidden.root});
+        view.See(glm::perspectiveLH_NO(glm::radians(60.0f), 0.5f, 0.1f, 300.0f) *
+                 glm::lookAtLH(Vec3(0.0f, 5.0f, -5.0f), Vec3(0, 0, 10), Vec3(0, 1, 0)));
+    }
+
+    Character Make(const char *name, Vec3 at) {
+        Character c;
+        c.root = &scene.CreateObject(name);
+        c.root->GetTransform().SetPosition(at);
+        c.body = &scene.CreateObject("Body", c.root);
+        c.body->GetTransform().SetLocalPosition({0, 1, 0});
+        c.arm = &scene.CreateObject("Arm", c.body);
+        c.arm->GetTransform().SetLocalPosition({0.4f, 0.2f, 0});
+        c.animator = c.root->Add<AnimationController>();
+        c.animator->SetDefinition(definition);
+        return c;
+    }
+
+    void Frames(int count) {
+        for (int i = 0; i < count; ++i)
+            engine.RunFrame(kFrame);
+    }
+
+    static bool SamePose(const SceneObject &a, const SceneObject &b) {
+        const Transform &x = a.GetTransform();
+        const Transform &y = b.GetTransform();
+        return x.LocalPosition() == y.LocalPosition() && x.LocalRotation() == y.LocalRotation() &&
+               x.LocalScale() == y.LocalScale();
+    }
+};
+
+TEST_F(CulledCrowd, AMemberOutOfViewIsNotWrittenButTakesUpItsPoseWhenSeenAgain) {
+    Frames(7);
+    EXPECT_NE(seen.body->GetTransform().LocalPosition(), Vec3(0, 1, 0));
+    EXPECT_EQ(hidden.body->GetTransform().LocalPosition(), Vec3(0, 1, 0));
+    EXPECT_EQ(hidden.arm->GetTransform().LocalRotation(), Quat(1, 0, 0, 0));
+    // Its clock ran on: in view again it stands exactly as its twin does.
+    hidden.root->GetTransform().SetPosition({2, 0, 10});
+    Frames(1);
+    EXPECT_TRUE(SamePose(*seen.body, *hidden.body));
+    EXPECT_TRUE(SamePose(*seen.arm, *hidden.arm));
+}
+
+TEST_F(CulledCrowd, AMemberOutOfViewStillFollowsItsStateMachine) {
+    hidden.animator->SetTrigger("Attack");
+    Frames(2);
+    EXPECT_EQ(hidden.animator->CurrentState(), "Attack");
+    EXPECT_EQ(hidden.arm->GetTransform().LocalRotation(), Quat(1, 0, 0, 0));
+    Frames(30); // past the attack's 0.3 s: back to walking
+    EXPECT_EQ(hidden.animator->CurrentState(), "Walk");
+}
+
+TEST_F(CulledCrowd, AClipThatMovesTheObjectItselfPlaysOutOfView) {
+    hidden.animator->SetTrigger("Death");
+    Frames(40);
+    EXPECT_NEAR(glm::degrees(glm::angle(hidden.root->GetTransform().Rotation())), 90.0f, 1e-2f);
+}
+
+TEST_F(CulledCrowd, WithTheViewSeeingEverythingEveryMemberPlays) {
+    view.SeeEverything();
+    Frames(7);
+    EXPECT_TRUE(SamePose(*seen.body, *hidden.body));
+    EXPECT_NE(hidden.body->GetTransform().LocalPosition(), Vec3(0, 1, 0));
+}
+
+} // namespace
