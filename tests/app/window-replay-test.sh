@@ -7,25 +7,9 @@
 set -euo pipefail
 game=$1
 content=$2
-if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
-    echo "skipped: xvfb-run or xdotool is missing"
-    exit 77
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-xvfb-run -a -s "-screen 0 720x1280x24" bash -c '
-    game=$0; content=$1; work=$2
-    "$game" --content "$content" --level 1 --store "$work/save.db" --mute --record "$work/run.replay" \
-        --report "$work/recorded.json" --screenshot-every 0.5 --out "$work/shots" >"$work/out.log" 2>&1 &
-    pid=$!
-    window=$(timeout 60 xdotool search --sync --onlyvisible --name Arena | head -n 1)
-    # Frames are running once the first screenshot is on disk (a slow, loaded machine takes a while).
-    for _ in $(seq 1 600); do
-        ls "$work"/shots/*.png >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    xdotool windowfocus --sync "$window" 2>/dev/null || true
-    sleep 1
+source "$(dirname "$0")/window-session.sh"
+in_window '
+    open_game --level 1 --store "$work/save.db" --record "$work/run.replay" --report "$work/recorded.json"
     # The shop is open: PLAY sits low in the middle of the 540 x 960 window.
     xdotool mousemove --window "$window" 270 740 click 1
     sleep 0.7
@@ -42,11 +26,10 @@ xvfb-run -a -s "-screen 0 720x1280x24" bash -c '
     xdotool key p; sleep 0.4; xdotool key Escape
     xdotool keydown w; sleep 0.5; xdotool keyup w
     sleep 0.5
-    kill -TERM "$pid"
-    wait "$pid"
+    close_game
     "$game" --content "$content" --store "$work/save.db" --mute --replay "$work/run.replay" --speed 4 \
         --report "$work/window.json" >"$work/window.log" 2>&1
-' "$game" "$content" "$work"
+'
 "$game" --headless --content "$content" --store "$work/save.db" --replay "$work/run.replay" \
     --report "$work/headless.json" >"$work/headless.log" 2>&1
 strip() { sed -E 's/"(sim_ms_median|sim_ms_p95|wall_seconds)":[0-9.]+, //g' "$1"; }
