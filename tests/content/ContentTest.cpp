@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "levels/1.json",
                                  "\"loop\": \"musicMeadow\"",
                                  "\"loop\": \"musicMeddow\"",
-                                 {"levels/1.json: Music > MusicPlayer.loop: \"musicMeddow\" is not a music loop of "
+                                 {"levels/1.json: Light > MusicPlayer.loop: \"musicMeddow\" is not a music loop of "
                                   "sounds.json"}},
                       // An effect is not a loop, though sounds.json has it.
                       BrokenCase{
@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "levels/2.json",
                           "\"intenseLoop\": \"musicDesertBoss\"",
                           "\"intenseLoop\": \"bossArrival\"",
-                          {"levels/2.json: Music > MusicPlayer.intenseLoop: \"bossArrival\" is not a music loop"}},
+                          {"levels/2.json: Light > MusicPlayer.intenseLoop: \"bossArrival\" is not a music loop"}},
                       BrokenCase{"TwoPlayers",
                                  1,
                                  "templates/world/Arena.json",

@@ -5,10 +5,12 @@
 
 namespace {
 
-// navigator.vibrate returns false (and does nothing) without a motor or before the page has been touched.
+// navigator.vibrate does nothing without a motor or before the page has been touched.
+// No comparison operators in here: this emscripten's EM_JS splits "!==" into "!= =".
 EM_JS(void, VibrateInPage, (int milliseconds), {
-    if (typeof navigator != = 'undefined' &&typeof navigator.vibrate == = 'function')
-        navigator.vibrate(milliseconds);
+    var page = globalThis.navigator;
+    if (page && page.vibrate)
+        page.vibrate(milliseconds);
 });
 
 } // namespace
