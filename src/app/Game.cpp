@@ -19,6 +19,7 @@
 #include "platform/services/LocalSocial.h"
 #include "platform/services/OutboxAnalytics.h"
 #include "platform/services/Services.h"
+#include "platform/services/Vibration.h"
 #include "platform/store/StoreFile.h"
 #include "platform/ui/UiButton.h"
 #include "platform/ui/UiRect.h"
@@ -147,6 +148,7 @@ int Game::Start() {
     options.seed = _options.seed;
     // Muted or headless, the sound device is never opened (on a machine without one that only makes noise).
     options.audio = WantsWindow() && !_options.mute ? RuntimeAudio::Device : RuntimeAudio::Silent;
+    options.deviceVibration = WantsWindow();
     options.hooks = {_social.get()};
     options.sceneView = true;
     Runtime::Assembly assembled = Runtime::Assemble(options);
@@ -160,6 +162,8 @@ int Game::Start() {
         GameSettings::WriteDefaults(*_runtime->GetStore());
     if (Audio *audio = _runtime->GetAudio())
         GameSettings::ApplyTo(*_runtime->GetStore(), *audio);
+    if (Vibration *vibration = _runtime->GetVibration())
+        GameSettings::ApplyTo(*_runtime->GetStore(), *vibration);
     Services::SetAnalytics(_analytics.get());
     Services::SetSocial(_social.get());
     if (_playback) {

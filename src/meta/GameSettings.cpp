@@ -1,6 +1,7 @@
 #include "meta/GameSettings.h"
 
 #include "platform/audio/Audio.h"
+#include "platform/services/Vibration.h"
 
 #include <iterator>
 
@@ -29,6 +30,10 @@ bool GameSettings::Toggle(platform::Store &store, const char *key) {
 void GameSettings::ApplyTo(const platform::Store &store, platform::Audio &audio) {
     audio.SetEffectsOn(IsOn(store, kSoundKey));
     audio.SetMusicOn(IsOn(store, kMusicKey));
+}
+
+void GameSettings::ApplyTo(const platform::Store &store, platform::Vibration &vibration) {
+    vibration.SetOn(IsOn(store, kVibrationKey));
 }
 
 int GameSettings::FrameRate(const platform::Store &store) {

@@ -7,7 +7,8 @@
 
 namespace platform {
 class Audio;
-}
+class Vibration;
+} // namespace platform
 
 class GameSettings {
 public:
@@ -26,6 +27,8 @@ public:
     static bool Toggle(platform::Store &store, const char *key);
     // The sound and music switches, applied to the audio.
     static void ApplyTo(const platform::Store &store, platform::Audio &audio);
+    // The vibration switch, applied to the motor.
+    static void ApplyTo(const platform::Store &store, platform::Vibration &vibration);
 
     // The stored frame-rate choice, or the default when there is none or it is not one of the choices.
     static int FrameRate(const platform::Store &store);

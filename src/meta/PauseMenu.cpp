@@ -5,6 +5,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
+#include "platform/services/Vibration.h"
 #include "platform/store/Store.h"
 #include "platform/ui/UiText.h"
 #include "player/PlayerMovement.h"
@@ -140,6 +141,8 @@ void PauseMenu::ToggleSetting(const char *key) {
     GameSettings::Toggle(*store, key);
     if (platform::Audio *audio = Context().GetAudio())
         GameSettings::ApplyTo(*store, *audio);
+    if (platform::Vibration *vibration = Context().GetVibration())
+        GameSettings::ApplyTo(*store, *vibration);
     ShowSettings();
 }
 

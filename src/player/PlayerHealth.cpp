@@ -4,6 +4,7 @@
 #include "meta/StartProgress.h"
 #include "platform/audio/SoundSource.h"
 #include "platform/core/Engine.h"
+#include "platform/services/VibrationPulse.h"
 #include "platform/ui/UiSlider.h"
 #include "player/HealthBar.h"
 
@@ -36,6 +37,9 @@ void PlayerHealth::TakeDamage(float damage) {
     if (damage > 0.0f)
         if (const platform::SoundSource *sound = Sibling<platform::SoundSource>())
             sound->Play();
+    if (damage > 0.0f)
+        if (const platform::VibrationPulse *pulse = Sibling<platform::VibrationPulse>())
+            pulse->Pulse();
     if (!(health > 0.0f) && !_runOnce) {
         Death();
         _runOnce = true;

@@ -297,6 +297,21 @@ INSTANTIATE_TEST_SUITE_P(
                                  "{\"class\": \"SplitEnemy\"}, {\"class\": \"FastEnemy\",",
                                  {"templates/enemies/Fast.json: Fast > FastEnemy: an object holds at most one Enemy, "
                                   "and this one already has a SplitEnemy"}},
+                      BrokenCase{"UnknownMusicLoop",
+                                 1,
+                                 "levels/1.json",
+                                 "\"loop\": \"musicMeadow\"",
+                                 "\"loop\": \"musicMeddow\"",
+                                 {"levels/1.json: Light > MusicPlayer.loop: \"musicMeddow\" is not a music loop of "
+                                  "sounds.json"}},
+                      // An effect is not a loop, though sounds.json has it.
+                      BrokenCase{
+                          "EffectAsTheBossLoop",
+                          2,
+                          "levels/2.json",
+                          "\"intenseLoop\": \"musicDesertBoss\"",
+                          "\"intenseLoop\": \"bossArrival\"",
+                          {"levels/2.json: Light > MusicPlayer.intenseLoop: \"bossArrival\" is not a music loop"}},
                       BrokenCase{"TwoPlayers",
                                  1,
                                  "templates/world/Arena.json",

@@ -29,6 +29,12 @@ public:
         scene().FindSingle<PlayerHealth>()->TakeDamage(1.0e6f);
         RunFrames(2);
     }
+    // In the background a phone app runs no frames, so the run is just as it was when the focus went; coming back,
+    // the program pauses it (the table's Pause below) instead of dropping the player into the fight.
+    void LoseFocusDuringPlay() {
+        Play();
+        RunSeconds(0.5f);
+    }
     void CoverWithSocialScreens() {
         Play();
         engine->SetTimeScale(0.0f);
@@ -77,6 +83,7 @@ TEST_F(PauseTest, FromEachStateAPauseKeepsTheTimeScaleItFoundAndResumingGivesItB
         {"results", &PauseTest::PlayerDies, false, 1.0f, false},
         // The social service's cover stops the game without a panel: a pause under it keeps it stopped.
         {"social service covering", &PauseTest::CoverWithSocialScreens, true, 0.0f, true},
+        {"focus lost during play", &PauseTest::LoseFocusDuringPlay, true, 1.0f, true},
     };
     for (const PauseCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -167,6 +167,11 @@ class WebDriver:
     def command(self, method, name, body=None, timeout=CALL_TIMEOUT, retry=True):
         return self.call(method, f"/session/{self.session}/{name}", body, timeout, retry)
 
+    def run_before_pages(self, script):
+        """Runs `script` at the start of every page this session loads from now on, before the page's own."""
+        return self.command("POST", "goog/cdp/execute",
+                            {"cmd": "Page.addScriptToEvaluateOnNewDocument", "params": {"source": script}})
+
     def run(self, script, *args):
         return self.command("POST", "execute/sync", {"script": script, "args": list(args)})
 

@@ -3,6 +3,7 @@
 // descriptions at start; playing names a clip. Nothing here blocks, and Play allocates nothing once every clip
 // has been added, so it is safe to call from any frame step.
 
+#include "platform/audio/MusicDesc.h"
 #include "platform/audio/SoundDesc.h"
 
 #include <memory>
@@ -22,8 +23,15 @@ public:
     // One-shot sound at volume 0..1 (clamped). An unknown clip is logged once per name and ignored; when every
     // channel is busy the sound is dropped rather than waited for.
     virtual void Play(std::string_view clip, float volume) = 0;
-    // Loops a clip as music, replacing any music playing. Asking for the music already playing only sets its volume.
-    virtual void PlayMusic(std::string_view clip, float volume) = 0;
+    // Adds or replaces a music loop; one that fails Validate is logged, naming the loop and the field, and not added.
+    // A loop may be synthesised only when it is first played, so that start-up stays quick.
+    virtual void AddMusic(std::string name, const MusicDesc &desc) = 0;
+    virtual bool HasMusic(std::string_view name) const = 0;
+    // Loops `loop` as music at volume 0..1, replacing any music playing (which fades out first). `intenseLoop`
+    // (none when empty) plays in step with it, heard in its place while SetMusicIntense holds. Asking for the music
+    // already playing only sets its volume. An unknown loop is logged once per name and ignored.
+    virtual void PlayMusic(std::string_view loop, std::string_view intenseLoop, float volume) = 0;
+    virtual void SetMusicIntense(bool intense) = 0;
     virtual void StopMusic() = 0;
     // Muted: nothing new is heard, and music keeps its place so unmuting resumes it.
     virtual void SetMuted(bool muted) = 0;

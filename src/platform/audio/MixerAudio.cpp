@@ -1,6 +1,7 @@
 #include "platform/audio/MixerAudio.h"
 
 #include "platform/audio/Synthesize.h"
+#include "platform/audio/SynthesizeMusic.h"
 #include "platform/core/Log.h"
 #include "platform/core/Math.h"
 
@@ -108,31 +109,42 @@ Result<std::unique_ptr<MixerAudio>> MixerAudio::Open() {
     if (format != AUDIO_S16SYS || rate <= 0 || channels <= 0)
         return Error{"the device opened in an unexpected format (" + std::to_string(format) + ", " +
                      std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels)"};
-    if (Mix_AllocateChannels(kEffectChannels + 1) != kEffectChannels + 1)
+    if (Mix_AllocateChannels(kEffectChannels) != kEffectChannels)
         return MixerError("could not allocate mixing channels");
-    Mix_ReserveChannels(1);
-    Mix_GroupChannels(kMusicChannel + 1, kEffectChannels, kEffectsGroup);
+    Mix_GroupChannels(0, kEffectChannels - 1, kEffectsGroup);
     return std::make_unique<MixerAudio>(Passkey{}, std::move(device), rate, channels, !LimiterBypassed());
 }
 
 MixerAudio::MixerAudio(Passkey, Device device, int sampleRate, int deviceChannels, bool limited)
     : _device(std::move(device)), _sampleRate(sampleRate), _deviceChannels(deviceChannels), _limited(limited),
-      _limiter(sampleRate) {
-    if (_limited)
-        Mix_SetPostMix(&MixerAudio::LimitMix, this);
-    else
+      _limiter(sampleRate), _musicBus(sampleRate, limited ? Limiter::kHeadroom : 1.0f) {
+    if (!_limited)
         Log::Warning("audio", "GAME_AUDIO_NO_LIMITER=1: the master bus is not limited and may clip");
+    Mix_HookMusic(&MixerAudio::RenderMusic, this);
+    Mix_SetPostMix(&MixerAudio::FinishMix, this);
 }
 
 MixerAudio::~MixerAudio() {
+    // Each of these waits for the device's thread to leave the hook it replaces.
+    Mix_HookMusic(nullptr, nullptr);
     Mix_SetPostMix(nullptr, nullptr);
 }
 
-void MixerAudio::LimitMix(void *self, Uint8 *stream, int bytes) {
+void MixerAudio::RenderMusic(void *self, Uint8 *stream, int bytes) {
     auto &audio = *static_cast<MixerAudio *>(self);
     const auto frameBytes = static_cast<std::size_t>(audio._deviceChannels) * sizeof(int16_t);
-    audio._limiter.Process(reinterpret_cast<int16_t *>(stream), static_cast<std::size_t>(bytes) / frameBytes,
+    audio._musicBus.Render(reinterpret_cast<int16_t *>(stream), static_cast<std::size_t>(bytes) / frameBytes,
                            audio._deviceChannels);
+}
+
+void MixerAudio::FinishMix(void *self, Uint8 *stream, int bytes) {
+    auto &audio = *static_cast<MixerAudio *>(self);
+    const auto frameBytes = static_cast<std::size_t>(audio._deviceChannels) * sizeof(int16_t);
+    auto *samples = reinterpret_cast<int16_t *>(stream);
+    const std::size_t frames = static_cast<std::size_t>(bytes) / frameBytes;
+    audio._musicBus.Duck(samples, frames, audio._deviceChannels);
+    if (audio._limited)
+        audio._limiter.Process(samples, frames, audio._deviceChannels);
 }
 
 void MixerAudio::AddClip(std::string name, const SoundDesc &desc) {
@@ -166,12 +178,9 @@ void MixerAudio::AddClip(std::string name, const SoundDesc &desc) {
         _clips.emplace(std::move(name), std::move(fresh));
         return;
     }
-    const bool wasMusic = !_music.empty() && _music == found->first;
     // Free the old chunk before its samples: freeing halts the channels reading them.
     found->second.chunk.reset();
     found->second = std::move(fresh);
-    if (wasMusic)
-        StartMusic(found->second);
 }
 
 bool MixerAudio::HasClip(std::string_view name) const {
@@ -206,32 +215,74 @@ void MixerAudio::Play(std::string_view clip, float volume) {
     sound.lastStartMs = now;
 }
 
-void MixerAudio::PlayMusic(std::string_view clip, float volume) {
-    const auto found = _clips.find(clip);
-    if (found == _clips.end()) {
-        _unknownClips.Report(clip);
+void MixerAudio::AddMusic(std::string name, const MusicDesc &desc) {
+    if (auto valid = Validate(desc); !valid) {
+        Log::Error("audio", "music \"" + name + "\": " + valid.Fault().message);
+        return;
+    }
+    auto found = _loops.find(name);
+    if (found == _loops.end()) {
+        _loops.emplace(std::move(name), Loop{desc, {}, false});
+        return;
+    }
+    const bool playing = found->first == _music || found->first == _intenseMusic;
+    if (playing)
+        _retired.push_back(std::move(found->second.samples));
+    found->second = Loop{desc, {}, false};
+    if (playing) {
+        const std::string loop(_music), intense(_intenseMusic);
+        _music = {};
+        PlayMusic(loop, intense, _musicVolume);
+    }
+}
+
+bool MixerAudio::HasMusic(std::string_view name) const {
+    return _loops.find(name) != _loops.end();
+}
+
+MusicMixer::Track MixerAudio::Prepare(Loop &loop) {
+    if (!loop.made) {
+        loop.samples = SynthesizeMusic(loop.desc, _sampleRate);
+        loop.made = true;
+    }
+    return {loop.samples.data(), loop.samples.size()};
+}
+
+void MixerAudio::PlayMusic(std::string_view loop, std::string_view intenseLoop, float volume) {
+    const auto found = _loops.find(loop);
+    const auto intense = intenseLoop.empty() ? _loops.end() : _loops.find(intenseLoop);
+    if (found == _loops.end() || (!intenseLoop.empty() && intense == _loops.end())) {
+        _unknownClips.Report(found == _loops.end() ? loop : intenseLoop);
         return;
     }
     _musicVolume = Clamp01(volume);
-    if (_music == found->first && MusicPlaying()) {
-        Mix_Volume(kMusicChannel, MusicMixerVolume());
-        return;
+    const std::string_view intenseName = intense == _loops.end() ? std::string_view() : intense->first;
+    if (_music != found->first || _intenseMusic != intenseName) {
+        _music = found->first;
+        _intenseMusic = intenseName;
+        const MusicMixer::Track track = Prepare(found->second);
+        const MusicMixer::Track intenseTrack = intense == _loops.end() ? MusicMixer::Track{} : Prepare(intense->second);
+        _musicBus.SetIntense(false);
+        _musicBus.Play(track, intenseTrack);
     }
-    _music = found->first;
-    StartMusic(found->second);
+    ApplyMusicVolume();
+}
+
+void MixerAudio::SetMusicIntense(bool intense) {
+    _musicBus.SetIntense(intense);
 }
 
 void MixerAudio::StopMusic() {
-    Mix_HaltChannel(kMusicChannel);
+    _musicBus.Stop();
     _music = {};
+    _intenseMusic = {};
 }
 
 void MixerAudio::SetMuted(bool muted) {
     _muted = muted;
     if (muted)
         Mix_Volume(-1, 0);
-    else
-        Mix_Volume(kMusicChannel, MusicMixerVolume());
+    ApplyMusicVolume();
 }
 
 void MixerAudio::SetEffectsOn(bool on) {
@@ -242,33 +293,25 @@ void MixerAudio::SetEffectsOn(bool on) {
 
 void MixerAudio::SetMusicOn(bool on) {
     _musicOn = on;
-    Mix_Volume(kMusicChannel, MusicMixerVolume());
+    ApplyMusicVolume();
 }
 
-int MixerAudio::MusicMixerVolume() const {
-    return _muted || !_musicOn ? 0 : MixerVolume(_musicVolume);
+// Made with headroom, like the clips: the limiter gives the level back.
+void MixerAudio::ApplyMusicVolume() {
+    const float level = _limited ? Limiter::kHeadroom : 1.0f;
+    _musicBus.SetVolume(_muted || !_musicOn ? 0.0f : _musicVolume * level);
 }
 
 int MixerAudio::BusyEffectChannels() const {
     int busy = 0;
-    for (int channel = kMusicChannel + 1; channel <= kEffectChannels; ++channel)
+    for (int channel = 0; channel < kEffectChannels; ++channel)
         if (Mix_Playing(channel) != 0)
             ++busy;
     return busy;
 }
 
 bool MixerAudio::MusicPlaying() const {
-    return Mix_Playing(kMusicChannel) != 0;
-}
-
-void MixerAudio::StartMusic(const Clip &clip) {
-    Mix_HaltChannel(kMusicChannel);
-    if (!clip.chunk)
-        return;
-    // Muted music still runs, silently, so unmuting picks it up where it would be.
-    Mix_Volume(kMusicChannel, MusicMixerVolume());
-    if (Mix_PlayChannel(kMusicChannel, clip.chunk.get(), -1) < 0)
-        Log::Warning("audio", MixerError("could not start the music").message);
+    return _musicBus.Playing();
 }
 
 } // namespace platform

@@ -1,10 +1,13 @@
 #pragma once
-// Audio through SDL2_mixer. One channel loops the music; the rest play one-shot sounds, first free one first.
-// The mixed output goes through the limiter (Limiter.h).
-// Clips are synthesised at the device's rate once, in AddClip; Play only starts a channel.
+// Audio through SDL2_mixer. The channels play one-shot sounds, first free one first; the music is SDL_mixer's music
+// stream, rendered by our own bus (MusicMixer.h) under the effects and ducked under the loud ones. The mixed output
+// goes through the limiter (Limiter.h).
+// Clips are synthesised at the device's rate once, in AddClip; Play only starts a channel. A music loop is
+// synthesised when it is first played (a level's loops at its start), so start-up pays for none of them.
 
 #include "platform/audio/Audio.h"
 #include "platform/audio/Limiter.h"
+#include "platform/audio/MusicMixer.h"
 #include "platform/audio/UnknownClipLog.h"
 
 #include <cstdint>
@@ -33,7 +36,6 @@ class MixerAudio final : public Audio {
     };
 
 public:
-    static constexpr int kMusicChannel = 0;
     static constexpr int kEffectChannels = 15;
 
     // Starts SDL's audio subsystem and opens the device (48 kHz, 16-bit, stereo, 1024-frame buffer). Fails on a
@@ -48,7 +50,10 @@ public:
     void AddClip(std::string name, const SoundDesc &desc) override;
     bool HasClip(std::string_view name) const override;
     void Play(std::string_view clip, float volume) override;
-    void PlayMusic(std::string_view clip, float volume) override;
+    void AddMusic(std::string name, const MusicDesc &desc) override;
+    bool HasMusic(std::string_view name) const override;
+    void PlayMusic(std::string_view loop, std::string_view intenseLoop, float volume) override;
+    void SetMusicIntense(bool intense) override;
     void StopMusic() override;
     void SetMuted(bool muted) override;
     bool Muted() const override { return _muted; }
@@ -82,10 +87,19 @@ private:
         bool started = false;
     };
 
-    // SDL_mixer's post-mix hook, on the sound device's thread: the master bus's limiter.
-    static void LimitMix(void *self, std::uint8_t *stream, int bytes);
-    void StartMusic(const Clip &clip);
-    int MusicMixerVolume() const;
+    struct Loop {
+        MusicDesc desc;
+        // Mono, made at the first play.
+        std::vector<int16_t> samples;
+        bool made = false;
+    };
+
+    // SDL_mixer's music hook and post-mix hook, on the sound device's thread: the music under the effects, then the
+    // master bus's dip of the music and limiter.
+    static void RenderMusic(void *self, std::uint8_t *stream, int bytes);
+    static void FinishMix(void *self, std::uint8_t *stream, int bytes);
+    MusicMixer::Track Prepare(Loop &loop);
+    void ApplyMusicVolume();
 
     // Declared first so the clips are freed before the device closes.
     Device _device;
@@ -93,7 +107,11 @@ private:
     int _deviceChannels = 0;
     std::map<std::string, Clip, std::less<>> _clips;
     UnknownClipLog _unknownClips;
+    std::map<std::string, Loop, std::less<>> _loops;
+    // Samples of replaced loops: the device's thread may still be reading them, so they stay until the audio closes.
+    std::vector<std::vector<int16_t>> _retired;
     std::string_view _music;
+    std::string_view _intenseMusic;
     float _musicVolume = 0.0f;
     bool _muted = false;
     bool _effectsOn = true;
@@ -101,8 +119,9 @@ private:
     int _droppedPlays = 0;
     int _heldBackPlays = 0;
     bool _limited = true;
-    // Touched only by the sound device's thread once the hook is set.
+    // Touched only by the sound device's thread once the hooks are set (the music's bus guards its own side).
     Limiter _limiter;
+    MusicMixer _musicBus;
 };
 
 } // namespace platform

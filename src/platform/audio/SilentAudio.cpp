@@ -37,18 +37,44 @@ void SilentAudio::Play(std::string_view clip, float volume) {
     _plays.push_back({found->first, Clamp01(volume)});
 }
 
-void SilentAudio::PlayMusic(std::string_view clip, float volume) {
-    const auto found = _clips.find(clip);
-    if (found == _clips.end()) {
-        _unknownClips.Report(clip);
+void SilentAudio::AddMusic(std::string name, const MusicDesc &desc) {
+    if (auto valid = Validate(desc); !valid) {
+        Log::Error("audio", "music \"" + name + "\": " + valid.Fault().message);
         return;
     }
+    auto found = _loops.find(name);
+    if (found != _loops.end())
+        found->second = desc;
+    else
+        _loops.emplace(std::move(name), desc);
+}
+
+bool SilentAudio::HasMusic(std::string_view name) const {
+    return _loops.find(name) != _loops.end();
+}
+
+void SilentAudio::PlayMusic(std::string_view loop, std::string_view intenseLoop, float volume) {
+    const auto found = _loops.find(loop);
+    const auto intense = intenseLoop.empty() ? _loops.end() : _loops.find(intenseLoop);
+    if (found == _loops.end() || (!intenseLoop.empty() && intense == _loops.end())) {
+        _unknownClips.Report(found == _loops.end() ? loop : intenseLoop);
+        return;
+    }
+    if (_music != found->first)
+        _musicIntense = false;
     _music = found->first;
+    _intenseMusic = intense == _loops.end() ? std::string_view() : std::string_view(intense->first);
     _musicVolume = Clamp01(volume);
+}
+
+void SilentAudio::SetMusicIntense(bool intense) {
+    _musicIntense = intense;
 }
 
 void SilentAudio::StopMusic() {
     _music = {};
+    _intenseMusic = {};
+    _musicIntense = false;
     _musicVolume = 0.0f;
 }
 

@@ -26,7 +26,10 @@ public:
     void AddClip(std::string name, const SoundDesc &desc) override;
     bool HasClip(std::string_view name) const override;
     void Play(std::string_view clip, float volume) override;
-    void PlayMusic(std::string_view clip, float volume) override;
+    void AddMusic(std::string name, const MusicDesc &desc) override;
+    bool HasMusic(std::string_view name) const override;
+    void PlayMusic(std::string_view loop, std::string_view intenseLoop, float volume) override;
+    void SetMusicIntense(bool intense) override;
     void StopMusic() override;
     void SetMuted(bool muted) override;
     bool Muted() const override { return _muted; }
@@ -39,15 +42,20 @@ public:
     // off are left out.
     const std::vector<PlayRecord> &Plays() const { return _plays; }
     void ClearPlays() { _plays.clear(); }
-    // The clip looping as music (empty when none) and its volume.
+    // The loop playing as music (empty when none), its intense loop, whether that is heard, and the volume.
     std::string_view Music() const { return _music; }
+    std::string_view IntenseMusic() const { return _intenseMusic; }
+    bool MusicIntense() const { return _musicIntense; }
     float MusicVolume() const { return _musicVolume; }
 
 private:
     std::map<std::string, SoundDesc, std::less<>> _clips;
+    std::map<std::string, MusicDesc, std::less<>> _loops;
     std::vector<PlayRecord> _plays;
     UnknownClipLog _unknownClips;
     std::string_view _music;
+    std::string_view _intenseMusic;
+    bool _musicIntense = false;
     float _musicVolume = 0.0f;
     bool _muted = false;
     bool _effectsOn = true;

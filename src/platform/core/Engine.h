@@ -27,6 +27,7 @@ namespace platform {
 
 class Store;
 class Audio;
+class Vibration;
 class ContentLibrary;
 class Engine;
 
@@ -100,6 +101,9 @@ public:
     Store *GetStore() const { return _store; }
     void SetAudio(Audio *audio) { _audio = audio; }
     Audio *GetAudio() const { return _audio; }
+    // The phone's motor; null where nothing set one.
+    void SetVibration(Vibration *vibration) { _vibration = vibration; }
+    Vibration *GetVibration() const { return _vibration; }
 
     // Level loading: what builds a level by index. A load requested during a frame happens at step 1 of the next one.
     void SetLevelSource(LevelSource *levels) { _levels = levels; }
@@ -158,6 +162,7 @@ private:
     Random *_random = &_defaultRandom;
     Store *_store = nullptr;
     Audio *_audio = nullptr;
+    Vibration *_vibration = nullptr;
     LevelSource *_levels = nullptr;
     ContentLibrary *_content = nullptr;
     int _requestedLevel = -1;

@@ -11,6 +11,8 @@
 #include "platform/physics/BulletPhysicsWorld.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/runtime/CameraCulling.h"
+#include "platform/services/NullVibration.h"
+#include "platform/services/Vibration.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreCommitHook.h"
 #include "platform/ui/UiSystem.h"
@@ -54,6 +56,7 @@ Runtime::~Runtime() {
     _culling.reset();
     _commit.reset();
     _audio.reset();
+    _vibration.reset();
     _ownStore.reset();
     if (!_temporaryStorePath.empty()) {
         std::error_code ignored;
@@ -132,6 +135,11 @@ void Runtime::WireEngine(const RuntimeOptions &options) {
     _engine->SetRandom(*_random);
     _engine->SetStore(_store);
     _engine->SetAudio(_audio.get());
+    if (options.deviceVibration)
+        _vibration = OpenVibration();
+    else
+        _vibration = std::make_unique<NullVibration>();
+    _engine->SetVibration(_vibration.get());
     UseContent(*_engine, *_content);
     if (_store) {
         _commit = std::make_unique<StoreCommitHook>(*_store);

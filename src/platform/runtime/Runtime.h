@@ -30,6 +30,7 @@
 namespace platform {
 
 class Audio;
+class Vibration;
 class BulletPhysicsWorld;
 class CameraCulling;
 class ContentLibrary;
@@ -78,6 +79,7 @@ public:
     // Each of these is null where the options left its part out (or, for the last three, before drawing started).
     Store *GetStore() const { return _store; }
     Audio *GetAudio() const { return _audio.get(); }
+    Vibration *GetVibration() const { return _vibration.get(); }
     BulletPhysicsWorld *Physics() const;
     UiSystem *Ui() const { return _ui.get(); }
     SceneView *View() const { return _view.get(); }
@@ -101,6 +103,7 @@ private:
     std::unique_ptr<Random> _ownRandom;
     Random *_random = nullptr;
     std::unique_ptr<Audio> _audio;
+    std::unique_ptr<Vibration> _vibration;
     std::unique_ptr<Engine> _engine;
     std::unique_ptr<StoreCommitHook> _commit;
     std::unique_ptr<CameraCulling> _culling;

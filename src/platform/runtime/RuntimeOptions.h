@@ -54,6 +54,8 @@ struct RuntimeOptions {
     RuntimeAudio audio = RuntimeAudio::Silent;
     // The content's sounds.json, where it has one, loaded into the audio.
     bool sounds = true;
+    // The platform's vibration motor (the browser's, in the web page); otherwise one that does nothing.
+    bool deviceVibration = false;
 
     // The caller's own frame hooks (the app's services), registered ahead of the commit hook and the UI, so that
     // they see every frame step first.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -32,6 +33,9 @@ protected:
         audio = std::move(opened.Value());
         audio->AddClip("tone", LongTone());
         audio->AddClip("blip", SoundDesc{});
+        MusicDesc bar;
+        bar.chords = {1};
+        audio->AddMusic("bar", bar);
     }
 
     LogCapture log;
@@ -53,8 +57,8 @@ TEST_F(MixerAudioTest, DropsSoundsWhenEveryChannelIsBusy) {
         audio->Play("tone", 1.0f);
     EXPECT_EQ(audio->BusyEffectChannels(), MixerAudio::kEffectChannels);
     EXPECT_EQ(audio->DroppedPlays(), 3);
-    // Music has its own channel, so a full mix never silences it.
-    audio->PlayMusic("tone", 0.5f);
+    // Music has its own bus, so a full mix never silences it.
+    audio->PlayMusic("bar", "", 0.5f);
     EXPECT_TRUE(audio->MusicPlaying());
 }
 
@@ -75,7 +79,7 @@ TEST_F(MixerAudioTest, AClipWithAMinimumIntervalStartsOncePerIntervalWhateverAsk
 }
 
 TEST_F(MixerAudioTest, MutedPlaysNothingAndMusicKeepsItsPlace) {
-    audio->PlayMusic("tone", 0.5f);
+    audio->PlayMusic("bar", "", 0.5f);
     audio->SetMuted(true);
     audio->Play("tone", 1.0f);
     EXPECT_EQ(audio->BusyEffectChannels(), 0);
@@ -85,10 +89,17 @@ TEST_F(MixerAudioTest, MutedPlaysNothingAndMusicKeepsItsPlace) {
     EXPECT_EQ(audio->BusyEffectChannels(), 1);
 }
 
-TEST_F(MixerAudioTest, MusicLoopsUntilStoppedAndSurvivesItsClipBeingReplaced) {
-    audio->PlayMusic("blip", 0.5f); // 0.2 s: only looping keeps it going
+TEST_F(MixerAudioTest, MusicLoopsUntilStoppedAndSurvivesItsLoopBeingReplaced) {
+    EXPECT_TRUE(audio->HasMusic("bar"));
+    EXPECT_FALSE(audio->HasMusic("tone"));
+    audio->PlayMusic("bar", "", 0.5f);
     EXPECT_TRUE(audio->MusicPlaying());
-    audio->AddClip("blip", LongTone());
+    MusicDesc faster;
+    faster.tempo = 200.0f;
+    faster.chords = {1};
+    audio->AddMusic("bar", faster);
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(50)); // the device's thread goes on reading while the loop is made again
     EXPECT_TRUE(audio->MusicPlaying());
     audio->StopMusic();
     EXPECT_FALSE(audio->MusicPlaying());

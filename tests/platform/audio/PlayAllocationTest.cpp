@@ -11,15 +11,21 @@
 namespace platform {
 namespace {
 
-// Plays known clips, an unknown clip (already reported once) and music, many times over.
+// Plays known clips, an unknown clip (already reported once) and music (turned intense, off and on), many times over.
 long AllocationsInSteadyPlay(Audio &audio) {
     audio.AddClip("shot", SoundDesc{});
-    audio.Play("typo", 1.0f); // first report may allocate
+    MusicDesc music;
+    music.chords = {1};
+    audio.AddMusic("tune", music);
+    audio.Play("typo", 1.0f);          // first report may allocate
+    audio.PlayMusic("tune", "", 0.3f); // the first play makes the loop
     const long before = testsupport::AllocationsSoFar();
     for (int i = 0; i < 200; ++i) {
         audio.Play("shot", 0.5f);
         audio.Play("typo", 0.5f);
-        audio.PlayMusic("shot", 0.3f);
+        audio.PlayMusic("tune", "", 0.3f);
+        audio.SetMusicIntense(i % 2 == 0);
+        audio.SetMusicOn(i % 3 != 0);
     }
     return testsupport::AllocationsSoFar() - before;
 }

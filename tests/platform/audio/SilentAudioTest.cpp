@@ -12,6 +12,8 @@ protected:
     void SetUp() override {
         audio.AddClip("shoot", SoundDesc{});
         audio.AddClip("coin", SoundDesc{});
+        audio.AddMusic("calm", MusicDesc{});
+        audio.AddMusic("boss", MusicDesc{});
     }
 
     LogCapture log;
@@ -36,13 +38,15 @@ TEST_F(SilentAudioTest, RecordsEveryPlayInOrder) {
 TEST_F(SilentAudioTest, UnknownClipsAreLoggedOncePerNameAndNotPlayed) {
     audio.Play("explosion", 1.0f);
     audio.Play("explosion", 1.0f);
-    audio.PlayMusic("explosion", 1.0f);
+    audio.PlayMusic("explosion", "", 1.0f);
+    audio.PlayMusic("shoot", "", 1.0f); // an effect is not a music loop
     audio.Play("laser", 1.0f);
     EXPECT_TRUE(audio.Plays().empty());
     EXPECT_TRUE(audio.Music().empty());
     EXPECT_EQ(log.Count("\"explosion\""), 1);
     EXPECT_EQ(log.Count("\"laser\""), 1);
-    EXPECT_EQ(log.Lines().size(), 2u);
+    EXPECT_EQ(log.Count("\"shoot\""), 1);
+    EXPECT_EQ(log.Lines().size(), 3u);
     EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
 }
 
@@ -67,22 +71,29 @@ TEST_F(SilentAudioTest, InvalidClipIsRefusedWithTheFieldNamed) {
 
 TEST_F(SilentAudioTest, ReplacingAClipKeepsRecordedNamesValid) {
     audio.Play("shoot", 1.0f);
-    audio.PlayMusic("shoot", 0.3f);
+    audio.PlayMusic("calm", "", 0.3f);
     SoundDesc louder;
     louder.volume = 1.0f;
     audio.AddClip("shoot", louder);
+    audio.AddMusic("calm", MusicDesc{});
     EXPECT_EQ(audio.Plays()[0].clip, "shoot");
-    EXPECT_EQ(audio.Music(), "shoot");
+    EXPECT_EQ(audio.Music(), "calm");
 }
 
-TEST_F(SilentAudioTest, MusicReplacesAndStops) {
-    audio.PlayMusic("shoot", 0.4f);
-    audio.PlayMusic("coin", 0.6f);
-    EXPECT_EQ(audio.Music(), "coin");
+TEST_F(SilentAudioTest, MusicReplacesTurnsIntenseAndStops) {
+    audio.PlayMusic("boss", "", 0.4f);
+    audio.PlayMusic("calm", "boss", 0.6f);
+    EXPECT_EQ(audio.Music(), "calm");
+    EXPECT_EQ(audio.IntenseMusic(), "boss");
     EXPECT_FLOAT_EQ(audio.MusicVolume(), 0.6f);
+    audio.SetMusicIntense(true);
+    EXPECT_TRUE(audio.MusicIntense());
+    audio.PlayMusic("calm", "missing", 0.6f);
+    EXPECT_EQ(audio.IntenseMusic(), "boss") << "an unknown intense loop changes nothing";
     EXPECT_TRUE(audio.Plays().empty()); // music is not a one-shot play
     audio.StopMusic();
     EXPECT_TRUE(audio.Music().empty());
+    EXPECT_FALSE(audio.MusicIntense());
 }
 
 TEST_F(SilentAudioTest, RecordStopsGrowingAtItsLimit) {

@@ -116,7 +116,7 @@ TEST(SoundLibrary, LoadsEverySoundOrNone) {
     auto parsed = ParseSoundLibrary("sounds.json", R"({"shot": {"wave": "square", "startFrequency": 880,
         "endFrequency": 440, "sweep": "linear", "duration": 0.1, "arpeggioSteps": 3}})");
     ASSERT_TRUE(parsed);
-    const SoundDesc &shot = parsed.Value()[0].second;
+    const SoundDesc &shot = parsed.Value().effects[0].second;
     EXPECT_EQ(shot.wave, Wave::Square);
     EXPECT_EQ(shot.sweep, Sweep::Linear);
     EXPECT_EQ(shot.startFrequency, 880.0f);
