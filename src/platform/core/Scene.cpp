@@ -129,6 +129,7 @@ void Scene::Reparent(SceneObject &object, SceneObject *parent) {
     } else if (!object._prototype) {
         AddRoot(object);
     }
+    object._transform.MarkWorldStale();
 }
 
 // Out of its parent's children, or out of the roots.
@@ -361,6 +362,7 @@ SceneObject &Scene::CopyTree(const SceneObject &source, SceneObject *parent, boo
     copy._transform._localPosition = source._transform._localPosition;
     copy._transform._localRotation = source._transform._localRotation;
     copy._transform._localScale = source._transform._localScale;
+    copy._transform.MarkWorldStale();
     copy.RefreshActive(parent ? parent->_activeInHierarchy : true);
     objectMap.emplace_back(source._id, copy._id);
     for (std::size_t i = 0; i < source._components.size(); ++i) {
