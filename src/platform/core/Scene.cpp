@@ -61,13 +61,6 @@ Scene *Scene::Current() {
     return currentScene;
 }
 
-SceneObject *Scene::Resolve(SlotId id) const {
-    if (id.index == 0 || id.index >= _objects.size())
-        return nullptr;
-    const ObjectSlot &slot = _objects[id.index];
-    return slot.used && slot.generation == id.generation ? slot.object : nullptr;
-}
-
 Component *Scene::ResolveComponent(SlotId id) const {
     if (id.index == 0 || id.index >= _components.size())
         return nullptr;

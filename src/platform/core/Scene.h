@@ -183,4 +183,13 @@ private:
     std::vector<SceneObject *> _spawnRoots;
 };
 
+// Inline: every parent, child and reference lookup comes through here. Slot 0 is never used, so it needs no test of
+// its own.
+inline SceneObject *Scene::Resolve(SlotId id) const {
+    if (id.index >= _objects.size())
+        return nullptr;
+    const ObjectSlot &slot = _objects[id.index];
+    return slot.used && slot.generation == id.generation ? slot.object : nullptr;
+}
+
 } // namespace platform

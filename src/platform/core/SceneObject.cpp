@@ -53,6 +53,7 @@ void Transform::RefreshWorld() const {
         _worldStamp = _stamp;
     } else {
         const Transform &p = parent->GetTransform();
+        p._childReadSinceMarked = true;
         _worldPosition = p.PointToWorld(_localPosition);
         _worldRotation = p.Rotation() * _localRotation;
         _worldScale = p.LossyScale() * _localScale;
@@ -63,6 +64,9 @@ void Transform::RefreshWorld() const {
 
 void Transform::MarkWorldStale() {
     _worldStale = true;
+    if (!_childReadSinceMarked)
+        return;
+    _childReadSinceMarked = false;
     const SceneObject &object = *_object;
     for (SlotId id : object._children) {
         SceneObject *child = object._scene->Resolve(id);

@@ -56,7 +56,7 @@ private:
     bool IsRoot() const;
     // A parented transform keeps its world values until it, an ancestor or its parent changes: the frame asks for
     // them far more often than they change. A stale transform's descendants are all stale too, so marking stops at
-    // the first child that already is.
+    // the first child that already is, and does not look at the children at all while none has been read since.
     void MarkWorldStale();
     void RefreshWorld() const;
     void SetParentedPosition(Vec3 position);
@@ -71,6 +71,7 @@ private:
     mutable Vec3 _worldScale{1.0f};
     mutable std::uint64_t _worldStamp = 0;
     mutable bool _worldStale = true;
+    mutable bool _childReadSinceMarked = false;
 };
 
 class SceneObject {
