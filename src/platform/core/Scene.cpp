@@ -61,13 +61,6 @@ Scene *Scene::Current() {
     return currentScene;
 }
 
-Component *Scene::ResolveComponent(SlotId id) const {
-    if (id.index == 0 || id.index >= _components.size())
-        return nullptr;
-    const ComponentSlot &slot = _components[id.index];
-    return slot.generation == id.generation ? slot.component : nullptr;
-}
-
 // Objects -----------------------------------------------------------------------------------------------------------
 
 SceneObject &Scene::AllocateObject() {

@@ -192,4 +192,12 @@ inline SceneObject *Scene::Resolve(SlotId id) const {
     return slot.used && slot.generation == id.generation ? slot.object : nullptr;
 }
 
+// Slot 0 holds no component, and a free slot holds none, so the generation alone decides.
+inline Component *Scene::ResolveComponent(SlotId id) const {
+    if (id.index >= _components.size())
+        return nullptr;
+    const ComponentSlot &slot = _components[id.index];
+    return slot.generation == id.generation ? slot.component : nullptr;
+}
+
 } // namespace platform
