@@ -61,20 +61,6 @@ Scene *Scene::Current() {
     return currentScene;
 }
 
-SceneObject *Scene::Resolve(SlotId id) const {
-    if (id.index == 0 || id.index >= _objects.size())
-        return nullptr;
-    const ObjectSlot &slot = _objects[id.index];
-    return slot.used && slot.generation == id.generation ? slot.object : nullptr;
-}
-
-Component *Scene::ResolveComponent(SlotId id) const {
-    if (id.index == 0 || id.index >= _components.size())
-        return nullptr;
-    const ComponentSlot &slot = _components[id.index];
-    return slot.generation == id.generation ? slot.component : nullptr;
-}
-
 // Objects -----------------------------------------------------------------------------------------------------------
 
 SceneObject &Scene::AllocateObject() {
@@ -129,6 +115,7 @@ void Scene::Reparent(SceneObject &object, SceneObject *parent) {
     } else if (!object._prototype) {
         AddRoot(object);
     }
+    object._transform.MarkWorldStale();
 }
 
 // Out of its parent's children, or out of the roots.
@@ -361,6 +348,7 @@ SceneObject &Scene::CopyTree(const SceneObject &source, SceneObject *parent, boo
     copy._transform._localPosition = source._transform._localPosition;
     copy._transform._localRotation = source._transform._localRotation;
     copy._transform._localScale = source._transform._localScale;
+    copy._transform.MarkWorldStale();
     copy.RefreshActive(parent ? parent->_activeInHierarchy : true);
     objectMap.emplace_back(source._id, copy._id);
     for (std::size_t i = 0; i < source._components.size(); ++i) {

@@ -184,4 +184,21 @@ private:
     std::vector<SceneObject *> _spawnRoots;
 };
 
+// Inline: every parent, child and reference lookup comes through here. Slot 0 is never used, so it needs no test of
+// its own.
+inline SceneObject *Scene::Resolve(SlotId id) const {
+    if (id.index >= _objects.size())
+        return nullptr;
+    const ObjectSlot &slot = _objects[id.index];
+    return slot.used && slot.generation == id.generation ? slot.object : nullptr;
+}
+
+// Slot 0 holds no component, and a free slot holds none, so the generation alone decides.
+inline Component *Scene::ResolveComponent(SlotId id) const {
+    if (id.index >= _components.size())
+        return nullptr;
+    const ComponentSlot &slot = _components[id.index];
+    return slot.generation == id.generation ? slot.component : nullptr;
+}
+
 } // namespace platform

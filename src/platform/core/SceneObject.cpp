@@ -20,6 +20,7 @@ float SafeInverse(float v) {
 
 void Transform::Touch() {
     _stamp = ++changeCounter;
+    MarkWorldStale();
 }
 
 void Transform::SetLocalPosition(Vec3 position) {
@@ -41,26 +42,37 @@ SceneObject *Transform::Parent() const {
     return _object->Parent();
 }
 
-// The parented forms still treat an unresolvable parent as none.
-Vec3 Transform::ParentedPosition() const {
+// The same operations in the same order as reading each world value up the hierarchy, so a cached value is the one
+// a fresh walk gives. An unresolvable parent still counts as none.
+void Transform::RefreshWorld() const {
     const SceneObject *parent = Parent();
-    if (!parent)
-        return _localPosition;
-    return parent->GetTransform().PointToWorld(_localPosition);
+    if (!parent) {
+        _worldPosition = _localPosition;
+        _worldRotation = _localRotation;
+        _worldScale = _localScale;
+        _worldStamp = _stamp;
+    } else {
+        const Transform &p = parent->GetTransform();
+        p._childReadSinceMarked = true;
+        _worldPosition = p.PointToWorld(_localPosition);
+        _worldRotation = p.Rotation() * _localRotation;
+        _worldScale = p.LossyScale() * _localScale;
+        _worldStamp = std::max(_stamp, p.ChangeStamp());
+    }
+    _worldStale = false;
 }
 
-Quat Transform::ParentedRotation() const {
-    const SceneObject *parent = Parent();
-    if (!parent)
-        return _localRotation;
-    return parent->GetTransform().Rotation() * _localRotation;
-}
-
-Vec3 Transform::ParentedLossyScale() const {
-    const SceneObject *parent = Parent();
-    if (!parent)
-        return _localScale;
-    return parent->GetTransform().LossyScale() * _localScale;
+void Transform::MarkWorldStale() {
+    _worldStale = true;
+    if (!_childReadSinceMarked)
+        return;
+    _childReadSinceMarked = false;
+    const SceneObject &object = *_object;
+    for (SlotId id : object._children) {
+        SceneObject *child = object._scene->Resolve(id);
+        if (child && !child->_transform._worldStale)
+            child->_transform.MarkWorldStale();
+    }
 }
 
 Vec3 Transform::PointToWorld(Vec3 local) const {
@@ -101,13 +113,6 @@ void Transform::SetParentedRotation(Quat rotation) {
 void Transform::SetPositionAndRotation(Vec3 position, Quat rotation) {
     SetPosition(position);
     SetRotation(rotation);
-}
-
-std::uint64_t Transform::ParentedChangeStamp() const {
-    std::uint64_t stamp = _stamp;
-    for (const SceneObject *p = Parent(); p; p = p->Parent())
-        stamp = std::max(stamp, p->GetTransform()._stamp);
-    return stamp;
 }
 
 // SceneObject -------------------------------------------------------------------------------------------------------

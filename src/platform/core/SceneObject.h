@@ -54,17 +54,24 @@ private:
     void Touch();
     // Objects without a parent are most of a crowd: their world values are their local ones, answered inline.
     bool IsRoot() const;
-    Vec3 ParentedPosition() const;
-    Quat ParentedRotation() const;
-    Vec3 ParentedLossyScale() const;
+    // A parented transform keeps its world values until it, an ancestor or its parent changes: the frame asks for
+    // them far more often than they change. A stale transform's descendants are all stale too, so marking stops at
+    // the first child that already is, and does not look at the children at all while none has been read since.
+    void MarkWorldStale();
+    void RefreshWorld() const;
     void SetParentedPosition(Vec3 position);
     void SetParentedRotation(Quat rotation);
-    std::uint64_t ParentedChangeStamp() const;
     SceneObject *_object = nullptr;
     Vec3 _localPosition{0.0f};
     Quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 _localScale{1.0f};
     std::uint64_t _stamp = 0;
+    mutable Vec3 _worldPosition{0.0f};
+    mutable Quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable Vec3 _worldScale{1.0f};
+    mutable std::uint64_t _worldStamp = 0;
+    mutable bool _worldStale = true;
+    mutable bool _childReadSinceMarked = false;
 };
 
 class SceneObject {
@@ -163,16 +170,32 @@ inline bool Transform::IsRoot() const {
     return _object->_parent.index == 0;
 }
 inline Vec3 Transform::Position() const {
-    return IsRoot() ? _localPosition : ParentedPosition();
+    if (IsRoot())
+        return _localPosition;
+    if (_worldStale)
+        RefreshWorld();
+    return _worldPosition;
 }
 inline Quat Transform::Rotation() const {
-    return IsRoot() ? _localRotation : ParentedRotation();
+    if (IsRoot())
+        return _localRotation;
+    if (_worldStale)
+        RefreshWorld();
+    return _worldRotation;
 }
 inline Vec3 Transform::LossyScale() const {
-    return IsRoot() ? _localScale : ParentedLossyScale();
+    if (IsRoot())
+        return _localScale;
+    if (_worldStale)
+        RefreshWorld();
+    return _worldScale;
 }
 inline std::uint64_t Transform::ChangeStamp() const {
-    return IsRoot() ? _stamp : ParentedChangeStamp();
+    if (IsRoot())
+        return _stamp;
+    if (_worldStale)
+        RefreshWorld();
+    return _worldStamp;
 }
 inline void Transform::SetPosition(Vec3 position) {
     if (IsRoot())

@@ -63,10 +63,12 @@ SceneView::~SceneView() {
     _engine.RemoveHooks(*this);
 }
 
+// Describing reads the scene and changes nothing in it, so a frame nobody draws need not be described.
 void SceneView::Render() {
+    if (!_renderer)
+        return;
     Describe(_frame);
-    if (_renderer)
-        _renderer->Render(_frame);
+    _renderer->Render(_frame);
 }
 
 void SceneView::Describe(FrameDescription &frame) {

@@ -20,11 +20,12 @@ public:
     SceneView(const SceneView &) = delete;
     SceneView &operator=(const SceneView &) = delete;
 
-    // No renderer: frames are still described (tests read them) but nothing is drawn.
+    // No renderer: the frame is neither described nor drawn (a headless frame that is not shot costs nothing here).
     void SetRenderer(Renderer *renderer) { _renderer = renderer; }
     void Render() override;
     // Fills the frame from the scene as it stands.
     void Describe(FrameDescription &frame);
+    // The last frame handed to the renderer.
     const FrameDescription &LastFrame() const { return _frame; }
 
 private:
