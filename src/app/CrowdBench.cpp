@@ -76,6 +76,7 @@ struct Figures {
     double peakRssMb = 0.0;
     double allocationsPerFrame = -1.0;
     int drawCalls = 0;
+    int triangles = 0;
 };
 
 std::string TempStorePath() {
@@ -149,6 +150,12 @@ public:
 
     int EnemyCount() const { return static_cast<int>(_runtime->GetEngine().GetScene().CountActive(ClassOf<Enemy>())); }
     int DrawCalls() const { return _runtime->GetRenderer() ? _runtime->GetRenderer()->Stats().drawCalls : 0; }
+    int Triangles() const { return _runtime->GetRenderer() ? _runtime->GetRenderer()->Stats().meshTriangles : 0; }
+    Result<void> WriteFrame(const std::string &path) const {
+        if (const Renderer *renderer = _runtime->GetRenderer())
+            return renderer->WritePng(path);
+        return Error{"no frame was drawn to write to " + path};
+    }
     const Engine &GetEngine() const { return _runtime->GetEngine(); }
 
 private:
@@ -257,7 +264,7 @@ std::string FormatLine(int enemies, const Figures &f, bool render) {
                   f.medianMs, f.p95Ms, f.peakRssMb, allocations);
     std::string text = line;
     if (render)
-        text += " draw_calls=" + std::to_string(f.drawCalls);
+        text += " draw_calls=" + std::to_string(f.drawCalls) + " triangles=" + std::to_string(f.triangles);
     return text;
 }
 
@@ -267,7 +274,8 @@ std::string FormatLine(int enemies, const Figures &f, bool render) {
 class CrowdBench::Measurement {
 public:
     Measurement(const Options &options, int enemies, bool render)
-        : _run(options, enemies, render), _schedule(ScheduleFor(enemies)), _enemies(enemies), _render(render) {
+        : _run(options, enemies, render), _schedule(ScheduleFor(enemies)), _enemies(enemies), _render(render),
+          _outDir(options.outDir) {
         // --frames sets how many frames are measured (a profiler's short run); the warm-up stays.
         if (options.frames > 0)
             _schedule.measuredFrames = options.frames;
@@ -276,6 +284,7 @@ public:
     Result<void> Start() {
         _ms.reserve(static_cast<std::size_t>(_schedule.measuredFrames));
         _drawCalls.reserve(static_cast<std::size_t>(_schedule.measuredFrames));
+        _triangles.reserve(static_cast<std::size_t>(_schedule.measuredFrames));
         return _run.Start();
     }
 
@@ -291,6 +300,9 @@ public:
                 _allocations += bench::AllocationCount() - before;
             _ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
             _drawCalls.push_back(_run.DrawCalls());
+            _triangles.push_back(_run.Triangles());
+            if (_done + 1 == _schedule.warmFrames + _schedule.measuredFrames)
+                KeepLastFrame();
         }
         ++_done;
         return _done < _schedule.warmFrames + _schedule.measuredFrames;
@@ -300,6 +312,10 @@ public:
         Figures f;
         if (_ms.empty()) {
             SetFault(f, "no frame was measured");
+            return f;
+        }
+        if (!_frameFault.empty()) {
+            SetFault(f, _frameFault);
             return f;
         }
         if (_run.GetEngine().QuitRequested() || _run.GetEngine().GetTime().timeScale <= 0.0f) {
@@ -312,6 +328,7 @@ public:
         f.p95Ms = Percentile(_ms, 0.95);
         f.allocationsPerFrame = kCounting ? static_cast<double>(_allocations) / frames : -1.0;
         f.drawCalls = static_cast<int>(Percentile(_drawCalls, 0.5));
+        f.triangles = static_cast<int>(Percentile(_triangles, 0.5));
         f.peakRssMb = peakRssMb;
         return f;
     }
@@ -322,6 +339,16 @@ public:
 private:
     static inline const bool kCounting = bench::AllocationCount != nullptr;
 
+    // --out DIR keeps a look at the last measured frame, render-N.png, to compare looks across changes.
+    void KeepLastFrame() {
+        if (!_render || _outDir.empty())
+            return;
+        const std::string path =
+            (std::filesystem::path(_outDir) / ("render-" + std::to_string(_enemies) + ".png")).string();
+        if (Result<void> written = _run.WriteFrame(path); !written)
+            _frameFault = written.Fault().message;
+    }
+
     CrowdRun _run;
     Schedule _schedule;
     int _enemies;
@@ -329,7 +356,10 @@ private:
     int _done = 0;
     std::vector<double> _ms;
     std::vector<double> _drawCalls;
+    std::vector<double> _triangles;
     std::uint64_t _allocations = 0;
+    std::string _outDir;
+    std::string _frameFault;
 };
 
 CrowdBench::CrowdBench(const Options &options, int enemies)

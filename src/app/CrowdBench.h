@@ -4,8 +4,10 @@
 // companion and the meteor are out, and enemies of the spawner's kinds are topped up on a ring around the player as
 // they die. "render" draws every frame off-screen at 720x1280 as well.
 //
-// One line per N: N=... median_ms=... p95_ms=... peak_rss_mb=... allocs_per_frame=... (render adds draw_calls=...).
-// --frames F measures F frames instead of the default for N (after the same warm-up).
+// One line per N: N=... median_ms=... p95_ms=... peak_rss_mb=... allocs_per_frame=... (render adds draw_calls=...
+// triangles=..., medians of the measured frames).
+// --frames F measures F frames instead of the default for N (after the same warm-up); with render, --out DIR writes
+// the last measured frame to DIR/render-N.png.
 // Heap allocations are counted only in the game_bench build (bench/AllocationCounter.cpp wraps malloc); the game
 // itself prints allocs_per_frame=n/a. The desktop runs the sizes with app/RunBench, the page with app/web/WebMain.
 

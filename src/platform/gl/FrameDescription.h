@@ -42,6 +42,17 @@ struct Sky {
     glm::vec3 bottomColour{0.55f, 0.65f, 0.8f};
 };
 
+// How far the renderer may simplify what looks small. An item whose bounding sphere's radius on screen is under
+// coarseBelowPixels (tinyBelowPixels) draws its mesh's coarse (tiny) level, where the mesh has one. While the frame's
+// triangles at those sizes would pass triangleBudget, the sizes grow a quarter octave at a time (up to 16 times) until
+// it fits, so a big crowd draws more of itself coarse and a small one keeps every detail. The tiny size grows no
+// further than the coarse size as given: nothing that looks big ever draws tiny.
+struct DetailSettings {
+    float coarseBelowPixels = 24.0f;
+    float tinyBelowPixels = 8.0f;
+    int triangleBudget = 0; // 0: no budget, the sizes stay as given
+};
+
 // Items whose colour alpha is below 1 are drawn after the opaque ones, blended, farthest first.
 struct MeshItem {
     MeshId mesh;
@@ -131,6 +142,7 @@ struct FrameDescription {
     ViewCamera camera;
     Lighting lighting;
     Sky sky;
+    DetailSettings detail;
     std::vector<MeshItem> meshes;
     std::vector<BlobShadow> shadows;
     std::vector<Particle> particles;
@@ -140,7 +152,7 @@ struct FrameDescription {
     std::vector<UiItem> ui;
     std::string uiText; // the characters of every UI text, back to back (UTF-8)
 
-    // Empties every list, keeping capacity; camera, lighting and sky stay as they were.
+    // Empties every list, keeping capacity; camera, lighting, sky and detail stay as they were.
     void Clear();
     void AddLine(std::span<const glm::vec3> points, float width, glm::vec4 colour);
     // `style` gives the rect, colour and font settings; its shape and text range are set here.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
+#include <limits>
 #include <string>
 
 namespace platform {
@@ -20,11 +21,22 @@ InstanceData ToInstance(const MeshItem &item) {
 
 constexpr auto kLevels = static_cast<std::uint32_t>(kDetailLevels);
 
-std::uint32_t DetailLevel(const MeshBounds &bounds, float radius, float depth, const DetailRule &rule) {
-    if (depth <= 0.0f)
-        return 0;
-    const float pixels = radius * rule.pixelsPerUnitAtUnitDepth / depth;
-    std::uint32_t level = pixels < rule.tinyBelowPixels ? 2 : pixels < rule.coarseBelowPixels ? 1 : 0;
+// A step grows the detail sizes by a quarter octave: fine enough that a growing crowd loses detail in small bands.
+constexpr int kMaxDetailStep = 16;
+// The budget must be this far from full before a step is given back, so a crowd on the edge of its budget does not
+// flicker between two levels from frame to frame.
+constexpr float kReturnShare = 0.85f;
+
+float DetailScaleOf(int step) {
+    return std::exp2(0.25f * static_cast<float>(step));
+}
+
+// A budget may draw big things coarse, but only what already looks small draws tiny: the tiny size grows no further
+// than the coarse size as given.
+std::uint32_t DetailLevel(const MeshBounds &bounds, float pixels, float scale, const DetailSettings &settings) {
+    const float tinyBelow =
+        std::min(settings.tinyBelowPixels * scale, std::max(settings.tinyBelowPixels, settings.coarseBelowPixels));
+    std::uint32_t level = pixels < tinyBelow ? 2 : pixels < settings.coarseBelowPixels * scale ? 1 : 0;
     while (level > 0 && !bounds.hasLevel[level])
         --level;
     return level;
@@ -34,7 +46,8 @@ std::uint32_t DetailLevel(const MeshBounds &bounds, float radius, float depth, c
 
 void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const MeshBounds> bounds, const Frustum &frustum,
                             glm::vec3 cameraPosition, const DetailRule &detail) {
-    _opaqueItems.clear();
+    _visible.clear();
+    _opaque.clear();
     _seeThrough.clear();
     _batches.clear();
     _countPerSlot.assign(kDetailLevels * bounds.size(), 0);
@@ -62,18 +75,27 @@ void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const Mes
         }
         const glm::vec3 away = centre - cameraPosition;
         const float depth = glm::dot(away, detail.cameraForward);
-        const std::uint32_t slot = static_cast<std::uint32_t>(kDetailLevels) * (item.mesh.value - 1) +
-                                   DetailLevel(local, radius, depth, detail);
-        if (item.colour.a < 1.0f) {
-            _seeThrough.push_back({glm::dot(away, away), i, slot});
+        // Reaching into the near plane, or with no pixel scale: as big as anything gets.
+        const float pixels = depth > 0.0f && detail.pixelsPerUnitAtUnitDepth > 0.0f
+                                 ? radius * detail.pixelsPerUnitAtUnitDepth / depth
+                                 : std::numeric_limits<float>::infinity();
+        _visible.push_back({i, item.mesh.value - 1, pixels, glm::dot(away, away), item.colour.a < 1.0f});
+    }
+
+    const float scale = DetailScaleOf(ChooseDetailStep(bounds, detail));
+    for (const Visible &visible : _visible) {
+        const std::uint32_t slot = kLevels * visible.meshIndex +
+                                   DetailLevel(bounds[visible.meshIndex], visible.pixels, scale, detail.settings);
+        if (visible.transparent) {
+            _seeThrough.push_back({visible.distanceSquared, visible.item, slot});
         } else {
-            _opaqueItems.push_back({i, slot});
+            _opaque.push_back({visible.item, slot});
             ++_countPerSlot[slot];
         }
     }
 
     // Counting sort by mesh: every mesh's instances end up side by side in one pass.
-    _instances.resize(_opaqueItems.size() + _seeThrough.size());
+    _instances.resize(_opaque.size() + _seeThrough.size());
     std::uint32_t next = 0;
     for (std::uint32_t slot = 0; slot < _countPerSlot.size(); ++slot) {
         const std::uint32_t count = _countPerSlot[slot];
@@ -83,8 +105,8 @@ void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const Mes
         _countPerSlot[slot] = next; // from here on: where this slot's next instance goes
         next += count;
     }
-    for (const Visible &visible : _opaqueItems)
-        _instances[_countPerSlot[visible.slot]++] = ToInstance(items[visible.item]);
+    for (const Placed &placed : _opaque)
+        _instances[_countPerSlot[placed.slot]++] = ToInstance(items[placed.item]);
 
     std::sort(_seeThrough.begin(), _seeThrough.end(),
               [](const SeeThrough &a, const SeeThrough &b) { return a.distanceSquared > b.distanceSquared; });
@@ -97,6 +119,48 @@ void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const Mes
         ++_batches.back().instanceCount;
         _instances[next++] = ToInstance(items[entry.item]);
     }
+}
+
+std::int64_t InstanceBatcher::TrianglesAt(int step, std::span<const MeshBounds> bounds,
+                                          const DetailSettings &settings) const {
+    const float scale = DetailScaleOf(step);
+    std::int64_t triangles = 0;
+    for (const Visible &visible : _visible) {
+        const MeshBounds &mesh = bounds[visible.meshIndex];
+        triangles += mesh.triangles[DetailLevel(mesh, visible.pixels, scale, settings)];
+    }
+    return triangles;
+}
+
+int InstanceBatcher::ChooseDetailStep(std::span<const MeshBounds> bounds, const DetailRule &rule) {
+    const int budget = rule.settings.triangleBudget;
+    if (budget <= 0 || rule.pixelsPerUnitAtUnitDepth <= 0.0f) {
+        _detailStep = 0;
+        return _detailStep;
+    }
+    // The fewest steps that keep the frame's triangles within `limit`; fewer triangles at every further step.
+    auto fewestStepsWithin = [&](double limit) {
+        int low = 0;
+        int high = kMaxDetailStep;
+        while (low < high) {
+            const int middle = (low + high) / 2;
+            if (static_cast<double>(TrianglesAt(middle, bounds, rule.settings)) <= limit)
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        return low;
+    };
+    const int needed = fewestStepsWithin(budget);
+    if (needed >= _detailStep)
+        _detailStep = needed;
+    else
+        _detailStep = std::min(_detailStep, fewestStepsWithin(kReturnShare * budget));
+    return _detailStep;
+}
+
+float InstanceBatcher::DetailScale() const {
+    return DetailScaleOf(_detailStep);
 }
 
 } // namespace platform

@@ -18,21 +18,21 @@ namespace platform {
 // A mesh can come in three levels of detail: full, coarse and tiny.
 inline constexpr std::size_t kDetailLevels = 3;
 
-// A mesh's bounding sphere in its own space, and which levels of detail it has.
+// A mesh's bounding sphere in its own space, which levels of detail it has and their triangles.
 struct MeshBounds {
     glm::vec3 centre{0.0f};
     float radius = 0.0f;
     std::array<bool, kDetailLevels> hasLevel{true, false, false};
+    std::array<int, kDetailLevels> triangles{0, 0, 0};
 };
 
-// Items whose bounding sphere looks smaller on screen (radius in pixels) than these use the coarse or the tiny
-// mesh, or the finest one they have above that: a crowd of small figures costs a fraction of the triangles and
-// looks the same.
+// Items whose bounding sphere looks smaller on screen (radius in pixels) than the sizes of `settings` use the coarse
+// or the tiny mesh, or the finest one they have above that; with a triangle budget the sizes grow with the crowd
+// (DetailSettings).
 struct DetailRule {
     glm::vec3 cameraForward{0.0f, 0.0f, 1.0f};
     float pixelsPerUnitAtUnitDepth = 0.0f; // 0: always the full mesh
-    float coarseBelowPixels = 24.0f;
-    float tinyBelowPixels = 8.0f;
+    DetailSettings settings;
 };
 
 // Kept small, because the vertex stage fetches it again for every vertex: the model's affine part as three rows
@@ -60,24 +60,38 @@ public:
     std::span<const InstanceData> Instances() const { return _instances; }
     std::span<const MeshBatch> Batches() const { return _batches; }
     int CulledCount() const { return _culled; }
+    // How much the detail sizes grew to keep this frame within its triangle budget: 1 when they did not.
+    float DetailScale() const;
 
 private:
+    struct Visible {
+        std::uint32_t item;
+        std::uint32_t meshIndex;
+        float pixels; // bounding radius on screen
+        float distanceSquared;
+        bool transparent;
+    };
+    struct Placed {
+        std::uint32_t item;
+        std::uint32_t slot; // kDetailLevels x mesh index + level of detail
+    };
     struct SeeThrough {
         float distanceSquared;
-        std::uint32_t item;
-        std::uint32_t slot;
-    };
-    struct Visible {
         std::uint32_t item;
         std::uint32_t slot; // kDetailLevels x mesh index + level of detail
     };
 
-    std::vector<Visible> _opaqueItems;
+    int ChooseDetailStep(std::span<const MeshBounds> bounds, const DetailRule &rule);
+    std::int64_t TrianglesAt(int step, std::span<const MeshBounds> bounds, const DetailSettings &settings) const;
+
+    std::vector<Visible> _visible;
+    std::vector<Placed> _opaque;
     std::vector<SeeThrough> _seeThrough;
     std::vector<std::uint32_t> _countPerSlot;
     std::vector<InstanceData> _instances;
     std::vector<MeshBatch> _batches;
     int _culled = 0;
+    int _detailStep = 0; // kept from frame to frame, so detail comes back only once the crowd is well within budget
     bool _reportedUnknownMesh = false;
 };
 

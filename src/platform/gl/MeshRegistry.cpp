@@ -39,16 +39,17 @@ MeshBounds BoundsOf(const MeshData &mesh) {
 const VertexLayout kInstanceLayout{kInstanceAttributes, sizeof(InstanceData), true};
 
 MeshRegistry::MeshRegistry(const GlFunctions &gl) : _gl(&gl) {
-    // Round shapes come with a coarse level (half the segments) and a tiny one (six around), for crowds seen
-    // from afar; at those sizes on screen the outline moves by about a pixel.
+    // Round shapes come with a coarse level (three quarters of the segments: a crowd's near bodies draw it and still
+    // look round) and a tiny one (six around, for what looks small); at the sizes they stand in for, the outline
+    // moves by about a pixel.
     Add(MakeBox());
-    Add(MakeSphere(0.5f, 16, 12), MakeSphere(0.5f, 8, 6), MakeSphere(0.5f, 6, 4));
-    Add(MakeCapsule(0.5f, 2.0f, 16, 4), MakeCapsule(0.5f, 2.0f, 8, 2), MakeCapsule(0.5f, 2.0f, 6, 1));
-    Add(MakeCylinder(0.5f, 2.0f, 16), MakeCylinder(0.5f, 2.0f, 8), MakeCylinder(0.5f, 2.0f, 6));
-    Add(MakeCone(0.5f, 1.0f, 16), MakeCone(0.5f, 1.0f, 8), MakeCone(0.5f, 1.0f, 6));
+    Add(MakeSphere(0.5f, 16, 12), MakeSphere(0.5f, 12, 8), MakeSphere(0.5f, 6, 4));
+    Add(MakeCapsule(0.5f, 2.0f, 16, 4), MakeCapsule(0.5f, 2.0f, 12, 2), MakeCapsule(0.5f, 2.0f, 6, 1));
+    Add(MakeCylinder(0.5f, 2.0f, 16), MakeCylinder(0.5f, 2.0f, 12), MakeCylinder(0.5f, 2.0f, 6));
+    Add(MakeCone(0.5f, 1.0f, 16), MakeCone(0.5f, 1.0f, 12), MakeCone(0.5f, 1.0f, 6));
     Add(MakePlane());
     Add(MakeQuad());
-    Add(MakeTorus(0.5f, 0.15f, 24, 12), MakeTorus(0.5f, 0.15f, 12, 8), MakeTorus(0.5f, 0.15f, 8, 6));
+    Add(MakeTorus(0.5f, 0.15f, 24, 12), MakeTorus(0.5f, 0.15f, 16, 8), MakeTorus(0.5f, 0.15f, 8, 6));
 }
 
 MeshId MeshRegistry::Add(const MeshData &mesh, const MeshData &coarse, const MeshData &tiny) {
@@ -61,8 +62,10 @@ MeshId MeshRegistry::Add(const MeshData &mesh, const MeshData &coarse, const Mes
     const MeshData *sources[kDetailLevels] = {&mesh, &coarse, &tiny};
     for (std::size_t level = 0; level < kDetailLevels; ++level) {
         bounds.hasLevel[level] = !sources[level]->vertices.empty() && !sources[level]->indices.empty();
-        if (bounds.hasLevel[level])
+        if (bounds.hasLevel[level]) {
             levels[level] = Upload(*sources[level]);
+            bounds.triangles[level] = static_cast<int>(sources[level]->indices.size() / 3);
+        }
     }
     _bounds.push_back(bounds);
     return MeshId{static_cast<std::uint32_t>(_meshes.size())};

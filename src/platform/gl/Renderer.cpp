@@ -431,7 +431,7 @@ bool Renderer::State::AttachFramebuffer() {
 
 void Renderer::State::Prepare(const FrameDescription &frame, const View &view) {
     const Frustum frustum(view.viewProjection);
-    const DetailRule detail{view.forward, 1.0f / view.worldPerPixelAtUnitDepth};
+    const DetailRule detail{view.forward, 1.0f / view.worldPerPixelAtUnitDepth, frame.detail};
     instances.Build(frame.meshes, meshes->Bounds(), frustum, view.position, detail);
     sprites.Build(frame, frustum);
     overlay.Build(frame, {view.position, view.right, view.up, view.forward, view.worldPerPixelAtUnitDepth});
@@ -652,6 +652,7 @@ void Renderer::Render(const FrameDescription &frame) {
     state.stats.submitMilliseconds = MillisecondsSince(submitStart);
     state.stats.meshInstances = static_cast<int>(state.instances.Instances().size());
     state.stats.culledItems = state.instances.CulledCount();
+    state.stats.detailScale = state.instances.DetailScale();
 #if defined(GAME_CHECKED_BUILD)
     state.ReportGlError();
 #endif

@@ -7,7 +7,8 @@
 //   Both return an Error with the reason when no GL context can be had; the game then runs without frames.
 //   The standard meshes (kBoxMesh ... kTorusMesh, MeshId.h) exist from the start; AddMesh(MakeCapsule(0.3f, 1.4f))
 //   adds one of your own, at load time. Round shapes come with coarse and tiny versions that stand in wherever an
-//   item looks small on screen, so a far crowd costs a fraction of the triangles.
+//   item looks small on screen, so a far crowd costs a fraction of the triangles; with a triangle budget
+//   (frame.detail) a big crowd draws more of itself coarse, so its frame stays within that budget.
 //
 // Each frame
 //     frame.Clear();                       // lists emptied, capacity kept: a steady frame allocates nothing
@@ -43,6 +44,7 @@ struct FrameStats {
     int meshInstances = 0;            // mesh items drawn
     int meshTriangles = 0;            // their triangles, at the level of detail drawn
     int culledItems = 0;              // mesh items skipped as out of view
+    float detailScale = 1.0f;         // how much the triangle budget grew the detail sizes (DetailSettings)
     double prepareMilliseconds = 0.0; // CPU: culling, batching, text layout
     double submitMilliseconds = 0.0;  // CPU: uploads and GL calls (the driver's share included), before any wait
 };
@@ -57,8 +59,7 @@ public:
     Renderer(Renderer &&) noexcept;
     Renderer &operator=(Renderer &&) noexcept;
 
-    // `coarse` and `tiny`, if given, stand in wherever the mesh looks small on screen (a bounding radius under 24
-    // and under 8 pixels).
+    // `coarse` and `tiny`, if given, stand in wherever the mesh looks small on screen (the frame's DetailSettings).
     MeshId AddMesh(const MeshData &mesh, const MeshData &coarse = {}, const MeshData &tiny = {});
     void Render(const FrameDescription &frame);
     // Off-screen frame size. A window-backed renderer follows its window and ignores this.

@@ -23,6 +23,9 @@ GAME_REGISTER(Camera) {
     c.Field("near", &Camera::nearPlane, kDistanceRange);
     c.Field("far", &Camera::farPlane, FieldRange{0.0, 1000000.0});
     c.Field("isMain", &Camera::isMain);
+    c.Field("coarseBelowPixels", &Camera::coarseBelowPixels, FieldRange{0.0, 10000.0});
+    c.Field("tinyBelowPixels", &Camera::tinyBelowPixels, FieldRange{0.0, 10000.0});
+    c.Field("triangleBudget", &Camera::triangleBudget, FieldRange{0.0, 100000000.0});
     c.Check(&Camera::CheckContent);
 }
 

@@ -14,6 +14,12 @@ public:
     float nearPlane = 0.1f;
     float farPlane = 300.0f;
     bool isMain = true;
+    // Level of detail (DetailSettings in platform/gl/FrameDescription.h): parts whose bounding radius looks smaller
+    // than these many pixels draw a coarse or a tiny mesh; with a triangle budget, a crowd that would pass it draws
+    // more of itself coarse. 0: no budget.
+    float coarseBelowPixels = 24.0f;
+    float tinyBelowPixels = 8.0f;
+    int triangleBudget = 0;
 
     // The first active camera with isMain set, or null.
     static Camera *Main();

@@ -96,6 +96,7 @@ void SceneView::DescribeWorld(FrameDescription &frame) {
         frame.camera.verticalFovDegrees = camera->fieldOfView;
         frame.camera.nearPlane = camera->nearPlane;
         frame.camera.farPlane = camera->farPlane;
+        frame.detail = {camera->coarseBelowPixels, camera->tinyBelowPixels, camera->triangleBudget};
     }
     auto materialOf = [&](MaterialRef ref, Color tint, MeshItem &item) {
         const MaterialDesc *material = _content.MaterialAt(ref);

@@ -100,4 +100,14 @@ TEST_F(ViewFixture, RenderedFrameShowsTheRedBoxAndTheCornerImage) {
     EXPECT_LT(corner->r, 60);
 }
 
+TEST_F(ViewFixture, TheMainCameraTellsTheRendererHowFarItMaySimplifyACrowd) {
+    Build(R"({"name": "Camera", "components": [{"class": "Camera", "coarseBelowPixels": 30, "tinyBelowPixels": 10,
+                "triangleBudget": 150000}]})");
+    FrameDescription frame;
+    view.Describe(frame);
+    EXPECT_EQ(frame.detail.coarseBelowPixels, 30.0f);
+    EXPECT_EQ(frame.detail.tinyBelowPixels, 10.0f);
+    EXPECT_EQ(frame.detail.triangleBudget, 150000);
+}
+
 } // namespace
