@@ -1,6 +1,14 @@
 #include "enemies/EnemySpawner.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/graphics/Camera.h"
+#include "player/PlayerMovement.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <glm/matrix.hpp>
 
 namespace {
 // Seconds between two spawns in the playable levels 1, 2 and 3.
@@ -23,6 +31,48 @@ float TimeToSpawnForLevel(int levelIndex) {
 const platform::TemplateRef *DrawMember(const std::vector<platform::TemplateRef> &group, platform::Random &random) {
     const int index = random.Range(0, static_cast<int>(group.size()));
     return &group[static_cast<std::size_t>(index)];
+}
+
+// Where the camera's four corner rays meet the level plane at `height`, as points on the ground (x, z), in order
+// round the screen. A ray that never comes down to the plane ends at the far plane, which bounds the view there.
+std::array<platform::Vec2, 4> ViewOnPlane(const platform::Camera &camera, float height) {
+    const platform::Mat4 toWorld = glm::inverse(camera.ProjectionMatrix() * camera.ViewMatrix());
+    const platform::Vec2 corners[4] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    std::array<platform::Vec2, 4> ground{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const platform::Vec4 nearH = toWorld * platform::Vec4(corners[i], -1.0f, 1.0f);
+        const platform::Vec4 farH = toWorld * platform::Vec4(corners[i], 1.0f, 1.0f);
+        const platform::Vec3 nearPoint = platform::Vec3(nearH) / nearH.w;
+        const platform::Vec3 farPoint = platform::Vec3(farH) / farH.w;
+        const float rise = farPoint.y - nearPoint.y;
+        float s = 1.0f;
+        if (std::fabs(rise) > 1e-6f)
+            s = std::clamp((height - nearPoint.y) / rise, 0.0f, 1.0f);
+        const platform::Vec3 hit = nearPoint + (farPoint - nearPoint) * s;
+        ground[i] = platform::Vec2(hit.x, hit.z);
+    }
+    return ground;
+}
+
+float Cross(platform::Vec2 a, platform::Vec2 b) {
+    return a.x * b.y - a.y * b.x;
+}
+
+// How far from `from` along the unit `direction` the ray leaves the view's outline; negative when it never meets it.
+float ExitDistance(const std::array<platform::Vec2, 4> &outline, platform::Vec2 from, platform::Vec2 direction) {
+    float farthest = -1.0f;
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const platform::Vec2 a = outline[i];
+        const platform::Vec2 edge = outline[(i + 1) % outline.size()] - a;
+        const float denominator = Cross(direction, edge);
+        if (std::fabs(denominator) < 1e-6f)
+            continue;
+        const float t = Cross(a - from, edge) / denominator;
+        const float u = Cross(a - from, direction) / denominator;
+        if (u >= 0.0f && u <= 1.0f && t > farthest)
+            farthest = t;
+    }
+    return farthest;
 }
 
 platform::Result<void> CheckSet(const platform::TemplateRef &templ, const char *field) {
@@ -49,6 +99,9 @@ GAME_REGISTER(EnemySpawner) {
     c.Field("thirdEnemy", &EnemySpawner::thirdEnemy);
     c.Field("fourthEnemies", &EnemySpawner::fourthEnemies);
     c.Field("bossTemplate", &EnemySpawner::bossTemplate);
+    c.Field("mainCamera", &EnemySpawner::mainCamera);
+    c.Field("enemyHeight", &EnemySpawner::enemyHeight, platform::kDistanceRange);
+    c.Field("enemyRadius", &EnemySpawner::enemyRadius, platform::kDistanceRange);
     c.RoutineNamed("SpawnEnemy", &EnemySpawner::SpawnEnemy);
     c.Check(&EnemySpawner::CheckContent);
 }
@@ -80,7 +133,30 @@ platform::Routine EnemySpawner::SpawnEnemy() {
 
 platform::Vec3 EnemySpawner::DrawSpawnPoint() const {
     const int index = Context().GetRandom().Range(0, static_cast<int>(enemySpawnPoints.size()));
-    return enemySpawnPoints[static_cast<std::size_t>(index)]->GetTransform().Position();
+    const platform::Vec3 point = enemySpawnPoints[static_cast<std::size_t>(index)]->GetTransform().Position();
+    return mainCamera ? OutsideView(point) : point;
+}
+
+platform::Vec3 EnemySpawner::OutsideView(platform::Vec3 point) const {
+    const platform::Camera *camera = mainCamera->Get<platform::Camera>();
+    const PlayerMovement *player = Context().GetScene().FindSingle<PlayerMovement>();
+    if (!camera || !player)
+        return point;
+    const platform::Vec3 centre = player->GetTransform().Position();
+    const platform::Vec2 from(centre.x, centre.z);
+    const platform::Vec2 offset = platform::Vec2(point.x, point.z) - from;
+    const float length = std::sqrt(offset.x * offset.x + offset.y * offset.y);
+    if (!(length > 1e-4f))
+        return point;
+    const platform::Vec2 direction = offset / length;
+    // Feet off screen is not enough below the view: a tall enemy's head would still show, so its top counts too.
+    const float feet = ExitDistance(ViewOnPlane(*camera, point.y), from, direction);
+    const float head = ExitDistance(ViewOnPlane(*camera, point.y + enemyHeight), from, direction);
+    const float edge = std::max(feet, head);
+    if (!(edge > 0.0f))
+        return point;
+    const platform::Vec2 placed = from + direction * (edge + enemyRadius);
+    return platform::Vec3(placed.x, point.y, placed.y);
 }
 
 const platform::TemplateRef *EnemySpawner::ChooseEnemy() const {
@@ -128,5 +204,9 @@ platform::Result<void> EnemySpawner::CheckContent() const {
         return checked;
     if (auto checked = CheckGroup(fourthEnemies, "fourthEnemies"); !checked)
         return checked;
-    return CheckSet(bossTemplate, "bossTemplate");
+    if (auto checked = CheckSet(bossTemplate, "bossTemplate"); !checked)
+        return checked;
+    if (mainCamera && !mainCamera->Get<platform::Camera>())
+        return platform::Error{"mainCamera: the object has no Camera to keep the spawns out of view of"};
+    return platform::Success();
 }

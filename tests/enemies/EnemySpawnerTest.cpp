@@ -1,6 +1,8 @@
 // The spawner: which template each pass chooses by wave number, the interval by level index, and the boss request.
 
 #include "EnemyFixture.h"
+#include "platform/graphics/Camera.h"
+#include "platform/ui/UiSystem.h"
 
 namespace {
 
@@ -141,6 +143,70 @@ TEST_F(EnemySpawnerTest, ABossRequestSpawnsOneBossEvenDuringThePause) {
     RunFrames(60);
     EXPECT_EQ(Count("BossMarker"), 1);
     EXPECT_EQ(Count("First"), 1) << "ordinary spawns wait for the pause to end";
+}
+
+// Twelve directions round the player at the origin, and a camera over it as the arena's looks down at the player.
+std::string SpawnerWithCamera() {
+    std::string points;
+    std::string refs;
+    for (int i = 0; i < 12; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / 12.0f;
+        const std::string name = "Ring" + std::to_string(i);
+        points += R"({"id": ")" + name + R"(", "name": ")" + name + R"(", "position": [)" +
+                  std::to_string(16.0f * std::sin(angle)) + ", 0, " + std::to_string(16.0f * std::cos(angle)) + "]},\n";
+        refs += std::string(i ? ", " : "") + "\"#" + name + "\"";
+    }
+    return points + R"({"id": "camera", "name": "Camera", "position": [0, 20.3, -17.0], "rotation": [50, 0, 0],
+                        "components": [{"class": "Camera", "fieldOfView": 42, "far": 180}]},
+              {"name": "Spawner", "components": [{"class": "EnemySpawner", "enemySpawnPoints": [)" +
+           refs + R"(], "firstEnemy": "spawn/First",
+                 "secondEnemies": ["spawn/SecondA"], "thirdEnemy": "spawn/Third", "fourthEnemies": ["spawn/FourthA"],
+                 "bossTemplate": "spawn/BossMarker", "mainCamera": "#camera", "enemyHeight": 4, "enemyRadius": 1.5}]})";
+}
+
+TEST_F(EnemySpawnerTest, WithTheCameraEveryEnemyAppearsJustOutsideTheViewWhateverTheScreensShape) {
+    constexpr float kHeight = 4.0f;
+    constexpr float kRadius = 1.5f;
+    struct Screen {
+        const char *name;
+        int width;
+        int height;
+    };
+    const Screen screens[] = {{"9:16", 720, 1280}, {"9:19.5", 720, 1560}, {"3:4", 960, 1280}};
+    for (const Screen &screen : screens) {
+        SCOPED_TRACE(screen.name);
+        ui->SetScreenSize(screen.width, screen.height);
+        for (int i = 0; i < 12; ++i)
+            random.PushInt(i);
+        LoadArena({SpawnerWithCamera()});
+        // The first spawn comes at once, then one every 0.6 s.
+        RunSeconds(11 * 0.6f + 0.3f);
+        const std::vector<platform::SceneObject *> spawned = Named("First");
+        ASSERT_EQ(spawned.size(), 12u);
+        const platform::Camera &camera = *scene().FindSingle<platform::Camera>();
+        auto onScreen = [&](Vec3 world) {
+            const Vec3 p = camera.WorldToScreen(world);
+            return p.z > 0.0f && p.x >= 0.0f && p.x <= static_cast<float>(screen.width) && p.y >= 0.0f &&
+                   p.y <= static_cast<float>(screen.height);
+        };
+        const Vec3 up(0.0f, kHeight, 0.0f);
+        for (std::size_t i = 0; i < spawned.size(); ++i) {
+            SCOPED_TRACE("point " + std::to_string(i));
+            const Vec3 at = spawned[i]->GetTransform().Position();
+            EXPECT_EQ(at.y, 0.0f);
+            EXPECT_FALSE(onScreen(at)) << "its feet";
+            EXPECT_FALSE(onScreen(at + up)) << "its head";
+            // Just outside: drawn in by a little more than the enemy's radius, it would show.
+            const Vec3 inwards = -platform::Normalized(Vec3(at.x, 0.0f, at.z));
+            const Vec3 nearer = at + inwards * (kRadius + 0.5f);
+            EXPECT_TRUE(onScreen(nearer) || onScreen(nearer + up));
+            // The direction is the authored point's.
+            const float angle = 6.2831853f * static_cast<float>(i) / 12.0f;
+            EXPECT_NEAR(-inwards.x, std::sin(angle), 1e-4f);
+            EXPECT_NEAR(-inwards.z, std::cos(angle), 1e-4f);
+        }
+        EXPECT_EQ(random.IntsLeft(), 0u) << "one draw per spawn, as without the camera";
+    }
 }
 
 } // namespace
