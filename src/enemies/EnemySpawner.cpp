@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <glm/matrix.hpp>
+#include <limits>
 
 namespace {
 // Seconds between two spawns in the playable levels 1, 2 and 3.
@@ -58,21 +59,32 @@ float Cross(platform::Vec2 a, platform::Vec2 b) {
     return a.x * b.y - a.y * b.x;
 }
 
-// How far from `from` along the unit `direction` the ray leaves the view's outline; negative when it never meets it.
-float ExitDistance(const std::array<platform::Vec2, 4> &outline, platform::Vec2 from, platform::Vec2 direction) {
-    float farthest = -1.0f;
+// How far from `from` along the unit `direction` a point has to go to be more than `margin` outside every edge of
+// the view's outline it heads across, measured square to each edge, so a body of that radius seen at a slant is clear
+// of the view too. Zero or less when `from` is itself outside the view.
+float ExitDistance(const std::array<platform::Vec2, 4> &outline, platform::Vec2 from, platform::Vec2 direction,
+                   float margin) {
+    float area = 0.0f;
+    for (std::size_t i = 0; i < outline.size(); ++i)
+        area += Cross(outline[i], outline[(i + 1) % outline.size()]);
+    // Outward is to the right of an edge for an anticlockwise outline, to the left for a clockwise one.
+    const float outwardSign = area > 0.0f ? 1.0f : -1.0f;
+    float nearest = std::numeric_limits<float>::infinity();
     for (std::size_t i = 0; i < outline.size(); ++i) {
         const platform::Vec2 a = outline[i];
         const platform::Vec2 edge = outline[(i + 1) % outline.size()] - a;
-        const float denominator = Cross(direction, edge);
-        if (std::fabs(denominator) < 1e-6f)
+        const float length = std::sqrt(edge.x * edge.x + edge.y * edge.y);
+        if (length < 1e-6f)
             continue;
-        const float t = Cross(a - from, edge) / denominator;
-        const float u = Cross(a - from, direction) / denominator;
-        if (u >= 0.0f && u <= 1.0f && t > farthest)
-            farthest = t;
+        const platform::Vec2 outward = platform::Vec2(edge.y, -edge.x) * (outwardSign / length);
+        const float towards = direction.x * outward.x + direction.y * outward.y;
+        if (towards <= 1e-6f)
+            continue;
+        const platform::Vec2 offset = from - a;
+        const float inside = offset.x * outward.x + offset.y * outward.y;
+        nearest = std::min(nearest, (margin - inside) / towards);
     }
-    return farthest;
+    return std::isfinite(nearest) ? nearest : -1.0f;
 }
 
 platform::Result<void> CheckSet(const platform::TemplateRef &templ, const char *field) {
@@ -150,12 +162,12 @@ platform::Vec3 EnemySpawner::OutsideView(platform::Vec3 point) const {
         return point;
     const platform::Vec2 direction = offset / length;
     // Feet off screen is not enough below the view: a tall enemy's head would still show, so its top counts too.
-    const float feet = ExitDistance(ViewOnPlane(*camera, point.y), from, direction);
-    const float head = ExitDistance(ViewOnPlane(*camera, point.y + enemyHeight), from, direction);
-    const float edge = std::max(feet, head);
-    if (!(edge > 0.0f))
+    const float feet = ExitDistance(ViewOnPlane(*camera, point.y), from, direction, enemyRadius);
+    const float head = ExitDistance(ViewOnPlane(*camera, point.y + enemyHeight), from, direction, enemyRadius);
+    const float distance = std::max(feet, head);
+    if (!(distance > 0.0f))
         return point;
-    const platform::Vec2 placed = from + direction * (edge + enemyRadius);
+    const platform::Vec2 placed = from + direction * distance;
     return platform::Vec3(placed.x, point.y, placed.y);
 }
 

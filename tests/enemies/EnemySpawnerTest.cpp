@@ -4,6 +4,8 @@
 #include "platform/graphics/Camera.h"
 #include "platform/ui/UiSystem.h"
 
+#include <cmath>
+
 namespace {
 
 using platform::Vec3;
@@ -189,21 +191,29 @@ TEST_F(EnemySpawnerTest, WithTheCameraEveryEnemyAppearsJustOutsideTheViewWhateve
             return p.z > 0.0f && p.x >= 0.0f && p.x <= static_cast<float>(screen.width) && p.y >= 0.0f &&
                    p.y <= static_cast<float>(screen.height);
         };
-        const Vec3 up(0.0f, kHeight, 0.0f);
+        // Any point of a body as tall and wide as the spawner allows for, round the spawn point, from feet to head.
+        auto anyOfBodyOnScreen = [&](Vec3 at, float radius) {
+            for (int k = 0; k < 16; ++k) {
+                const float around = 6.2831853f * static_cast<float>(k) / 16.0f;
+                const Vec3 rim = at + Vec3(std::sin(around), 0.0f, std::cos(around)) * radius;
+                for (float height : {0.0f, kHeight * 0.5f, kHeight})
+                    if (onScreen(rim + Vec3(0.0f, height, 0.0f)))
+                        return true;
+            }
+            return onScreen(at) || onScreen(at + Vec3(0.0f, kHeight, 0.0f));
+        };
         for (std::size_t i = 0; i < spawned.size(); ++i) {
             SCOPED_TRACE("point " + std::to_string(i));
             const Vec3 at = spawned[i]->GetTransform().Position();
             EXPECT_EQ(at.y, 0.0f);
-            EXPECT_FALSE(onScreen(at)) << "its feet";
-            EXPECT_FALSE(onScreen(at + up)) << "its head";
-            // Just outside: drawn in by a little more than the enemy's radius, it would show.
-            const Vec3 inwards = -platform::Normalized(Vec3(at.x, 0.0f, at.z));
-            const Vec3 nearer = at + inwards * (kRadius + 0.5f);
-            EXPECT_TRUE(onScreen(nearer) || onScreen(nearer + up));
+            EXPECT_FALSE(anyOfBodyOnScreen(at, kRadius * 0.95f)) << "no part of it shows";
+            // Just outside: a body twice as wide would show.
+            EXPECT_TRUE(anyOfBodyOnScreen(at, kRadius * 2.0f)) << "it is farther out than it needs to be";
             // The direction is the authored point's.
+            const Vec3 outwards = platform::Normalized(Vec3(at.x, 0.0f, at.z));
             const float angle = 6.2831853f * static_cast<float>(i) / 12.0f;
-            EXPECT_NEAR(-inwards.x, std::sin(angle), 1e-4f);
-            EXPECT_NEAR(-inwards.z, std::cos(angle), 1e-4f);
+            EXPECT_NEAR(outwards.x, std::sin(angle), 1e-4f);
+            EXPECT_NEAR(outwards.z, std::cos(angle), 1e-4f);
         }
         EXPECT_EQ(random.IntsLeft(), 0u) << "one draw per spawn, as without the camera";
     }
