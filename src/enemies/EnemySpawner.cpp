@@ -1,6 +1,15 @@
 #include "enemies/EnemySpawner.h"
 
 #include "platform/core/Engine.h"
+#include "platform/core/SceneObject.h"
+#include "platform/graphics/Camera.h"
+#include "player/PlayerMovement.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <glm/matrix.hpp>
+#include <limits>
 
 namespace {
 // Seconds between two spawns in the playable levels 1, 2 and 3.
@@ -23,6 +32,59 @@ float TimeToSpawnForLevel(int levelIndex) {
 const platform::TemplateRef *DrawMember(const std::vector<platform::TemplateRef> &group, platform::Random &random) {
     const int index = random.Range(0, static_cast<int>(group.size()));
     return &group[static_cast<std::size_t>(index)];
+}
+
+// Where the camera's four corner rays meet the level plane at `height`, as points on the ground (x, z), in order
+// round the screen. A ray that never comes down to the plane ends at the far plane, which bounds the view there.
+std::array<platform::Vec2, 4> ViewOnPlane(const platform::Camera &camera, float height) {
+    const platform::Mat4 toWorld = glm::inverse(camera.ProjectionMatrix() * camera.ViewMatrix());
+    const platform::Vec2 corners[4] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    std::array<platform::Vec2, 4> ground{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const platform::Vec4 nearH = toWorld * platform::Vec4(corners[i], -1.0f, 1.0f);
+        const platform::Vec4 farH = toWorld * platform::Vec4(corners[i], 1.0f, 1.0f);
+        const platform::Vec3 nearPoint = platform::Vec3(nearH) / nearH.w;
+        const platform::Vec3 farPoint = platform::Vec3(farH) / farH.w;
+        const float rise = farPoint.y - nearPoint.y;
+        float s = 1.0f;
+        if (std::fabs(rise) > 1e-6f)
+            s = std::clamp((height - nearPoint.y) / rise, 0.0f, 1.0f);
+        const platform::Vec3 hit = nearPoint + (farPoint - nearPoint) * s;
+        ground[i] = platform::Vec2(hit.x, hit.z);
+    }
+    return ground;
+}
+
+float Cross(platform::Vec2 a, platform::Vec2 b) {
+    return a.x * b.y - a.y * b.x;
+}
+
+// How far from `from` along the unit `direction` a point has to go to be more than `margin` outside every edge of
+// the view's outline it heads across, measured square to each edge, so a body of that radius seen at a slant is clear
+// of the view too. Zero or less when `from` is itself outside the view.
+float ExitDistance(const std::array<platform::Vec2, 4> &outline, platform::Vec2 from, platform::Vec2 direction,
+                   float margin) {
+    float area = 0.0f;
+    for (std::size_t i = 0; i < outline.size(); ++i)
+        area += Cross(outline[i], outline[(i + 1) % outline.size()]);
+    // Outward is to the right of an edge for an anticlockwise outline, to the left for a clockwise one.
+    const float outwardSign = area > 0.0f ? 1.0f : -1.0f;
+    float nearest = std::numeric_limits<float>::infinity();
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+        const platform::Vec2 a = outline[i];
+        const platform::Vec2 edge = outline[(i + 1) % outline.size()] - a;
+        const float length = std::sqrt(edge.x * edge.x + edge.y * edge.y);
+        if (length < 1e-6f)
+            continue;
+        const platform::Vec2 outward = platform::Vec2(edge.y, -edge.x) * (outwardSign / length);
+        const float towards = direction.x * outward.x + direction.y * outward.y;
+        if (towards <= 1e-6f)
+            continue;
+        const platform::Vec2 offset = from - a;
+        const float inside = offset.x * outward.x + offset.y * outward.y;
+        nearest = std::min(nearest, (margin - inside) / towards);
+    }
+    return std::isfinite(nearest) ? nearest : -1.0f;
 }
 
 platform::Result<void> CheckSet(const platform::TemplateRef &templ, const char *field) {
@@ -49,6 +111,9 @@ GAME_REGISTER(EnemySpawner) {
     c.Field("thirdEnemy", &EnemySpawner::thirdEnemy);
     c.Field("fourthEnemies", &EnemySpawner::fourthEnemies);
     c.Field("bossTemplate", &EnemySpawner::bossTemplate);
+    c.Field("mainCamera", &EnemySpawner::mainCamera);
+    c.Field("enemyHeight", &EnemySpawner::enemyHeight, platform::kDistanceRange);
+    c.Field("enemyRadius", &EnemySpawner::enemyRadius, platform::kDistanceRange);
     c.RoutineNamed("SpawnEnemy", &EnemySpawner::SpawnEnemy);
     c.Check(&EnemySpawner::CheckContent);
 }
@@ -80,7 +145,30 @@ platform::Routine EnemySpawner::SpawnEnemy() {
 
 platform::Vec3 EnemySpawner::DrawSpawnPoint() const {
     const int index = Context().GetRandom().Range(0, static_cast<int>(enemySpawnPoints.size()));
-    return enemySpawnPoints[static_cast<std::size_t>(index)]->GetTransform().Position();
+    const platform::Vec3 point = enemySpawnPoints[static_cast<std::size_t>(index)]->GetTransform().Position();
+    return mainCamera ? OutsideView(point) : point;
+}
+
+platform::Vec3 EnemySpawner::OutsideView(platform::Vec3 point) const {
+    const platform::Camera *camera = mainCamera->Get<platform::Camera>();
+    const PlayerMovement *player = Context().GetScene().FindSingle<PlayerMovement>();
+    if (!camera || !player)
+        return point;
+    const platform::Vec3 centre = player->GetTransform().Position();
+    const platform::Vec2 from(centre.x, centre.z);
+    const platform::Vec2 offset = platform::Vec2(point.x, point.z) - from;
+    const float length = std::sqrt(offset.x * offset.x + offset.y * offset.y);
+    if (!(length > 1e-4f))
+        return point;
+    const platform::Vec2 direction = offset / length;
+    // Feet off screen is not enough below the view: a tall enemy's head would still show, so its top counts too.
+    const float feet = ExitDistance(ViewOnPlane(*camera, point.y), from, direction, enemyRadius);
+    const float head = ExitDistance(ViewOnPlane(*camera, point.y + enemyHeight), from, direction, enemyRadius);
+    const float distance = std::max(feet, head);
+    if (!(distance > 0.0f))
+        return point;
+    const platform::Vec2 placed = from + direction * distance;
+    return platform::Vec3(placed.x, point.y, placed.y);
 }
 
 const platform::TemplateRef *EnemySpawner::ChooseEnemy() const {
@@ -128,5 +216,9 @@ platform::Result<void> EnemySpawner::CheckContent() const {
         return checked;
     if (auto checked = CheckGroup(fourthEnemies, "fourthEnemies"); !checked)
         return checked;
-    return CheckSet(bossTemplate, "bossTemplate");
+    if (auto checked = CheckSet(bossTemplate, "bossTemplate"); !checked)
+        return checked;
+    if (mainCamera && !mainCamera->Get<platform::Camera>())
+        return platform::Error{"mainCamera: the object has no Camera to keep the spawns out of view of"};
+    return platform::Success();
 }

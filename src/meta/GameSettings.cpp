@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr const char *kSwitches[] = {GameSettings::kSoundKey, GameSettings::kMusicKey, GameSettings::kVibrationKey};
+constexpr const char *kSwitches[] = {GameSettings::kSoundKey, GameSettings::kMusicKey, GameSettings::kVibrationKey,
+                                     GameSettings::kDamageNumbersKey};
 
 } // namespace
 

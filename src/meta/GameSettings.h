@@ -1,7 +1,7 @@
 #pragma once
-// The player's settings, kept in the store: sound effects, music and vibration, each on or off, and the window's
-// frame-rate cap. The three switches are written, on, at the first launch (as the shop's keys are) and read at
-// start-up; a missing key reads as on. The frame rate is written only when the player picks one.
+// The player's settings, kept in the store: sound effects, music, vibration and the damage numbers, each on or off,
+// and the window's frame-rate cap. The four switches are written, on, at the first launch (as the shop's keys are) and
+// read at start-up; a missing key reads as on. The frame rate is written only when the player picks one.
 
 #include "platform/store/Store.h"
 
@@ -15,6 +15,7 @@ public:
     static constexpr const char *kSoundKey = "SoundOn";
     static constexpr const char *kMusicKey = "MusicOn";
     static constexpr const char *kVibrationKey = "VibrationOn";
+    static constexpr const char *kDamageNumbersKey = "DamageNumbersOn";
     static constexpr const char *kFrameRateKey = "FrameRateCap";
     // Frames a second the player can choose, in the order a tap steps through them; 0 is no cap.
     static constexpr int kFrameRateChoices[] = {30, 60, 120, 0};

@@ -9,6 +9,7 @@
 #include "platform/store/Store.h"
 #include "platform/ui/UiText.h"
 #include "player/PlayerMovement.h"
+#include "world/DamageNumbers.h"
 
 #include <string>
 
@@ -34,6 +35,7 @@ GAME_REGISTER(PauseMenu) {
     c.Field("soundLabel", &PauseMenu::soundLabel);
     c.Field("musicLabel", &PauseMenu::musicLabel);
     c.Field("vibrationLabel", &PauseMenu::vibrationLabel);
+    c.Field("damageNumbersLabel", &PauseMenu::damageNumbersLabel);
     c.Field("frameRateLabel", &PauseMenu::frameRateLabel);
     c.Operation("PauseButton", &PauseMenu::PauseButton);
     c.Operation("ResumeButton", &PauseMenu::ResumeButton);
@@ -41,6 +43,7 @@ GAME_REGISTER(PauseMenu) {
     c.Operation("SoundButton", &PauseMenu::SoundButton);
     c.Operation("MusicButton", &PauseMenu::MusicButton);
     c.Operation("VibrationButton", &PauseMenu::VibrationButton);
+    c.Operation("DamageNumbersButton", &PauseMenu::DamageNumbersButton);
     c.Operation("FrameRateButton", &PauseMenu::FrameRateButton);
     c.Operation("SettingsButton", &PauseMenu::SettingsButton);
     c.Check(&PauseMenu::CheckContent);
@@ -126,6 +129,13 @@ void PauseMenu::VibrationButton() {
     ToggleSetting(GameSettings::kVibrationKey);
 }
 
+void PauseMenu::DamageNumbersButton() {
+    ToggleSetting(GameSettings::kDamageNumbersKey);
+    const platform::Store *store = Context().GetStore();
+    if (DamageNumbers *numbers = Context().GetScene().FindSingle<DamageNumbers>(); numbers && store)
+        numbers->SetShown(GameSettings::IsOn(*store, GameSettings::kDamageNumbersKey));
+}
+
 void PauseMenu::FrameRateButton() {
     platform::Store *store = Context().GetStore();
     if (!store)
@@ -153,6 +163,7 @@ void PauseMenu::ShowSettings() const {
     ShowSwitch(soundLabel, "SOUND", GameSettings::IsOn(*store, GameSettings::kSoundKey));
     ShowSwitch(musicLabel, "MUSIC", GameSettings::IsOn(*store, GameSettings::kMusicKey));
     ShowSwitch(vibrationLabel, "VIBRATION", GameSettings::IsOn(*store, GameSettings::kVibrationKey));
+    ShowSwitch(damageNumbersLabel, "DAMAGE NUMBERS", GameSettings::IsOn(*store, GameSettings::kDamageNumbersKey));
     if (frameRateLabel) {
         const int fps = GameSettings::FrameRate(*store);
         frameRateLabel->text = fps == 0 ? std::string("FPS MAX") : "FPS " + std::to_string(fps);

@@ -24,6 +24,7 @@ public:
     platform::Ref<platform::UiText> soundLabel;
     platform::Ref<platform::UiText> musicLabel;
     platform::Ref<platform::UiText> vibrationLabel;
+    platform::Ref<platform::UiText> damageNumbersLabel;
     platform::Ref<platform::UiText> frameRateLabel;
 
     // Bound to the button and the panel's buttons.
@@ -33,6 +34,7 @@ public:
     void SoundButton();
     void MusicButton();
     void VibrationButton();
+    void DamageNumbersButton();
     void FrameRateButton();
     // The shop's gear: the same panel over the shop, which keeps its own pause (resuming leaves the time scale as
     // the shop had it).

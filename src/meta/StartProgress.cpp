@@ -11,6 +11,7 @@
 #include "player/PlayerBullet.h"
 #include "player/PlayerHealth.h"
 #include "player/PlayerShooting.h"
+#include "progression/UpgradeEffect.h"
 
 #include <string>
 
@@ -54,6 +55,7 @@ GAME_REGISTER(StartProgress) {
     c.Field("notEnoughMoneySprite", &StartProgress::notEnoughMoneySprite);
     c.Field("progressButtons", &StartProgress::progressButtons);
     c.Field("moneyContainers", &StartProgress::moneyContainers);
+    c.Field("effectTexts", &StartProgress::effectTexts);
     c.Field("damageProgress", &StartProgress::damageProgress, platform::kAmountRange);
     c.Field("attackSpeedProgress", &StartProgress::attackSpeedProgress, platform::kSecondsRange);
     c.Field("healthProgress", &StartProgress::healthProgress, platform::kAmountRange);
@@ -192,6 +194,24 @@ void StartProgress::PlayButton() {
 void StartProgress::ShowLevelAndPrice(const Upgrade &upgrade) const {
     LevelLabel(upgrade.index)->text = kLevelPrefix + std::to_string(upgrade.level);
     PriceLabel(upgrade.index)->text = std::to_string(upgrade.price);
+    const auto at = static_cast<std::size_t>(upgrade.index);
+    if (at < effectTexts.size())
+        effectTexts[at]->text = EffectOf(upgrade);
+}
+
+std::string StartProgress::EffectOf(const Upgrade &upgrade) const {
+    // From this level on a purchase no longer changes the value (see Purchase).
+    if (upgrade.level >= kMaxValueLevel)
+        return UpgradeEffect::kMaxLevel;
+    const float next = upgrade.value + upgrade.step;
+    switch (upgrade.index) {
+    case 0:
+        return UpgradeEffect::Added(upgrade.value, next, "damage");
+    case 1:
+        return UpgradeEffect::RateUp(upgrade.value, next, "fire rate");
+    default:
+        return UpgradeEffect::Added(upgrade.value, next, "max health");
+    }
 }
 
 platform::UiText *StartProgress::LevelLabel(int index) const {
@@ -236,6 +256,13 @@ platform::Result<void> StartProgress::CheckContent() const {
         if (!PriceLabel(i))
             return fault("moneyContainers", i, "its child 0 needs a child 1 with a UiText for the price label");
     }
+    if (!effectTexts.empty() && effectTexts.size() != kUpgradeCount)
+        return platform::Error{"effectTexts: needs none or " + std::to_string(kUpgradeCount) +
+                               " effect labels (damage, attack speed, health), has " +
+                               std::to_string(effectTexts.size())};
+    for (std::size_t i = 0; i < effectTexts.size(); ++i)
+        if (!effectTexts[i])
+            return fault("effectTexts", static_cast<int>(i), "not set");
     if (enoughMoneySprite.empty())
         return platform::Error{"enoughMoneySprite: not set"};
     if (notEnoughMoneySprite.empty())

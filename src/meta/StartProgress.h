@@ -23,6 +23,8 @@ public:
     std::vector<platform::ObjectRef> progressButtons;
     // Price tags, same indexes; child 0 carries the sprite image, and its child 1 the price label.
     std::vector<platform::ObjectRef> moneyContainers;
+    // The line on each purchase button saying what the next purchase does, same indexes; empty for none.
+    std::vector<platform::Ref<platform::UiText>> effectTexts;
     float damageProgress = 0.0f;
     // Seconds taken off the cooldown between volleys per purchase.
     float attackSpeedProgress = 0.0f;
@@ -67,6 +69,7 @@ private:
     int StoredAtLeast(const char *key, int lowest, int fallback) const;
     void Purchase(const Upgrade &upgrade);
     void ShowLevelAndPrice(const Upgrade &upgrade) const;
+    std::string EffectOf(const Upgrade &upgrade) const;
     platform::UiText *LevelLabel(int index) const;
     platform::UiImage *PriceImage(int index) const;
     platform::UiText *PriceLabel(int index) const;

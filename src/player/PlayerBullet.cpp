@@ -4,6 +4,7 @@
 #include "meta/StartProgress.h"
 #include "platform/core/Engine.h"
 #include "platform/physics/Collider.h"
+#include "world/DamageNumbers.h"
 
 namespace {
 constexpr float kBulletLifetime = 5.0f;
@@ -27,6 +28,12 @@ void PlayerBullet::OnFrame() {
 
 void PlayerBullet::OnTriggerContact(platform::Collider &other) {
     Enemy *enemy = other.Object().Get<Enemy>();
-    if (enemy && enemy->ReceiveHit(Enemy::HitSource::PlayerBullet, _damage))
-        Context().GetScene().Remove(Object());
+    if (!enemy)
+        return;
+    // Read before the hit: a death may spawn other objects.
+    const platform::Vec3 struck = enemy->GetTransform().Position();
+    if (!enemy->ReceiveHit(Enemy::HitSource::PlayerBullet, _damage))
+        return;
+    DamageNumbers::ShowHit(Context().GetScene(), struck, _damage);
+    Context().GetScene().Remove(Object());
 }

@@ -8,6 +8,7 @@
 #include "platform/physics/Collider.h"
 #include "player/PlayerMovement.h"
 #include "player/PlayerRotation.h"
+#include "world/DamageNumbers.h"
 
 namespace {
 // Without a target the companion stands still this close to the player.
@@ -98,8 +99,12 @@ void Helper::TurnTowards(platform::Vec3 point) {
 void Helper::OnCollisionStay(platform::Collider &other) {
     // The boss is never bitten: its ReceiveHit lets the bite pass.
     Enemy *enemy = other.Object().Get<Enemy>();
-    if (!enemy || _isDamageCooldown || !enemy->ReceiveHit(Enemy::HitSource::CompanionBite, damage))
+    if (!enemy || _isDamageCooldown)
         return;
+    const platform::Vec3 bitten = other.Object().GetTransform().Position();
+    if (!enemy->ReceiveHit(Enemy::HitSource::CompanionBite, damage))
+        return;
+    DamageNumbers::ShowHit(Context().GetScene(), bitten, damage);
     _animator->SetTrigger("Attack");
     if (const platform::SoundSource *sound = Sibling<platform::SoundSource>())
         sound->Play();

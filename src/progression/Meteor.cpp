@@ -4,6 +4,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
 #include "platform/physics/Collider.h"
+#include "world/DamageNumbers.h"
 #include "world/SoundDestroy.h"
 
 #include <string>
@@ -54,8 +55,11 @@ void Meteor::OnFrame() {
 void Meteor::OnTriggerContact(platform::Collider &other) {
     // The boss lets a meteor pass it by.
     platform::SceneObject &struck = other.Object();
-    if (Enemy *enemy = struck.Get<Enemy>())
-        enemy->ReceiveHit(Enemy::HitSource::Meteor, damage);
+    if (Enemy *enemy = struck.Get<Enemy>()) {
+        const platform::Vec3 at = struck.GetTransform().Position();
+        if (enemy->ReceiveHit(Enemy::HitSource::Meteor, damage))
+            DamageNumbers::ShowHit(Context().GetScene(), at, damage);
+    }
     // Landing on two ground tiles in one step explodes once.
     if (struck.CompareTag("Ground") && !Object().RemovalPending())
         Explode();

@@ -1,6 +1,7 @@
 #include "progression/PlayerProgress.h"
 
 #include "enemies/EnemySpawner.h"
+#include "meta/StartProgress.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/UiImage.h"
 #include "platform/ui/UiRect.h"
@@ -14,6 +15,7 @@
 #include "player/PlayerShooting.h"
 #include "progression/Helper.h"
 #include "progression/UiPlacement.h"
+#include "progression/UpgradeEffect.h"
 #include "world/SoundDestroy.h"
 
 #include <string>
@@ -49,6 +51,7 @@ GAME_REGISTER(PlayerProgress) {
     c.Field("helperSpawnPoint", &PlayerProgress::helperSpawnPoint);
     c.Field("meteorTemplate", &PlayerProgress::meteorTemplate);
     c.Field("progressButtons", &PlayerProgress::progressButtons);
+    c.Field("effectTexts", &PlayerProgress::effectTexts);
     c.Field("disabledObjects", &PlayerProgress::disabledObjects);
     c.Field("damageProgress", &PlayerProgress::damageProgress, platform::kAmountRange);
     c.Field("attackSpeedProgress", &PlayerProgress::attackSpeedProgress, platform::kSecondsRange);
@@ -149,6 +152,7 @@ platform::Routine PlayerProgress::EnableProgress() {
     // With every upgrade at its cap there is no button to press: opening the panel would stop the game for good.
     if (!AnyUpgradeLeft())
         co_return;
+    ShowEffects();
     progressPanel->SetOwnActive(true);
     Context().SetTimeScale(0.0f);
 }
@@ -158,6 +162,56 @@ bool PlayerProgress::AnyUpgradeLeft() const {
         if (counter <= kMaxChoices)
             return true;
     return false;
+}
+
+// Upgrade cards -----------------------------------------------------------------------------------------------------
+
+void PlayerProgress::ShowEffects() const {
+    // A card whose upgrade reached its cap is gone, and its line with it.
+    for (std::size_t i = 0; i < effectTexts.size(); ++i)
+        if (platform::UiText *line = effectTexts[i].Get())
+            line->text = EffectOf(static_cast<int>(i));
+}
+
+std::string PlayerProgress::EffectOf(int upgradeIndex) const {
+    const platform::Scene &scene = Context().GetScene();
+    switch (upgradeIndex) {
+    case kDamage: {
+        const float damage = StartProgress::_newDamage + PlayerBullet::_tempDamage;
+        return UpgradeEffect::Added(damage, damage + damageProgress, "damage");
+    }
+    case kAttackSpeed:
+        return UpgradeEffect::RateUp(PlayerShooting::timeToShoot, PlayerShooting::timeToShoot - attackSpeedProgress,
+                                     "fire rate");
+    case kMoveSpeed: {
+        const PlayerMovement *movement = scene.FindSingle<PlayerMovement>();
+        const float speed = movement ? movement->moveSpeed : 0.0f;
+        return UpgradeEffect::Percent(speed, speed + moveSpeedProgress, "speed");
+    }
+    case kBullet: {
+        const PlayerShooting *shooting = scene.FindSingle<PlayerShooting>();
+        const int bullets = shooting ? shooting->_numberOfBullets : 1;
+        return UpgradeEffect::Added(static_cast<float>(bullets), static_cast<float>(bullets + 1), "bullet");
+    }
+    case kMeteor: {
+        // As MeteorProgress does it: the first choice starts the default interval, later ones shorten it.
+        float next = _meteorTimeToWait;
+        if (next != 0.0f)
+            next = next - meteorReduceValue;
+        if (next == 0.0f)
+            next = meteorDefaultCooldown;
+        return UpgradeEffect::Every(next, "meteor");
+    }
+    case kDino:
+        if (_dinoLvl == 1)
+            return "dino joins you";
+        return UpgradeEffect::Added(0.0f, helperDamageProgress, "dino bite");
+    default: {
+        const PlayerHealth *playerHealth = scene.FindSingle<PlayerHealth>();
+        const float most = playerHealth ? playerHealth->maxHealth : 0.0f;
+        return UpgradeEffect::Added(most, most + healthProgress, "max health");
+    }
+    }
 }
 
 // Upgrade icons -----------------------------------------------------------------------------------------------------
@@ -340,6 +394,11 @@ platform::Result<void> PlayerProgress::CheckContent() const {
             return Error{"progressButtons: the button \"" + button->Name() +
                          "\" needs a child 1 with a UiText for its level label"};
     }
+    if (!effectTexts.empty() && effectTexts.size() != count)
+        return Error{"effectTexts: expected none or " + std::to_string(count) + " effect labels, got " +
+                     std::to_string(effectTexts.size())};
+    if (auto effects = CheckAllSet(effectTexts, "effectTexts"); !effects)
+        return effects;
     if (auto shown = CheckAllSet(disabledObjects, "disabledObjects"); !shown)
         return shown;
     if (!(meteorDefaultCooldown > 0.0f) || !(meteorDefaultCooldown > 3.0f * meteorReduceValue))

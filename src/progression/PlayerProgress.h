@@ -5,6 +5,7 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/Types.h"
 
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -29,6 +30,8 @@ public:
     // The seven upgrade buttons in upgrade order (damage, attack speed, move speed, extra bullet, meteor, dinosaur,
     // health); child 1 of each carries its level label.
     std::vector<platform::ObjectRef> progressButtons;
+    // The line on each upgrade card saying what its next choice does, in upgrade order; empty for none.
+    std::vector<platform::Ref<platform::UiText>> effectTexts;
     // Shown again when a choice ends the pause.
     std::vector<platform::ObjectRef> disabledObjects;
     float damageProgress = 0.0f;
@@ -92,6 +95,9 @@ private:
     void SpawnMeteor();
 
     void ShowLevel() const;
+    // Writes each card's effect line from the values the next choice of its upgrade would change.
+    void ShowEffects() const;
+    std::string EffectOf(int upgradeIndex) const;
     void LevelUp(platform::UiSlider &bar);
     void GrowModel() const;
     void AdvanceMeteorCountdown();

@@ -1,6 +1,10 @@
 // The spawner: which template each pass chooses by wave number, the interval by level index, and the boss request.
 
 #include "EnemyFixture.h"
+#include "platform/graphics/Camera.h"
+#include "platform/ui/UiSystem.h"
+
+#include <cmath>
 
 namespace {
 
@@ -141,6 +145,78 @@ TEST_F(EnemySpawnerTest, ABossRequestSpawnsOneBossEvenDuringThePause) {
     RunFrames(60);
     EXPECT_EQ(Count("BossMarker"), 1);
     EXPECT_EQ(Count("First"), 1) << "ordinary spawns wait for the pause to end";
+}
+
+// Twelve directions round the player at the origin, and a camera over it as the arena's looks down at the player.
+std::string SpawnerWithCamera() {
+    std::string points;
+    std::string refs;
+    for (int i = 0; i < 12; ++i) {
+        const float angle = 6.2831853f * static_cast<float>(i) / 12.0f;
+        const std::string name = "Ring" + std::to_string(i);
+        points += R"({"id": ")" + name + R"(", "name": ")" + name + R"(", "position": [)" +
+                  std::to_string(16.0f * std::sin(angle)) + ", 0, " + std::to_string(16.0f * std::cos(angle)) + "]},\n";
+        refs += std::string(i ? ", " : "") + "\"#" + name + "\"";
+    }
+    return points + R"({"id": "camera", "name": "Camera", "position": [0, 20.3, -17.0], "rotation": [50, 0, 0],
+                        "components": [{"class": "Camera", "fieldOfView": 42, "far": 180}]},
+              {"name": "Spawner", "components": [{"class": "EnemySpawner", "enemySpawnPoints": [)" +
+           refs + R"(], "firstEnemy": "spawn/First",
+                 "secondEnemies": ["spawn/SecondA"], "thirdEnemy": "spawn/Third", "fourthEnemies": ["spawn/FourthA"],
+                 "bossTemplate": "spawn/BossMarker", "mainCamera": "#camera", "enemyHeight": 4, "enemyRadius": 1.5}]})";
+}
+
+TEST_F(EnemySpawnerTest, WithTheCameraEveryEnemyAppearsJustOutsideTheViewWhateverTheScreensShape) {
+    constexpr float kHeight = 4.0f;
+    constexpr float kRadius = 1.5f;
+    struct Screen {
+        const char *name;
+        int width;
+        int height;
+    };
+    const Screen screens[] = {{"9:16", 720, 1280}, {"9:19.5", 720, 1560}, {"3:4", 960, 1280}};
+    for (const Screen &screen : screens) {
+        SCOPED_TRACE(screen.name);
+        ui->SetScreenSize(screen.width, screen.height);
+        for (int i = 0; i < 12; ++i)
+            random.PushInt(i);
+        LoadArena({SpawnerWithCamera()});
+        // The first spawn comes at once, then one every 0.6 s.
+        RunSeconds(11 * 0.6f + 0.3f);
+        const std::vector<platform::SceneObject *> spawned = Named("First");
+        ASSERT_EQ(spawned.size(), 12u);
+        const platform::Camera &camera = *scene().FindSingle<platform::Camera>();
+        auto onScreen = [&](Vec3 world) {
+            const Vec3 p = camera.WorldToScreen(world);
+            return p.z > 0.0f && p.x >= 0.0f && p.x <= static_cast<float>(screen.width) && p.y >= 0.0f &&
+                   p.y <= static_cast<float>(screen.height);
+        };
+        // Any point of a body as tall and wide as the spawner allows for, round the spawn point, from feet to head.
+        auto anyOfBodyOnScreen = [&](Vec3 at, float radius) {
+            for (int k = 0; k < 16; ++k) {
+                const float around = 6.2831853f * static_cast<float>(k) / 16.0f;
+                const Vec3 rim = at + Vec3(std::sin(around), 0.0f, std::cos(around)) * radius;
+                for (float height : {0.0f, kHeight * 0.5f, kHeight})
+                    if (onScreen(rim + Vec3(0.0f, height, 0.0f)))
+                        return true;
+            }
+            return onScreen(at) || onScreen(at + Vec3(0.0f, kHeight, 0.0f));
+        };
+        for (std::size_t i = 0; i < spawned.size(); ++i) {
+            SCOPED_TRACE("point " + std::to_string(i));
+            const Vec3 at = spawned[i]->GetTransform().Position();
+            EXPECT_EQ(at.y, 0.0f);
+            EXPECT_FALSE(anyOfBodyOnScreen(at, kRadius * 0.95f)) << "no part of it shows";
+            // Just outside: a body twice as wide would show.
+            EXPECT_TRUE(anyOfBodyOnScreen(at, kRadius * 2.0f)) << "it is farther out than it needs to be";
+            // The direction is the authored point's.
+            const Vec3 outwards = platform::Normalized(Vec3(at.x, 0.0f, at.z));
+            const float angle = 6.2831853f * static_cast<float>(i) / 12.0f;
+            EXPECT_NEAR(outwards.x, std::sin(angle), 1e-4f);
+            EXPECT_NEAR(outwards.z, std::cos(angle), 1e-4f);
+        }
+        EXPECT_EQ(random.IntsLeft(), 0u) << "one draw per spawn, as without the camera";
+    }
 }
 
 } // namespace

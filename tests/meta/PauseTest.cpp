@@ -8,6 +8,7 @@
 #include "platform/ui/UiText.h"
 #include "player/PlayerHealth.h"
 #include "support/GameFixture.h"
+#include "world/DamageNumbers.h"
 
 #include <functional>
 
@@ -136,6 +137,11 @@ TEST_F(PauseTest, SettingsAreStoredReadBackAfterAReopenAndReachTheAudio) {
     EXPECT_EQ(Text("Pause/Panel/FrameRate/Label"), "FPS 60");
     TapUi("Pause/Panel/Sound");
     TapUi("Pause/Panel/Vibration");
+    EXPECT_EQ(Text("Pause/Panel/DamageNumbers/Label"), "DAMAGE NUMBERS ON");
+    ASSERT_TRUE(scene().FindSingle<DamageNumbers>()->IsShown());
+    TapUi("Pause/Panel/DamageNumbers");
+    EXPECT_EQ(Text("Pause/Panel/DamageNumbers/Label"), "DAMAGE NUMBERS OFF");
+    EXPECT_FALSE(scene().FindSingle<DamageNumbers>()->IsShown()) << "the numbers of this run stop at once";
     for (int i = 0; i < 2; ++i)
         TapUi("Pause/Panel/FrameRate");
     EXPECT_EQ(Text("Pause/Panel/Sound/Label"), "SOUND OFF");
@@ -155,7 +161,18 @@ TEST_F(PauseTest, SettingsAreStoredReadBackAfterAReopenAndReachTheAudio) {
     EXPECT_FALSE(GameSettings::IsOn(*store, GameSettings::kSoundKey));
     EXPECT_FALSE(GameSettings::IsOn(*store, GameSettings::kMusicKey));
     EXPECT_FALSE(GameSettings::IsOn(*store, GameSettings::kVibrationKey));
+    EXPECT_FALSE(GameSettings::IsOn(*store, GameSettings::kDamageNumbersKey));
     EXPECT_EQ(GameSettings::FrameRate(*store), 0);
+    LoadLevel(1);
+    EXPECT_FALSE(scene().FindSingle<DamageNumbers>()->IsShown()) << "the next run reads the setting";
+}
+
+TEST_F(PauseTest, TheFirstLaunchWritesEachMissingSwitchOnAndKeepsAChoiceMade) {
+    store->SetInt(GameSettings::kMusicKey, 0);
+    GameSettings::WriteDefaults(*store);
+    for (const char *key : {GameSettings::kSoundKey, GameSettings::kVibrationKey, GameSettings::kDamageNumbersKey})
+        EXPECT_EQ(store->GetInt(key), 1) << key;
+    EXPECT_EQ(store->GetInt(GameSettings::kMusicKey), 0);
 }
 
 TEST(GameSettingsTest, FrameRateChoicesGoRoundAndAnUnknownOneReadsAsTheDefault) {

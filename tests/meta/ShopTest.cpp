@@ -140,6 +140,40 @@ TEST_F(ShopTest, PriceTagsFollowTheTotalAtTheNextFrameStep) {
         EXPECT_EQ(Sprite(PriceSprite(c)), kNotEnoughSprite) << c.name;
 }
 
+TEST_F(ShopTest, EachButtonSaysWhatTheNextPurchaseDoesUntilTheValueStopsChanging) {
+    // Damage 10 (+5), volleys every 0.5 s (-0.1), health 100 (+20); the fourth purchase is the last that counts.
+    struct Case {
+        const char *button;
+        const char *lines[5];
+    };
+    const Case cases[] = {
+        {"Shop/DamageButton", {"+5 damage", "+5 damage", "+5 damage", "+5 damage", "MAX LEVEL"}},
+        {"Shop/AttackSpeedButton",
+         {"fire rate +25%", "fire rate +33%", "fire rate +50%", "fire rate +100%", "MAX LEVEL"}},
+        {"Shop/HealthButton", {"+20 max health", "+20 max health", "+20 max health", "+20 max health", "MAX LEVEL"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button);
+        OpenShopWith(10000);
+        const std::string effect = std::string(c.button) + "/Effect";
+        for (int n = 0; n < 5; ++n) {
+            EXPECT_EQ(Text(effect), c.lines[n]) << "after " << n << " purchases";
+            TapUi(c.button);
+        }
+        EXPECT_EQ(Text(effect), "MAX LEVEL") << "levels beyond still cost money but change nothing";
+    }
+}
+
+TEST_F(ShopTest, TheLinesComeFromTheContentsSteps) {
+    WriteContent("levels/2.json", R"({"objects": [{"id": "arena", "name": "Arena", "template": "meta/Arena",
+        "overrides": {"Canvas/Shop": {"components": {"StartProgress": {
+            "damageProgress": 8, "attackSpeedProgress": 0.05, "healthProgress": 35}}}}}]})");
+    LoadLevel(2);
+    EXPECT_EQ(Text("Shop/DamageButton/Effect"), "+8 damage");
+    EXPECT_EQ(Text("Shop/AttackSpeedButton/Effect"), "fire rate +11%") << "0.5 s becoming 0.45 s";
+    EXPECT_EQ(Text("Shop/HealthButton/Effect"), "+35 max health");
+}
+
 TEST_F(ShopTest, ALaterLoadReadsBackTheStoreWhateverItsDefaults) {
     OpenShopWith(250);
     TapUi("Shop/DamageButton");

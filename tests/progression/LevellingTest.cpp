@@ -3,6 +3,7 @@
 #include "ProgressionFixture.h"
 #include "enemies/EnemySpawner.h"
 #include "platform/core/Math.h"
+#include "platform/graphics/ParticleBurst.h"
 #include "platform/physics/BoxCollider.h"
 #include "player/PlayerBullet.h"
 #include "player/PlayerMovement.h"
@@ -148,6 +149,23 @@ TEST_F(LevellingTest, LevelUpPlaysTheEffectAndSpawnsTheSoundAtThePlayer) {
     const auto sounds = RootsNamed("LevelUpSound");
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds[0]->GetTransform().Position(), Vec3(2.0f, 1.0f, -3.0f));
+}
+
+TEST_F(LevellingTest, EveryLevelUpPlaysTheEffectAfresh) {
+    platform::SceneObject &effect = *Player().FindChild("LevelUpVFX");
+    const auto &burst = *effect.Get<platform::ParticleBurst>();
+    for (int levelUp = 1; levelUp <= 3; ++levelUp) {
+        SCOPED_TRACE("level-up " + std::to_string(levelUp));
+        ScriptOffer(kHealth);
+        LevelUpNow();
+        EXPECT_TRUE(effect.OwnActive());
+        EXPECT_EQ(burst.Particles().size(), 4u) << "a fresh burst";
+        RunFrames(40);
+        EXPECT_FALSE(effect.OwnActive()) << "played out, and off again for the next level-up";
+        WaitForPanel();
+        ASSERT_TRUE(Panel().OwnActive());
+        TapObject(*Button(kHealth));
+    }
 }
 
 TEST_F(LevellingTest, PanelOpensOneSecondOfGameTimeAfterTheLevelUpAndStopsTime) {

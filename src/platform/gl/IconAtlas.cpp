@@ -28,6 +28,8 @@ enum IconIndex : std::uint16_t {
     kSkull,
     kStar,
     kPlay,
+    kCoinGrey,
+    kHand,
     kIconCount
 };
 
@@ -53,6 +55,8 @@ constexpr std::array kNamedIcons{
     NamedIcon{"skull", kSkull},
     NamedIcon{"star", kStar},
     NamedIcon{"play", kPlay},
+    NamedIcon{"coin_grey", kCoinGrey},
+    NamedIcon{"hand", kHand},
 };
 
 constexpr std::array<std::string_view, kNamedIcons.size()> kNames = [] {
@@ -262,10 +266,33 @@ void DrawHeart(Canvas &canvas) {
     canvas.Paint(vec3(1.0f, 0.6f, 0.6f), Circle(vec2(0.3f, 0.68f), 0.06f));
 }
 
+void PaintCoin(Canvas &canvas, vec3 rim, vec3 face) {
+    canvas.Paint(rim, Circle(vec2(0.5f), 0.42f));
+    canvas.Paint(face, Circle(vec2(0.5f), 0.34f));
+    canvas.Paint(rim, Rect(vec2(0.45f, 0.3f), vec2(0.55f, 0.7f)));
+}
+
 void DrawCoin(Canvas &canvas) {
-    canvas.Paint(kDarkGold, Circle(vec2(0.5f), 0.42f));
-    canvas.Paint(kGold, Circle(vec2(0.5f), 0.34f));
-    canvas.Paint(kDarkGold, Rect(vec2(0.45f, 0.3f), vec2(0.55f, 0.7f)));
+    PaintCoin(canvas, kDarkGold, kGold);
+}
+
+// The coin of a price the money does not cover yet.
+void DrawCoinGrey(Canvas &canvas) {
+    PaintCoin(canvas, vec3(0.42f), vec3(0.6f));
+}
+
+// A hand pointing up, the finger that drags.
+void DrawHand(Canvas &canvas) {
+    const vec3 skin(1.0f, 0.86f, 0.72f);
+    const vec3 crease(0.85f, 0.66f, 0.52f);
+    canvas.Paint(skin, Segment(vec2(0.22f, 0.42f), vec2(0.36f, 0.3f), 0.075f));
+    canvas.Paint(skin, Rect(vec2(0.3f, 0.08f), vec2(0.72f, 0.44f)));
+    canvas.Paint(skin, Circle(vec2(0.51f, 0.2f), 0.21f));
+    canvas.Paint(skin, Segment(vec2(0.38f, 0.45f), vec2(0.38f, 0.88f), 0.08f));
+    for (float x : {0.5f, 0.6f, 0.69f})
+        canvas.Paint(skin, Segment(vec2(x, 0.3f), vec2(x, 0.46f), 0.06f));
+    for (float x : {0.55f, 0.645f})
+        canvas.Paint(crease, Rect(vec2(x - 0.008f, 0.3f), vec2(x + 0.008f, 0.48f)));
 }
 
 void DrawSkull(Canvas &canvas) {
@@ -302,9 +329,9 @@ IconAtlasImage BuildIconAtlas() {
     image.height = kAtlasPixels;
     image.rgba.assign(static_cast<std::size_t>(kAtlasPixels * kAtlasPixels * 4), 0);
     using Draw = void (*)(Canvas &);
-    constexpr std::array<Draw, kIconCount> kDraws{DrawMissing,    DrawSword,  DrawLightning, DrawBoot,
-                                                  DrawPlusBullet, DrawMeteor, DrawDinosaur,  DrawHeart,
-                                                  DrawCoin,       DrawSkull,  DrawStar,      DrawPlay};
+    constexpr std::array<Draw, kIconCount> kDraws{DrawMissing, DrawSword,    DrawLightning, DrawBoot, DrawPlusBullet,
+                                                  DrawMeteor,  DrawDinosaur, DrawHeart,     DrawCoin, DrawSkull,
+                                                  DrawStar,    DrawPlay,     DrawCoinGrey,  DrawHand};
     for (int cell = 0; cell < kIconCount; ++cell) {
         Canvas canvas(image, cell);
         kDraws[static_cast<std::size_t>(cell)](canvas);

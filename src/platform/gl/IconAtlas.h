@@ -16,7 +16,7 @@ struct IconId {
 };
 
 // "sword" (also "damage"), "lightning" ("attack_speed"), "boot" ("move_speed"), "plus_bullet" ("extra_bullet"),
-// "meteor", "dinosaur", "heart" ("health"), "coin", "skull", "star", "play".
+// "meteor", "dinosaur", "heart" ("health"), "coin", "coin_grey", "skull", "star", "play", "hand".
 IconId FindIcon(std::string_view name);
 std::span<const std::string_view> IconNames();
 
