@@ -1,5 +1,7 @@
 #include "platform/audio/Synthesize.h"
 
+#include "platform/audio/NoiseSource.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,21 +14,6 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kMinRampSeconds = 0.002;
 constexpr double kMinFrequency = 1.0;
 constexpr double kMaxFrequency = 20000.0;
-
-// xorshift32: tiny, fast and the same on every platform, unlike rand().
-class NoiseSource {
-public:
-    // In [-1, 1].
-    double Next() {
-        _state ^= _state << 13;
-        _state ^= _state >> 17;
-        _state ^= _state << 5;
-        return static_cast<double>(_state) / 2147483647.5 - 1.0;
-    }
-
-private:
-    uint32_t _state = 0x9E3779B9u;
-};
 
 double SemitonesToRatio(double semitones) {
     return std::exp2(semitones / 12.0);
@@ -115,7 +102,7 @@ std::vector<int16_t> Synthesize(const SoundDesc &desc, int sampleRate) {
 
     const Envelope envelope(desc, sampleRate, count);
     Oscillator oscillator(desc.wave);
-    NoiseSource noise;
+    NoiseSource noise(0x9E3779B9u);
     const double nyquist = sampleRate / 2.0;
     const double noiseMix = desc.noiseMix;
     const double scale = 32767.0 * desc.volume;

@@ -1,5 +1,7 @@
 #include "platform/audio/SynthesizeMusic.h"
 
+#include "platform/audio/NoiseSource.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,19 +14,6 @@ constexpr int kStepsPerBarBass = 8;
 constexpr int kStepsPerBarDrums = 16;
 constexpr int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
 constexpr int kMinor[7] = {0, 2, 3, 5, 7, 8, 10};
-
-class Noise {
-public:
-    double Next() {
-        _state ^= _state << 13;
-        _state ^= _state >> 17;
-        _state ^= _state << 5;
-        return static_cast<double>(_state) / 2147483647.5 - 1.0;
-    }
-
-private:
-    uint32_t _state = 0x2545F491u;
-};
 
 // A sine from a table, linearly between its entries: far quicker than std::sin, and its error (under 1e-5) is
 // far below what 16 bits hold.
@@ -129,7 +118,7 @@ public:
 private:
     std::vector<double> _mix;
     double _rate;
-    Noise _noise;
+    NoiseSource _noise{0x2545F491u};
 };
 
 class Score {
