@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,77 @@ TEST_F(SeparationTest, APackedCrowdSpreadsOutTheSameWayEveryTime) {
     const std::vector<float> second = run();
     ASSERT_EQ(first.size(), second.size());
     EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
+}
+
+// What happens to a member between steps reaches the next push: a changed mass or freeze, a body that leaves the
+// world or the crowd, a body on a move.
+TEST_F(SeparationTest, ChangesToAMemberReachTheNextPush) {
+    struct Case {
+        const char *name;
+        std::function<void(SceneObject &)> change;
+        // How far A moves back along -x when B, at 0.6, was changed.
+        float firstMoves;
+    };
+    const Case cases[] = {
+        {"unchanged", [](SceneObject &) {}, 0.2f},
+        {"heavier", [](SceneObject &b) { b.Get<RigidBody>()->mass = 3.0f; }, 0.3f},
+        {"frozen on the axis", [](SceneObject &b) { b.Get<RigidBody>()->freezePositionX = true; }, 0.4f},
+        {"switched off", [](SceneObject &b) { b.SetOwnActive(false); }, 0.0f},
+        {"its collider switched off", [](SceneObject &b) { b.Get<Collider>()->SetEnabled(false); }, 0.0f},
+        // Out of the crowd, it meets A through Bullet's contact, which pushes far less in one step.
+        {"made kinematic", [](SceneObject &b) { b.Get<RigidBody>()->isKinematic = true; }, 0.08f},
+        {"removed",
+         [this](SceneObject &b) {
+             scene.Remove(b);
+             scene.ApplyRemovals();
+         },
+         0.0f},
+        {"on a move, it pushes without being pushed",
+         [](SceneObject &b) {
+             b.Get<ContactProbe>()->onPhysics = [&b](ContactProbe &) {
+                 b.Get<RigidBody>()->MoveToPosition({0.6f, 0, 0});
+             };
+         },
+         0.4f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.Clear(false);
+        SceneObject &a = Upright("A", {0, 0, 0});
+        SceneObject &b = Upright("B", {0.6f, 0, 0});
+        // One step far apart makes both members first, so that the change is to a member already in the crowd.
+        b.GetTransform().SetPosition({0.6f, 0, 20});
+        Step();
+        b.GetTransform().SetPosition({0.6f, 0, 0});
+        c.change(b);
+        Step();
+        EXPECT_NEAR(-a.GetTransform().Position().x, c.firstMoves, 1e-4f);
+    }
+}
+
+// A member that neither moves nor is pushed keeps its transform untouched (its change stamp too); one that is pushed,
+// carried by its velocity or put somewhere by code is written back.
+TEST_F(SeparationTest, OnlyMembersWhosePoseChangedAreWrittenBack) {
+    SceneObject &alone = Upright("Alone", {0, 0, 10});
+    SceneObject &a = Upright("A", {0, 0, 0});
+    SceneObject &b = Upright("B", {5, 0, 0});
+    SceneObject &pushed = Upright("Pushed", {-5, 0, 0});
+    SceneObject &placed = Upright("Placed", {5, 0, 10});
+    Step();
+    const auto stamp = [](const SceneObject &o) { return o.GetTransform().ChangeStamp(); };
+    const std::uint64_t aloneStamp = stamp(alone);
+    const std::uint64_t pushedStamp = stamp(pushed);
+    b.GetTransform().SetPosition({0.6f, 0, 0});
+    pushed.Get<RigidBody>()->AddForce({60.0f, 0, 0});
+    placed.GetTransform().SetPosition({5.25f, 0, 10.5f});
+    Step();
+    EXPECT_EQ(stamp(alone), aloneStamp);
+    EXPECT_EQ(alone.GetTransform().Position(), Vec3(0, 0, 10));
+    EXPECT_NEAR(Gap(a, b), 1.0f, 1e-4f);
+    EXPECT_NE(stamp(pushed), pushedStamp);
+    EXPECT_GT(pushed.GetTransform().Position().x, -5.0f);
+    EXPECT_NEAR(placed.GetTransform().Position().x, 5.25f, 1e-6f);
+    EXPECT_NEAR(placed.GetTransform().Position().z, 10.5f, 1e-6f);
 }
 
 // Queries see a body where separation left it, not where the broadphase last saw it.
