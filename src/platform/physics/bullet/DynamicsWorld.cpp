@@ -10,35 +10,27 @@ void DynamicsWorld::addRigidBody(btRigidBody *body, int group, int mask) {
     btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
     if (body->getWorldArrayIndex() < 0)
         return;
-    if (crowd) {
-        _crowdSlot[static_cast<std::size_t>(body->getWorldArrayIndex())] = static_cast<int>(_crowd.size());
-        _crowd.push_back(body);
-    } else if (moving) {
+    if (crowd)
+        _crowdAt[static_cast<std::size_t>(body->getWorldArrayIndex())] = 1;
+    else if (moving)
         _others.push_back(body);
-    }
 }
 
 void DynamicsWorld::addCollisionObject(btCollisionObject *object, int group, int mask) {
     btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
     // Bullet puts the object at the end of its array; a body joins the crowd in addRigidBody.
-    _crowdSlot.resize(static_cast<std::size_t>(getNumCollisionObjects()), -1);
+    _crowdAt.resize(static_cast<std::size_t>(getNumCollisionObjects()), 0);
 }
 
 void DynamicsWorld::removeRigidBody(btRigidBody *body) {
     const int index = body->getWorldArrayIndex();
     if (index >= 0 && index < getNumCollisionObjects()) {
-        const int slot = _crowdSlot[static_cast<std::size_t>(index)];
-        if (slot >= 0) {
-            btRigidBody *last = _crowd.back();
-            _crowd[static_cast<std::size_t>(slot)] = last;
-            _crowdSlot[static_cast<std::size_t>(last->getWorldArrayIndex())] = slot;
-            _crowd.pop_back();
-        } else if (const auto found = std::find(_others.begin(), _others.end(), body); found != _others.end()) {
-            _others.erase(found);
-        }
+        if (!_crowdAt[static_cast<std::size_t>(index)])
+            if (const auto found = std::find(_others.begin(), _others.end(), body); found != _others.end())
+                _others.erase(found);
         // Bullet moves its last object into the freed place.
-        _crowdSlot[static_cast<std::size_t>(index)] = _crowdSlot.back();
-        _crowdSlot.pop_back();
+        _crowdAt[static_cast<std::size_t>(index)] = _crowdAt.back();
+        _crowdAt.pop_back();
     }
     btDiscreteDynamicsWorld::removeRigidBody(body);
 }
@@ -50,8 +42,8 @@ void DynamicsWorld::removeCollisionObject(btCollisionObject *object) {
     }
     const int index = object->getWorldArrayIndex();
     if (index >= 0 && index < getNumCollisionObjects()) {
-        _crowdSlot[static_cast<std::size_t>(index)] = _crowdSlot.back();
-        _crowdSlot.pop_back();
+        _crowdAt[static_cast<std::size_t>(index)] = _crowdAt.back();
+        _crowdAt.pop_back();
     }
     btDiscreteDynamicsWorld::removeCollisionObject(object);
 }
@@ -72,7 +64,7 @@ void DynamicsWorld::saveKinematicState(btScalar timeStep) {
     }
     // The crowd's kinematic bodies (those on a move) are saved in the first crowd pass.
     for (int i = 0; i < m_collisionObjects.size(); ++i) {
-        if (_crowdSlot[static_cast<std::size_t>(i)] >= 0)
+        if (_crowdAt[static_cast<std::size_t>(i)])
             continue;
         btRigidBody *body = btRigidBody::upcast(m_collisionObjects[i]);
         if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
@@ -100,7 +92,10 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
     for (btRigidBody *body : _others)
         if (!body->isStaticOrKinematicObject())
             body->applyDamping(timeStep);
-    for (btRigidBody *body : _crowd) {
+    for (const CrowdMember &member : _crowd) {
+        if (member.grid < 0)
+            continue;
+        btRigidBody *body = member.body;
         if (body->isKinematicObject()) {
             body->saveKinematicState(timeStep);
         } else if (!body->isStaticOrKinematicObject()) {
@@ -119,7 +114,7 @@ void DynamicsWorld::updateAabbs() {
         return;
     }
     for (int i = 0; i < m_collisionObjects.size(); ++i) {
-        if (_crowdSlot[static_cast<std::size_t>(i)] >= 0)
+        if (_crowdAt[static_cast<std::size_t>(i)])
             continue;
         btCollisionObject *object = m_collisionObjects[i];
         if (m_forceUpdateAllAabbs || object->isActive())
@@ -217,7 +212,10 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
     for (btRigidBody *body : _others)
         Integrate(*body, timeStep);
     const btScalar solverStep = getSolverInfo().m_timeStep;
-    for (btRigidBody *body : _crowd) {
+    for (const CrowdMember &member : _crowd) {
+        if (member.grid < 0)
+            continue;
+        btRigidBody *body = member.body;
         if (!body->isStaticOrKinematicObject() && !_inContact[static_cast<std::size_t>(body->getWorldArrayIndex())])
             AddForces(*body, solverStep);
         Integrate(*body, timeStep);

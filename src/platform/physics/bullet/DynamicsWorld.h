@@ -6,12 +6,15 @@
 // the forces of the others itself, with the solver's own formulas. Where the conditions do not hold (a body asks for
 // continuous collision, a joint is added) each step is left as Bullet has it.
 //
-// The crowd (bodies whose user index 2 carries the crowd flag) is kept in a list of its own and stepped in two
-// passes instead of Bullet's ten walks over every body: before the collision detection, gravity, damping (or a
-// kinematic body's velocity) and the broadphase box; after the solver, the forces of those that touch nothing, the
-// motion, and clearing the forces. The formulas are Bullet's own, each applied to a body at the same point of the
-// step as Bullet applies it, so the results are Bullet's. The world makes every crowd member awake for good, with no
-// continuous collision and no gyroscopic term but the implicit body one: the members need no check.
+// The crowd (bodies whose user index 2 carries the crowd flag, each a member of the physics world's crowd table) is
+// stepped in two passes over that table, in its order, instead of Bullet's ten walks over every body: before the
+// collision detection, gravity, damping (or a kinematic body's velocity) and the broadphase box; after the solver, the
+// forces of those that touch nothing, the motion, and clearing the forces. The formulas are Bullet's own, each applied
+// to a body at the same point of the step as Bullet applies it, so the results are Bullet's. The world makes every
+// crowd member awake for good, with no continuous collision and no gyroscopic term but the implicit body one: the
+// members need no check.
+
+#include "platform/physics/bullet/CrowdMember.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <vector>
@@ -21,8 +24,9 @@ namespace platform::bullet {
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
     DynamicsWorld(btDispatcher *dispatcher, btBroadphaseInterface *broadphase, btConstraintSolver *solver,
-                  btCollisionConfiguration *configuration, int crowdFlag)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), _crowdFlag(crowdFlag) {}
+                  btCollisionConfiguration *configuration, int crowdFlag, const std::vector<CrowdMember> &crowd)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), _crowdFlag(crowdFlag), _crowd(crowd) {
+    }
 
     using btDiscreteDynamicsWorld::addRigidBody;
     void addRigidBody(btRigidBody *body, int group, int mask) override;
@@ -33,8 +37,6 @@ public:
     void clearForces() override;
     void applyGravity() override;
     void synchronizeMotionStates() override;
-
-    std::size_t CrowdCount() const { return _crowd.size(); }
 
 protected:
     void saveKinematicState(btScalar timeStep) override;
@@ -62,10 +64,10 @@ private:
     std::vector<char> _inContact;
     btAlignedObjectArray<btPersistentManifold *> _manifolds;
     btAlignedObjectArray<btCollisionObject *> _bodies;
-    // The crowd's bodies, in no particular order (every pass works on each on its own), and per collision object
-    // (by its world array index) its place there, or -1 for the rest of the world.
-    std::vector<btRigidBody *> _crowd;
-    std::vector<int> _crowdSlot;
+    // The crowd table (a member with a grid is in this world), and per collision object (by its world array index)
+    // whether it is crowd.
+    const std::vector<CrowdMember> &_crowd;
+    std::vector<char> _crowdAt;
     // The non-static bodies that are not crowd.
     std::vector<btRigidBody *> _others;
 };

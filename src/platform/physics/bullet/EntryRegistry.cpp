@@ -57,7 +57,7 @@ void BulletPhysicsWorld::Impl::AddBody(RigidBody &rigidBody) {
     BodyEntry &b = bodies[index];
     b.rigidBody = &rigidBody;
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &emptyShape);
-    b.body = std::make_unique<btRigidBody>(info);
+    b.body = bodySlab.Make(static_cast<std::size_t>(index), info);
     b.applied = BodySettings{};
     b.kind = kGhost;
     rigidBody._world = &self;

@@ -18,7 +18,7 @@ BulletPhysicsWorld::Impl::Impl(BulletPhysicsWorld &owner, PhysicsSettings worldS
     broadphase = std::make_unique<CrowdBroadphase>(kSeparatedFlag, crowdPairing);
     solver = std::make_unique<GrowingSolver>();
     world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get(),
-                                            kSeparatedFlag);
+                                            kSeparatedFlag, crowd);
     world->setGravity(ToBullet(settings.gravity));
     filter.SetLayers(layers);
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);

@@ -10,6 +10,7 @@
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/bullet/BodyEntry.h"
+#include "platform/physics/bullet/BodySlab.h"
 #include "platform/physics/bullet/ColliderEntry.h"
 #include "platform/physics/bullet/ContactOrder.h"
 #include "platform/physics/bullet/ContactPair.h"
@@ -136,6 +137,8 @@ struct BulletPhysicsWorld::Impl {
     PhysicsLayers layers;
     std::vector<std::string> reportedLayers;
 
+    // Declared before the entries, which end their bodies in it.
+    bullet::BodySlab bodySlab;
     std::vector<bullet::ColliderEntry> colliders;
     std::vector<bullet::HotCollider> hot;
     std::vector<int> freeColliders;
