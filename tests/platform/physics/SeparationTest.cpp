@@ -3,6 +3,7 @@
 
 #include "PhysicsFixture.h"
 #include "platform/core/Math.h"
+#include "platform/core/Time.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/SphereCollider.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,206 @@ TEST_F(SeparationTest, APackedCrowdSpreadsOutTheSameWayEveryTime) {
     const std::vector<float> second = run();
     ASSERT_EQ(first.size(), second.size());
     EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
+}
+
+// What happens to a member between steps reaches the next push: a changed mass or freeze, a body that leaves the
+// world or the crowd, a body on a move.
+TEST_F(SeparationTest, ChangesToAMemberReachTheNextPush) {
+    struct Case {
+        const char *name;
+        std::function<void(SceneObject &)> change;
+        // How far A moves back along -x when B, at 0.6, was changed.
+        float firstMoves;
+    };
+    const Case cases[] = {
+        {"unchanged", [](SceneObject &) {}, 0.2f},
+        {"heavier", [](SceneObject &b) { b.Get<RigidBody>()->mass = 3.0f; }, 0.3f},
+        {"frozen on the axis", [](SceneObject &b) { b.Get<RigidBody>()->freezePositionX = true; }, 0.4f},
+        {"switched off", [](SceneObject &b) { b.SetOwnActive(false); }, 0.0f},
+        {"its collider switched off", [](SceneObject &b) { b.Get<Collider>()->SetEnabled(false); }, 0.0f},
+        // Out of the crowd, it meets A through Bullet's contact, which pushes far less in one step.
+        {"made kinematic", [](SceneObject &b) { b.Get<RigidBody>()->isKinematic = true; }, 0.08f},
+        {"removed",
+         [this](SceneObject &b) {
+             scene.Remove(b);
+             scene.ApplyRemovals();
+         },
+         0.0f},
+        {"on a move, it pushes without being pushed",
+         [](SceneObject &b) {
+             b.Get<ContactProbe>()->onPhysics = [&b](ContactProbe &) {
+                 b.Get<RigidBody>()->MoveToPosition({0.6f, 0, 0});
+             };
+         },
+         0.4f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.Clear(false);
+        SceneObject &a = Upright("A", {0, 0, 0});
+        SceneObject &b = Upright("B", {0.6f, 0, 0});
+        // One step far apart makes both members first, so that the change is to a member already in the crowd.
+        b.GetTransform().SetPosition({0.6f, 0, 20});
+        Step();
+        b.GetTransform().SetPosition({0.6f, 0, 0});
+        c.change(b);
+        Step();
+        EXPECT_NEAR(-a.GetTransform().Position().x, c.firstMoves, 1e-4f);
+    }
+}
+
+// A member that neither moves nor is pushed keeps its transform untouched (its change stamp too); one that is pushed,
+// carried by its velocity or put somewhere by code is written back.
+TEST_F(SeparationTest, OnlyMembersWhosePoseChangedAreWrittenBack) {
+    SceneObject &alone = Upright("Alone", {0, 0, 10});
+    SceneObject &a = Upright("A", {0, 0, 0});
+    SceneObject &b = Upright("B", {5, 0, 0});
+    SceneObject &pushed = Upright("Pushed", {-5, 0, 0});
+    SceneObject &placed = Upright("Placed", {5, 0, 10});
+    Step();
+    const auto stamp = [](const SceneObject &o) { return o.GetTransform().ChangeStamp(); };
+    const std::uint64_t aloneStamp = stamp(alone);
+    const std::uint64_t pushedStamp = stamp(pushed);
+    b.GetTransform().SetPosition({0.6f, 0, 0});
+    pushed.Get<RigidBody>()->AddForce({60.0f, 0, 0});
+    placed.GetTransform().SetPosition({5.25f, 0, 10.5f});
+    Step();
+    EXPECT_EQ(stamp(alone), aloneStamp);
+    EXPECT_EQ(alone.GetTransform().Position(), Vec3(0, 0, 10));
+    EXPECT_NEAR(Gap(a, b), 1.0f, 1e-4f);
+    EXPECT_NE(stamp(pushed), pushedStamp);
+    EXPECT_GT(pushed.GetTransform().Position().x, -5.0f);
+    EXPECT_NEAR(placed.GetTransform().Position().x, 5.25f, 1e-6f);
+    EXPECT_NEAR(placed.GetTransform().Position().z, 10.5f, 1e-6f);
+}
+
+// The crowd's own passes against a per-body reference of Bullet's formulas for a body that touches nothing (damping,
+// then the force, then the motion): members spread too far apart to be pushed, driven by a scripted random force
+// each step, with one member taken out and one made from inside the step's callbacks every few steps, one on a
+// MoveToPosition, and one leaning on a kinematic player (stepped by Bullet's solver, left out of the reference).
+TEST_F(SeparationTest, TheCrowdStepsAsEachOfItsBodiesWouldOnItsOwn) {
+    constexpr float kStep = Time::kPhysicsStep;
+    constexpr int kSteps = 300;
+    constexpr float kSpacing = 3.0f;
+    struct Reference {
+        SceneObject *object = nullptr;
+        Vec3 position{0.0f};
+        Vec3 velocity{0.0f};
+        Vec3 force{0.0f};
+        float inverseMass = 1.0f;
+        float decay = 1.0f;
+        bool freezeX = false;
+        bool gone = false;
+        // Pushed only once it has had a step in the world, whose settings (the frozen axis) apply from then on.
+        bool joined = false;
+    };
+    std::vector<Reference> refs;
+    std::uint32_t seed = 777u;
+    const auto next = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    const auto make = [&](Vec3 at) {
+        const int n = static_cast<int>(refs.size());
+        const float drags[] = {0.0f, 2.0f, 6.0f};
+        Shape shape{n % 4 == 0, 0.5f, 1.0f + static_cast<float>(n % 3), n % 5 == 0};
+        SceneObject &object = Upright("E", at, shape);
+        object.Get<RigidBody>()->linearDrag = drags[n % 3];
+        Reference ref;
+        ref.object = &object;
+        ref.position = at;
+        ref.inverseMass = 1.0f / shape.mass;
+        // As the world gives Bullet the drag, and Bullet applies it to the velocity.
+        ref.decay = std::pow(1.0f - (1.0f - std::exp(-drags[n % 3])), kStep);
+        ref.freezeX = shape.freezeX;
+        refs.push_back(ref);
+        const std::size_t slot = refs.size() - 1;
+        object.Get<ContactProbe>()->onPhysics = [&refs, &next, slot](ContactProbe &self) {
+            if (!refs[slot].joined)
+                return;
+            const Vec3 force(2.0f * next() - 1.0f, 0.0f, 2.0f * next() - 1.0f);
+            self.Object().Get<RigidBody>()->AddForce(force);
+            refs[slot].force = Vec3(refs[slot].freezeX ? 0.0f : force.x, 0.0f, force.z);
+        };
+    };
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            make({kSpacing * static_cast<float>(i), 0, kSpacing * static_cast<float>(j)});
+    // Far from the rest: the mover, and the member the player leans on.
+    SceneObject &mover = Upright("Mover", {-20, 0, 0});
+    Vec3 moverVelocity(0.0f);
+    SceneObject &leaning = Upright("Leaning", {-20, 0, 20});
+    SceneObject &player = Upright("P", {-19.2f, 0, 20}, {}, "Player");
+    player.Get<RigidBody>()->isKinematic = true;
+    mover.Get<ContactProbe>()->onPhysics = [&](ContactProbe &self) {
+        RigidBody &body = *self.Object().Get<RigidBody>();
+        body.MoveToPosition(self.GetTransform().Position() + Vec3(0, 0, 0.05f));
+        body.AddForce({0, 0, 1});
+        // A move leaves the velocity as it was (no drag), forces added for the step still count.
+        moverVelocity += Vec3(0, 0, 1) * kStep;
+    };
+    // Every few steps, from inside the first member's callback, one member is taken out and one made.
+    int made = 0;
+    const auto churn = [&](ContactProbe &) {
+        if (CurrentStep() % 7 != 0)
+            return;
+        // Alternately one from the middle and the newest, which is the one the world's tables last moved about.
+        const auto takeOut = [&](std::size_t k) {
+            scene.Remove(*refs[k].object);
+            refs[k].gone = true;
+        };
+        if (made % 2 == 0) {
+            for (std::size_t k = refs.size() / 2; k < refs.size(); ++k)
+                if (!refs[k].gone) {
+                    takeOut(k);
+                    break;
+                }
+        } else {
+            for (std::size_t k = refs.size(); k-- > 0;)
+                if (!refs[k].gone) {
+                    takeOut(k);
+                    break;
+                }
+        }
+        ++made;
+        make({kSpacing * static_cast<float>(8 + made % 6), 0, kSpacing * static_cast<float>(made / 6)});
+    };
+    const auto firstCallback = refs[0].object->Get<ContactProbe>()->onPhysics;
+    refs[0].object->Get<ContactProbe>()->onPhysics = [&, firstCallback](ContactProbe &self) {
+        firstCallback(self);
+        churn(self);
+    };
+    const Vec3 moverStart = mover.GetTransform().Position();
+    for (int step = 1; step <= kSteps; ++step) {
+        for (Reference &ref : refs)
+            ref.force = Vec3(0.0f);
+        Step();
+        for (std::size_t k = 0; k < refs.size(); ++k) {
+            Reference &ref = refs[k];
+            // Taken out in an earlier step.
+            if (ref.gone && ref.object == nullptr)
+                continue;
+            ref.velocity = ref.velocity * ref.decay + ref.force * ref.inverseMass * kStep;
+            ref.position += ref.velocity * kStep;
+            // Taken out in this step: it moved with the rest, and is gone at the frame's end.
+            if (ref.gone) {
+                ref.object = nullptr;
+                continue;
+            }
+            ref.joined = true;
+            const Vec3 p = ref.object->GetTransform().Position();
+            ASSERT_NEAR(p.x, ref.position.x, 1e-5f) << "member " << k << " at step " << step;
+            ASSERT_NEAR(p.z, ref.position.z, 1e-5f) << "member " << k << " at step " << step;
+            ASSERT_EQ(p.y, 0.0f);
+        }
+        ASSERT_NEAR(mover.GetTransform().Position().z, moverStart.z + 0.05f * static_cast<float>(step), 1e-3f);
+        ASSERT_NEAR(mover.Get<RigidBody>()->Velocity().z, moverVelocity.z, 1e-5f);
+    }
+    EXPECT_GT(made, 40);
+    EXPECT_LT(leaning.GetTransform().Position().x, -20.0f - 1e-3f) << "the player's contact pushed it away";
+    for (const std::string &event : Events())
+        EXPECT_TRUE(event.ends_with(" Leaning stay P") || event.ends_with(" P stay Leaning")) << event;
+    EXPECT_FALSE(Events().empty());
 }
 
 // Queries see a body where separation left it, not where the broadphase last saw it.

@@ -5,6 +5,7 @@
 #include "platform/core/Types.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/bullet/BodySettings.h"
+#include "platform/physics/bullet/BodySlab.h"
 #include "platform/physics/bullet/ObjectTags.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -16,7 +17,7 @@ namespace platform::bullet {
 
 struct BodyEntry {
     RigidBody *rigidBody = nullptr;
-    std::unique_ptr<btRigidBody> body;
+    BodySlab::Body body;
     std::unique_ptr<btCompoundShape> compound;
     // Collider entries it carries: solid parts (compound children, in order) and triggers.
     std::vector<int> members;

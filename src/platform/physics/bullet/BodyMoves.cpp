@@ -15,6 +15,7 @@ void BulletPhysicsWorld::Impl::BeginMove(BodyEntry &b) {
     body.setInterpolationWorldTransform(body.getWorldTransform());
     body.setWorldTransform(target);
     b.moving = true;
+    crowd[static_cast<std::size_t>(&b - bodies.data())].moving = true;
     b.movingDynamic = !b.applied.isKinematic;
     if (!b.movingDynamic)
         return;
@@ -28,6 +29,7 @@ void BulletPhysicsWorld::Impl::BeginMove(BodyEntry &b) {
 
 void BulletPhysicsWorld::Impl::EndMove(BodyEntry &b, float seconds) {
     b.moving = false;
+    crowd[static_cast<std::size_t>(&b - bodies.data())].moving = false;
     btRigidBody &body = *b.body;
     body.setInterpolationWorldTransform(body.getWorldTransform());
     if (!b.movingDynamic)

@@ -16,10 +16,7 @@ using namespace bullet;
 void BulletPhysicsWorld::Impl::Rebuild(int index) {
     BodyEntry &b = bodies[index];
     b.pending = false;
-    if (b.inWorld) {
-        world->removeRigidBody(b.body.get());
-        b.inWorld = false;
-    }
+    LeaveWorld(index);
     RigidBody &rb = *b.rigidBody;
     std::sort(b.parts.begin(), b.parts.end(), [&](int x, int y) { return colliders[x].serial < colliders[y].serial; });
     const btTransform bodyPose = ObjectPose(rb.Object());
@@ -58,6 +55,8 @@ void BulletPhysicsWorld::Impl::Rebuild(int index) {
                                         ": solid colliders of one body on different layers; the "
                                         "body collides as layer \"" +
                                         layers.names[layer] + "\"");
+    if (crowd.size() < bodies.size())
+        crowd.resize(bodies.size());
     ApplySettings(b);
     b.kind = b.parts.empty() ? kGhost : (b.applied.isKinematic ? kKinematicSolid : kDynamicSolid);
     b.separation = SeparationOf(b, layer);
@@ -77,6 +76,14 @@ void BulletPhysicsWorld::Impl::Rebuild(int index) {
     b.body->setGravity(b.applied.useGravity ? ToBullet(settings.gravity) : btVector3(0, 0, 0));
     b.body->forceActivationState(DISABLE_DEACTIVATION);
     b.inWorld = true;
+    if (b.separation >= 0) {
+        CrowdMember &m = crowd[index];
+        m.body = b.body.get();
+        m.grid = b.separation;
+        m.radius = b.separationRadius;
+        m.halfHeight = b.separationHalfHeight;
+        m.moving = false;
+    }
     b.stamp = rb.GetTransform().ChangeStamp();
     b.scale = rb.GetTransform().LossyScale();
 }
@@ -124,6 +131,11 @@ void BulletPhysicsWorld::Impl::ApplySettings(BodyEntry &b) {
     body.setFlags(bodyFlags);
     body.setGravity(s.useGravity ? ToBullet(settings.gravity) : btVector3(0, 0, 0));
     b.applied = s;
+    // Read by separation without going through the entry; the member's grid is set once the body is in the world.
+    CrowdMember &m = crowd[static_cast<std::size_t>(&b - bodies.data())];
+    m.inverseMass = 1.0f / std::max(s.mass, 1e-6f);
+    m.fixedX = s.freeze[0];
+    m.fixedZ = s.freeze[2];
 }
 
 } // namespace platform

@@ -1,28 +1,129 @@
 #include "platform/physics/bullet/DynamicsWorld.h"
 
+#include <algorithm>
+
 namespace platform::bullet {
 
-void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+void DynamicsWorld::addRigidBody(btRigidBody *body, int group, int mask) {
+    const bool moving = body->getCollisionShape() && !body->isStaticObject();
+    const bool crowd = moving && IsCrowd(*body);
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    if (body->getWorldArrayIndex() < 0)
+        return;
+    if (crowd)
+        _crowdAt[static_cast<std::size_t>(body->getWorldArrayIndex())] = 1;
+    else if (moving)
+        _others.push_back(body);
+}
+
+void DynamicsWorld::addCollisionObject(btCollisionObject *object, int group, int mask) {
+    btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+    // Bullet puts the object at the end of its array; a body joins the crowd in addRigidBody.
+    _crowdAt.resize(static_cast<std::size_t>(getNumCollisionObjects()), 0);
+}
+
+void DynamicsWorld::removeRigidBody(btRigidBody *body) {
+    const int index = body->getWorldArrayIndex();
+    if (index >= 0 && index < getNumCollisionObjects()) {
+        if (!_crowdAt[static_cast<std::size_t>(index)])
+            if (const auto found = std::find(_others.begin(), _others.end(), body); found != _others.end())
+                _others.erase(found);
+        // Bullet moves its last object into the freed place.
+        _crowdAt[static_cast<std::size_t>(index)] = _crowdAt.back();
+        _crowdAt.pop_back();
+    }
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+}
+
+void DynamicsWorld::removeCollisionObject(btCollisionObject *object) {
+    if (btRigidBody *body = btRigidBody::upcast(object)) {
+        removeRigidBody(body);
+        return;
+    }
+    const int index = object->getWorldArrayIndex();
+    if (index >= 0 && index < getNumCollisionObjects()) {
+        _crowdAt[static_cast<std::size_t>(index)] = _crowdAt.back();
+        _crowdAt.pop_back();
+    }
+    btDiscreteDynamicsWorld::removeCollisionObject(object);
+}
+
+// The first call of a step: whether it is a plain one is settled here, for all of it.
+void DynamicsWorld::saveKinematicState(btScalar timeStep) {
+    _stepping = true;
     _plain = m_constraints.size() == 0;
-    for (int i = 0; i < m_nonStaticRigidBodies.size() && _plain; ++i) {
-        const btRigidBody &body = *m_nonStaticRigidBodies[i];
+    for (std::size_t i = 0; i < _others.size() && _plain; ++i) {
+        const btRigidBody &body = *_others[i];
         _plain = body.getCcdSquareMotionThreshold() == 0 && body.getActivationState() == DISABLE_DEACTIVATION;
     }
     // Without the prediction, the boxes of moving bodies need not reach over it either.
     getDispatchInfo().m_useContinuous = !_plain;
     if (!_plain) {
+        btDiscreteDynamicsWorld::saveKinematicState(timeStep);
+        return;
+    }
+    // The crowd's kinematic bodies (those on a move) are saved in the first crowd pass.
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        if (_crowdAt[static_cast<std::size_t>(i)])
+            continue;
+        btRigidBody *body = btRigidBody::upcast(m_collisionObjects[i]);
+        if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+            body->saveKinematicState(timeStep);
+    }
+}
+
+void DynamicsWorld::applyGravity() {
+    if (!Plain()) {
+        btDiscreteDynamicsWorld::applyGravity();
+        return;
+    }
+    for (btRigidBody *body : _others)
+        if (body->isActive())
+            body->applyGravity();
+}
+
+// The first crowd pass: for each member what Bullet does to it before the collision detection, in Bullet's order
+// (kinematic state, gravity, damping, box); nothing of this reads another body.
+void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
+    if (!Plain()) {
         btDiscreteDynamicsWorld::predictUnconstraintMotion(timeStep);
         return;
     }
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-        btRigidBody &body = *m_nonStaticRigidBodies[i];
-        if (!body.isStaticOrKinematicObject())
-            body.applyDamping(timeStep);
+    for (btRigidBody *body : _others)
+        if (!body->isStaticOrKinematicObject())
+            body->applyDamping(timeStep);
+    for (const CrowdMember &member : _crowd) {
+        if (member.grid < 0)
+            continue;
+        btRigidBody *body = member.body;
+        if (body->isKinematicObject()) {
+            body->saveKinematicState(timeStep);
+        } else if (!body->isStaticOrKinematicObject()) {
+            if (body->isActive())
+                body->applyGravity();
+            body->applyDamping(timeStep);
+        }
+        if (m_forceUpdateAllAabbs || body->isActive())
+            updateSingleAabb(body);
+    }
+}
+
+void DynamicsWorld::updateAabbs() {
+    if (!Plain()) {
+        btDiscreteDynamicsWorld::updateAabbs();
+        return;
+    }
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        if (_crowdAt[static_cast<std::size_t>(i)])
+            continue;
+        btCollisionObject *object = m_collisionObjects[i];
+        if (m_forceUpdateAllAabbs || object->isActive())
+            updateSingleAabb(object);
     }
 }
 
 void DynamicsWorld::createPredictiveContacts(btScalar timeStep) {
-    if (!_plain) {
+    if (!Plain()) {
         btDiscreteDynamicsWorld::createPredictiveContacts(timeStep);
         return;
     }
@@ -31,11 +132,11 @@ void DynamicsWorld::createPredictiveContacts(btScalar timeStep) {
 }
 
 void DynamicsWorld::calculateSimulationIslands() {
-    if (!_plain)
+    if (!Plain())
         btDiscreteDynamicsWorld::calculateSimulationIslands();
 }
 
-// Inline, as the solve below calls it for every body that touches nothing.
+// Inline, as the passes below call it for every body that touches nothing.
 inline void DynamicsWorld::AddForces(btRigidBody &body, btScalar timeStep) {
     if (body.getInvMass() == 0)
         return;
@@ -47,7 +148,7 @@ inline void DynamicsWorld::AddForces(btRigidBody &body, btScalar timeStep) {
 }
 
 void DynamicsWorld::solveConstraints(btContactSolverInfo &info) {
-    if (!_plain) {
+    if (!Plain()) {
         btDiscreteDynamicsWorld::solveConstraints(info);
         return;
     }
@@ -70,14 +171,14 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo &info) {
             }
         }
     }
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-        btRigidBody &body = *m_nonStaticRigidBodies[i];
-        if (body.isStaticOrKinematicObject() || _inContact[static_cast<std::size_t>(body.getWorldArrayIndex())])
+    // The crowd's bodies that touch nothing get their forces in the second crowd pass.
+    for (btRigidBody *body : _others) {
+        if (body->isStaticOrKinematicObject() || _inContact[static_cast<std::size_t>(body->getWorldArrayIndex())])
             continue;
-        if (body.getFlags() & (BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD))
-            _bodies.push_back(&body);
+        if (body->getFlags() & (BT_ENABLE_GYROSCOPIC_FORCE_EXPLICIT | BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_WORLD))
+            _bodies.push_back(body);
         else
-            AddForces(body, info.m_timeStep);
+            AddForces(*body, info.m_timeStep);
     }
     if (_bodies.size() == 0)
         return;
@@ -87,25 +188,86 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo &info) {
     m_constraintSolver->allSolved(info, m_debugDrawer);
 }
 
+inline void DynamicsWorld::Integrate(btRigidBody &body, btScalar timeStep) {
+    body.setHitFraction(1);
+    if (!body.isActive() || body.isStaticOrKinematicObject())
+        return;
+    btTransform next;
+    if (body.getAngularVelocity().isZero()) {
+        next = body.getWorldTransform();
+        next.getOrigin() += body.getLinearVelocity() * timeStep;
+    } else {
+        body.predictIntegratedTransform(timeStep, next);
+    }
+    body.proceedToTransform(next);
+}
+
+// The second crowd pass: the forces of members no contact touches (the solver's share for them), the motion, and
+// the forces cleared as at the end of Bullet's step (nothing reads them in between).
 void DynamicsWorld::integrateTransforms(btScalar timeStep) {
-    if (!_plain) {
+    if (!Plain()) {
         btDiscreteDynamicsWorld::integrateTransforms(timeStep);
         return;
     }
-    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-        btRigidBody &body = *m_nonStaticRigidBodies[i];
-        body.setHitFraction(1);
-        if (!body.isActive() || body.isStaticOrKinematicObject())
+    for (btRigidBody *body : _others)
+        Integrate(*body, timeStep);
+    const btScalar solverStep = getSolverInfo().m_timeStep;
+    for (const CrowdMember &member : _crowd) {
+        if (member.grid < 0)
             continue;
-        btTransform next;
-        if (body.getAngularVelocity().isZero()) {
-            next = body.getWorldTransform();
-            next.getOrigin() += body.getLinearVelocity() * timeStep;
-        } else {
-            body.predictIntegratedTransform(timeStep, next);
-        }
-        body.proceedToTransform(next);
+        btRigidBody *body = member.body;
+        if (!body->isStaticOrKinematicObject() && !_inContact[static_cast<std::size_t>(body->getWorldArrayIndex())])
+            AddForces(*body, solverStep);
+        Integrate(*body, timeStep);
+        body->clearForces();
     }
+}
+
+// Nothing of the crowd sleeps or wants to: Bullet's walk would leave every member as it is.
+void DynamicsWorld::updateActivationState(btScalar timeStep) {
+    if (!Plain()) {
+        btDiscreteDynamicsWorld::updateActivationState(timeStep);
+        return;
+    }
+    for (btRigidBody *body : _others) {
+        body->updateDeactivation(timeStep);
+        if (body->wantsSleeping()) {
+            if (body->isStaticOrKinematicObject()) {
+                body->setActivationState(ISLAND_SLEEPING);
+            } else {
+                if (body->getActivationState() == ACTIVE_TAG)
+                    body->setActivationState(WANTS_DEACTIVATION);
+                if (body->getActivationState() == ISLAND_SLEEPING) {
+                    body->setAngularVelocity(btVector3(0, 0, 0));
+                    body->setLinearVelocity(btVector3(0, 0, 0));
+                }
+            }
+        } else if (body->getActivationState() != DISABLE_DEACTIVATION) {
+            body->setActivationState(ACTIVE_TAG);
+        }
+    }
+}
+
+// The crowd has no motion states.
+void DynamicsWorld::synchronizeMotionStates() {
+    if (!Plain() || m_synchronizeAllMotionStates) {
+        btDiscreteDynamicsWorld::synchronizeMotionStates();
+        return;
+    }
+    for (btRigidBody *body : _others)
+        if (body->isActive())
+            synchronizeSingleMotionState(body);
+}
+
+// The last call of a step (and the only one of a step of no time); the crowd's forces were cleared as it moved.
+void DynamicsWorld::clearForces() {
+    if (!Plain()) {
+        btDiscreteDynamicsWorld::clearForces();
+    } else {
+        for (btRigidBody *body : _others)
+            body->clearForces();
+    }
+    _stepping = false;
 }
 
 } // namespace platform::bullet

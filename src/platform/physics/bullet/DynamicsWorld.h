@@ -5,6 +5,16 @@
 // velocity. This world skips the prediction and the islands, hands the solver only the bodies in contact, and adds
 // the forces of the others itself, with the solver's own formulas. Where the conditions do not hold (a body asks for
 // continuous collision, a joint is added) each step is left as Bullet has it.
+//
+// The crowd (bodies whose user index 2 carries the crowd flag, each a member of the physics world's crowd table) is
+// stepped in two passes over that table, in its order, instead of Bullet's ten walks over every body: before the
+// collision detection, gravity, damping (or a kinematic body's velocity) and the broadphase box; after the solver, the
+// forces of those that touch nothing, the motion, and clearing the forces. The formulas are Bullet's own, each applied
+// to a body at the same point of the step as Bullet applies it, so the results are Bullet's. The world makes every
+// crowd member awake for good, with no continuous collision and no gyroscopic term but the implicit body one: the
+// members need no check.
+
+#include "platform/physics/bullet/CrowdMember.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <vector>
@@ -13,9 +23,23 @@ namespace platform::bullet {
 
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    DynamicsWorld(btDispatcher *dispatcher, btBroadphaseInterface *broadphase, btConstraintSolver *solver,
+                  btCollisionConfiguration *configuration, int crowdFlag, const std::vector<CrowdMember> &crowd)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), _crowdFlag(crowdFlag), _crowd(crowd) {
+    }
+
+    using btDiscreteDynamicsWorld::addRigidBody;
+    void addRigidBody(btRigidBody *body, int group, int mask) override;
+    void removeRigidBody(btRigidBody *body) override;
+    void addCollisionObject(btCollisionObject *object, int group, int mask) override;
+    void removeCollisionObject(btCollisionObject *object) override;
+    void updateAabbs() override;
+    void clearForces() override;
+    void applyGravity() override;
+    void synchronizeMotionStates() override;
 
 protected:
+    void saveKinematicState(btScalar timeStep) override;
     void predictUnconstraintMotion(btScalar timeStep) override;
     void createPredictiveContacts(btScalar timeStep) override;
     void calculateSimulationIslands() override;
@@ -23,16 +47,29 @@ protected:
     // As Bullet integrates, except that a body that does not turn keeps its basis as it is instead of taking it
     // through a quaternion and back: the crowd's bodies have their rotation frozen.
     void integrateTransforms(btScalar timeStep) override;
+    void updateActivationState(btScalar timeStep) override;
 
 private:
     // What the solver does to a body no contact touches: the step's force and torque impulses (and the implicit
     // gyroscopic term Bullet gives every body by default, zero while the body does not turn).
     static void AddForces(btRigidBody &body, btScalar timeStep);
+    static void Integrate(btRigidBody &body, btScalar timeStep);
+    bool IsCrowd(const btCollisionObject &object) const { return (object.getUserIndex2() & _crowdFlag) != 0; }
+    // Whether this step (from saveKinematicState to clearForces) is the plain one.
+    bool Plain() const { return _plain && _stepping; }
 
+    int _crowdFlag;
     bool _plain = false;
+    bool _stepping = false;
     std::vector<char> _inContact;
     btAlignedObjectArray<btPersistentManifold *> _manifolds;
     btAlignedObjectArray<btCollisionObject *> _bodies;
+    // The crowd table (a member with a grid is in this world), and per collision object (by its world array index)
+    // whether it is crowd.
+    const std::vector<CrowdMember> &_crowd;
+    std::vector<char> _crowdAt;
+    // The non-static bodies that are not crowd.
+    std::vector<btRigidBody *> _others;
 };
 
 } // namespace platform::bullet

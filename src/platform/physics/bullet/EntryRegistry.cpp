@@ -57,7 +57,7 @@ void BulletPhysicsWorld::Impl::AddBody(RigidBody &rigidBody) {
     BodyEntry &b = bodies[index];
     b.rigidBody = &rigidBody;
     btRigidBody::btRigidBodyConstructionInfo info(1.0f, nullptr, &emptyShape);
-    b.body = std::make_unique<btRigidBody>(info);
+    b.body = bodySlab.Make(static_cast<std::size_t>(index), info);
     b.applied = BodySettings{};
     b.kind = kGhost;
     rigidBody._world = &self;
@@ -77,9 +77,7 @@ void BulletPhysicsWorld::Impl::RemoveBody(RigidBody &rigidBody) {
     if (index < 0)
         return;
     BodyEntry &b = bodies[index];
-    if (b.inWorld)
-        world->removeRigidBody(b.body.get());
-    b.inWorld = false;
+    LeaveWorld(index);
     // Its colliders fall to the next body up, or become static.
     while (!b.members.empty()) {
         const int member = b.members.back();
@@ -140,16 +138,22 @@ void BulletPhysicsWorld::Impl::Detach(int index) {
     b.members.erase(std::find(b.members.begin(), b.members.end(), index));
     if (!c.trigger) {
         b.parts.erase(std::find(b.parts.begin(), b.parts.end(), index));
-        if (b.inWorld) {
-            world->removeRigidBody(b.body.get());
-            b.inWorld = false;
-        }
+        LeaveWorld(c.body);
         b.body->setCollisionShape(&emptyShape);
         b.compound.reset();
         MarkBody(c.body);
     }
     c.body = -1;
     c.part = -1;
+}
+
+void BulletPhysicsWorld::Impl::LeaveWorld(int index) {
+    BodyEntry &b = bodies[index];
+    if (b.inWorld)
+        world->removeRigidBody(b.body.get());
+    b.inWorld = false;
+    if (static_cast<std::size_t>(index) < crowd.size())
+        crowd[index] = CrowdMember{};
 }
 
 int BulletPhysicsWorld::Impl::OwnerOf(const Collider &collider) const {

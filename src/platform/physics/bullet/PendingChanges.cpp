@@ -51,10 +51,7 @@ void BulletPhysicsWorld::Impl::Resolve(int index) {
     }
     SpareBuffers<int>::Reserve(b.parts, b.parts.size() + 1);
     b.parts.push_back(index);
-    if (b.inWorld) {
-        world->removeRigidBody(b.body.get());
-        b.inWorld = false;
-    }
+    LeaveWorld(owner);
     MarkBody(owner);
 }
 

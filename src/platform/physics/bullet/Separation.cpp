@@ -17,33 +17,32 @@ void BulletPhysicsWorld::Impl::Separate() {
         grids[k].Clear();
         gridBodies[k].clear();
     }
-    for (std::size_t i = 0; i < bodies.size(); ++i) {
-        const BodyEntry &b = bodies[i];
-        if (!b.inWorld || b.separation < 0)
+    for (std::size_t i = 0; i < crowd.size(); ++i) {
+        const CrowdMember &m = crowd[i];
+        if (m.grid < 0)
             continue;
-        const btVector3 &origin = b.body->getWorldTransform().getOrigin();
+        const btVector3 &origin = m.body->getWorldTransform().getOrigin();
         // A body that has flown off to infinity or NaN is left to itself rather than spread to its neighbours.
         if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()) || !std::isfinite(origin.z()))
             continue;
         SeparationBody body;
         body.x = origin.x();
         body.z = origin.z();
-        body.bottom = origin.y() - b.separationHalfHeight;
-        body.top = origin.y() + b.separationHalfHeight;
-        body.radius = b.separationRadius;
-        // As ApplySettings gives Bullet the mass; a body on a MoveToPosition has none in this step.
-        body.inverseMass = b.moving ? 0.0f : 1.0f / std::max(b.applied.mass, 1e-6f);
-        body.fixedX = b.applied.freeze[0];
-        body.fixedZ = b.applied.freeze[2];
-        grids[b.separation].Add(body);
-        gridBodies[b.separation].push_back(static_cast<int>(i));
+        body.bottom = origin.y() - m.halfHeight;
+        body.top = origin.y() + m.halfHeight;
+        body.radius = m.radius;
+        body.inverseMass = m.moving ? 0.0f : m.inverseMass;
+        body.fixedX = m.fixedX;
+        body.fixedZ = m.fixedZ;
+        grids[m.grid].Add(body);
+        gridBodies[m.grid].push_back(static_cast<int>(i));
     }
     for (std::size_t k = 0; k < grids.size(); ++k) {
         const LayerSeparation &settings = layers.separate[k];
         queryMargin = std::max(queryMargin, grids[k].Solve(settings.cellSize, settings.strength));
         for (std::size_t j = 0; j < grids[k].Count(); ++j) {
             const SeparationBody &body = grids[k].Body(j);
-            btVector3 &origin = bodies[gridBodies[k][j]].body->getWorldTransform().getOrigin();
+            btVector3 &origin = crowd[gridBodies[k][j]].body->getWorldTransform().getOrigin();
             origin.setX(body.x);
             origin.setZ(body.z);
         }

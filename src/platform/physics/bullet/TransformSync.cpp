@@ -136,7 +136,11 @@ inline void BulletPhysicsWorld::Impl::WriteBack(BodyEntry &b) {
     const btTransform &bodyPose = b.body->getWorldTransform();
     Transform &t = b.rigidBody->GetTransform();
     if (b.applied.AllRotationFrozen() && b.offsetIsShift) {
-        t.SetPosition(FromBullet(bodyPose.getOrigin() - bodyPose.getBasis() * b.offset.getOrigin()));
+        // A crowd member that neither moved nor was pushed keeps its transform (and its stamp, so that neither
+        // its children nor the next step's sync see a move).
+        const Vec3 position = FromBullet(bodyPose.getOrigin() - bodyPose.getBasis() * b.offset.getOrigin());
+        if (position != t.Position())
+            t.SetPosition(position);
     } else {
         const btTransform pose = bodyPose * b.inverseOffset;
         t.SetPositionAndRotation(FromBullet(pose.getOrigin()), FromBullet(pose.getRotation()));

@@ -17,7 +17,8 @@ BulletPhysicsWorld::Impl::Impl(BulletPhysicsWorld &owner, PhysicsSettings worldS
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
     broadphase = std::make_unique<CrowdBroadphase>(kSeparatedFlag, crowdPairing);
     solver = std::make_unique<GrowingSolver>();
-    world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get());
+    world = std::make_unique<DynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), configuration.get(),
+                                            kSeparatedFlag, crowd);
     world->setGravity(ToBullet(settings.gravity));
     filter.SetLayers(layers);
     broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);

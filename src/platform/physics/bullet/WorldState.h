@@ -10,10 +10,12 @@
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/bullet/BodyEntry.h"
+#include "platform/physics/bullet/BodySlab.h"
 #include "platform/physics/bullet/ColliderEntry.h"
 #include "platform/physics/bullet/ContactOrder.h"
 #include "platform/physics/bullet/ContactPair.h"
 #include "platform/physics/bullet/CrowdBroadphase.h"
+#include "platform/physics/bullet/CrowdMember.h"
 #include "platform/physics/bullet/CrowdPairing.h"
 #include "platform/physics/bullet/GrowingSolver.h"
 #include "platform/physics/bullet/HotCollider.h"
@@ -49,6 +51,8 @@ struct BulletPhysicsWorld::Impl {
     void MarkBody(int index);
     void MarkCollidersBelow(const SceneObject &object);
     void Detach(int index);
+    // Takes the body out of the Bullet world (and out of the crowd) until it is rebuilt.
+    void LeaveWorld(int index);
     int OwnerOf(const Collider &collider) const;
     int LayerIndex(const Collider &collider);
 
@@ -133,6 +137,8 @@ struct BulletPhysicsWorld::Impl {
     PhysicsLayers layers;
     std::vector<std::string> reportedLayers;
 
+    // Declared before the entries, which end their bodies in it.
+    bullet::BodySlab bodySlab;
     std::vector<bullet::ColliderEntry> colliders;
     std::vector<bullet::HotCollider> hot;
     std::vector<int> freeColliders;
@@ -155,6 +161,8 @@ struct BulletPhysicsWorld::Impl {
     // One grid per entry of the layer table's "separate", and the body entry behind each of its bodies.
     std::vector<bullet::SeparationGrid> grids;
     std::vector<std::vector<int>> gridBodies;
+    // One slot per body entry; the crowd's members have a grid.
+    std::vector<bullet::CrowdMember> crowd;
     // How far a body may be from where the broadphase last saw it (the step's motion and separation's push): queries
     // widen their broadphase search by it.
     float queryMargin = 0.0f;
