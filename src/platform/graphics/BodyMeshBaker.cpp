@@ -58,6 +58,14 @@ MeshData ShapeMesh(MeshShape shape, int segments) {
     return {};
 }
 
+constexpr float kDetailShare = 0.4f;
+constexpr int kDetailSegments = 4;
+
+// How big a pose makes a unit shape: its longest axis.
+float SizeOf(const Mat4 &pose) {
+    return std::max({glm::length(Vec3(pose[0])), glm::length(Vec3(pose[1])), glm::length(Vec3(pose[2]))});
+}
+
 std::uint8_t ToByte(float value) {
     return static_cast<std::uint8_t>(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
@@ -102,16 +110,22 @@ std::uint64_t BodyMeshBaker::KindOf(const BodyRenderer &body) {
 MeshData BodyMeshBaker::Bake(const BodyRenderer &body, int segments) const {
     MeshData baked;
     const Mat4 toBody = glm::inverse(body.GetTransform().WorldMatrix());
+    // Details (eyes, spikes, claws) are a few pixels across when the whole body is: the fewest segments do for them.
+    float largest = 0.0f;
+    ForEachPartObject(body.Object(), true, 0, [&](const SceneObject &object, int) {
+        largest = std::max(largest, SizeOf(toBody * object.GetTransform().WorldMatrix()));
+    });
     ForEachPartObject(body.Object(), true, 0, [&](const SceneObject &object, int) {
         const Mat4 pose = toBody * object.GetTransform().WorldMatrix();
+        const int around = SizeOf(pose) < kDetailShare * largest ? std::min(segments, kDetailSegments) : segments;
         if (const auto *part = object.Get<BodyPart>(); part && part->IsActive())
-            Append(baked, ShapeMesh(part->Shape(), segments), pose,
+            Append(baked, ShapeMesh(part->Shape(), around), pose,
                    {ToByte(part->tint.r), ToByte(part->tint.g), ToByte(part->tint.b), kTakesItemColour});
         if (const auto *mesh = object.Get<MeshRenderer>(); mesh && mesh->IsActive()) {
             const MaterialDesc *material = _content.MaterialAt(mesh->material);
             const Color colour = (material ? material->baseColor : Color(1.0f)) * mesh->tint;
             const bool unlit = material && material->unlit;
-            Append(baked, ShapeMesh(mesh->Shape(), segments), pose,
+            Append(baked, ShapeMesh(mesh->Shape(), around), pose,
                    {ToByte(colour.r), ToByte(colour.g), ToByte(colour.b), unlit ? kOwnUnlitColour : kOwnLitColour});
         }
     });

@@ -21,7 +21,8 @@ public:
     // Equal for bodies made of the same parts (shapes, tints, materials, nesting): one baked mesh serves them all.
     // 0 for a body without parts to draw.
     static std::uint64_t KindOf(const BodyRenderer &body);
-    // Every round shape with `segments` around (even, at least 4), in the parts' pose relative to the body now.
+    // Round shapes with `segments` around (even, at least 4; details under 40% of the largest part with 4), in the
+    // parts' pose relative to the body now.
     MeshData Bake(const BodyRenderer &body, int segments) const;
 
 private:

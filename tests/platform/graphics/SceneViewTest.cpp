@@ -147,13 +147,15 @@ TEST_F(ViewFixture, ABakedBodyIsItsPartsInTheirPoseWithTheirOwnColours) {
     EXPECT_NE(BodyMeshBaker::KindOf(imp), 0u);
 
     const MeshData baked = BodyMeshBaker(content).Bake(imp, 8);
-    const MeshData sphere = MakeSphere(0.5f, 8, 4);
-    const MeshData capsule = MakeCapsule(0.5f, 2.0f, 8, 1);
-    const std::size_t trunkEnd = sphere.vertices.size();
-    const std::size_t armEnd = trunkEnd + capsule.vertices.size();
-    ASSERT_EQ(baked.vertices.size(), armEnd + sphere.vertices.size()) << "trunk, arm and eye; not the hidden part "
-                                                                         "nor the rider's hat";
-    EXPECT_EQ(baked.indices.size(), 2 * sphere.indices.size() + capsule.indices.size());
+    // The arm and the eye are details beside the trunk: the fewest segments do for them.
+    const MeshData trunk = MakeSphere(0.5f, 8, 4);
+    const MeshData arm = MakeCapsule(0.5f, 2.0f, 4, 1);
+    const MeshData eye = MakeSphere(0.5f, 4, 2);
+    const std::size_t trunkEnd = trunk.vertices.size();
+    const std::size_t armEnd = trunkEnd + arm.vertices.size();
+    ASSERT_EQ(baked.vertices.size(), armEnd + eye.vertices.size()) << "trunk, arm and eye; not the hidden part "
+                                                                      "nor the rider's hat";
+    EXPECT_EQ(baked.indices.size(), trunk.indices.size() + arm.indices.size() + eye.indices.size());
     EXPECT_TRUE(std::all_of(baked.indices.begin(), baked.indices.end(),
                             [&](std::uint32_t i) { return i < baked.vertices.size(); }));
 
