@@ -33,8 +33,9 @@ void MixColour(std::uint64_t &hash, Color colour) {
 }
 
 MeshData ShapeMesh(MeshShape shape, int segments) {
-    // An even number of rings, so spheres keep their equator and reach their full width.
-    const int rings = std::max(2, (segments * 2 / 3) & ~1);
+    // An even number of rings, so spheres keep their equator and reach their full width; never fewer than four, so
+    // a small sphere (an eye) still looks round from the front rather than a diamond.
+    const int rings = std::max(4, (segments * 2 / 3) & ~1);
     switch (shape) {
     case MeshShape::Box:
         return MakeBox();

@@ -150,7 +150,7 @@ TEST_F(ViewFixture, ABakedBodyIsItsPartsInTheirPoseWithTheirOwnColours) {
     // The arm and the eye are details beside the trunk: the fewest segments do for them.
     const MeshData trunk = MakeSphere(0.5f, 8, 4);
     const MeshData arm = MakeCapsule(0.5f, 2.0f, 4, 1);
-    const MeshData eye = MakeSphere(0.5f, 4, 2);
+    const MeshData eye = MakeSphere(0.5f, 4, 4);
     const std::size_t trunkEnd = trunk.vertices.size();
     const std::size_t armEnd = trunkEnd + arm.vertices.size();
     ASSERT_EQ(baked.vertices.size(), armEnd + eye.vertices.size()) << "trunk, arm and eye; not the hidden part "
