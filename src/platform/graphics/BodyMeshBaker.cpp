@@ -6,7 +6,7 @@
 #include "platform/graphics/MeshRenderer.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstring>
 #include <glm/matrix.hpp>
 
 namespace platform {
@@ -28,8 +28,11 @@ void Mix(std::uint64_t &hash, std::uint64_t value) {
 }
 
 void MixColour(std::uint64_t &hash, Color colour) {
-    for (int i = 0; i < 4; ++i)
-        Mix(hash, std::bit_cast<std::uint32_t>(colour[i]));
+    for (int i = 0; i < 4; ++i) {
+        std::uint32_t bits = 0; // the web build's library has no std::bit_cast
+        std::memcpy(&bits, &colour[i], sizeof bits);
+        Mix(hash, bits);
+    }
 }
 
 MeshData ShapeMesh(MeshShape shape, int segments) {
