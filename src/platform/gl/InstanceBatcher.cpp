@@ -72,11 +72,15 @@ void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const Mes
         if (visible.transparent) {
             _seeThrough.push_back({visible.distanceSquared, visible.item, slot});
         } else {
-            _opaque.push_back({visible.item, slot});
+            _opaque.push_back({visible.distanceSquared, visible.item, slot});
             ++_countPerSlot[slot];
         }
     }
 
+    // Nearest first, so what stands behind fails the depth test before it is shaded; the counting sort below keeps
+    // that order within each mesh.
+    std::sort(_opaque.begin(), _opaque.end(),
+              [](const Placed &a, const Placed &b) { return a.distanceSquared < b.distanceSquared; });
     // Counting sort by mesh: every mesh's instances end up side by side in one pass.
     _instances.resize(_opaque.size() + _seeThrough.size());
     std::uint32_t next = 0;

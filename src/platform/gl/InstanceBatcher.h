@@ -53,6 +53,7 @@ private:
         bool transparent;
     };
     struct Placed {
+        float distanceSquared;
         std::uint32_t item;
         std::uint32_t slot; // kDetailLevels x mesh index + level of detail
     };
