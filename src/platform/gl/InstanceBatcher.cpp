@@ -21,27 +21,6 @@ InstanceData ToInstance(const MeshItem &item) {
 
 constexpr auto kLevels = static_cast<std::uint32_t>(kDetailLevels);
 
-// A step grows the detail sizes by a quarter octave: fine enough that a growing crowd loses detail in small bands.
-constexpr int kMaxDetailStep = 16;
-// The budget must be this far from full before a step is given back, so a crowd on the edge of its budget does not
-// flicker between two levels from frame to frame.
-constexpr float kReturnShare = 0.85f;
-
-float DetailScaleOf(int step) {
-    return std::exp2(0.25f * static_cast<float>(step));
-}
-
-// A budget may draw big things coarse, but only what already looks small draws tiny: the tiny size grows no further
-// than the coarse size as given.
-std::uint32_t DetailLevel(const MeshBounds &bounds, float pixels, float scale, const DetailSettings &settings) {
-    const float tinyBelow =
-        std::min(settings.tinyBelowPixels * scale, std::max(settings.tinyBelowPixels, settings.coarseBelowPixels));
-    std::uint32_t level = pixels < tinyBelow ? 2 : pixels < settings.coarseBelowPixels * scale ? 1 : 0;
-    while (level > 0 && !bounds.hasLevel[level])
-        --level;
-    return level;
-}
-
 } // namespace
 
 void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const MeshBounds> bounds, const Frustum &frustum,
@@ -82,18 +61,26 @@ void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const Mes
         _visible.push_back({i, item.mesh.value - 1, pixels, glm::dot(away, away), item.colour.a < 1.0f});
     }
 
-    const float scale = DetailScaleOf(ChooseDetailStep(bounds, detail));
+    _candidates.clear();
+    for (const Visible &visible : _visible)
+        _candidates.push_back({visible.pixels, &bounds[visible.meshIndex]});
+    const float scale = _budget.Choose(_candidates, detail);
     for (const Visible &visible : _visible) {
-        const std::uint32_t slot = kLevels * visible.meshIndex +
-                                   DetailLevel(bounds[visible.meshIndex], visible.pixels, scale, detail.settings);
+        const std::uint32_t slot =
+            kLevels * visible.meshIndex +
+            DetailBudget::Level(bounds[visible.meshIndex], visible.pixels, scale, detail.settings);
         if (visible.transparent) {
             _seeThrough.push_back({visible.distanceSquared, visible.item, slot});
         } else {
-            _opaque.push_back({visible.item, slot});
+            _opaque.push_back({visible.distanceSquared, visible.item, slot});
             ++_countPerSlot[slot];
         }
     }
 
+    // Nearest first, so what stands behind fails the depth test before it is shaded; the counting sort below keeps
+    // that order within each mesh.
+    std::sort(_opaque.begin(), _opaque.end(),
+              [](const Placed &a, const Placed &b) { return a.distanceSquared < b.distanceSquared; });
     // Counting sort by mesh: every mesh's instances end up side by side in one pass.
     _instances.resize(_opaque.size() + _seeThrough.size());
     std::uint32_t next = 0;
@@ -119,48 +106,6 @@ void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const Mes
         ++_batches.back().instanceCount;
         _instances[next++] = ToInstance(items[entry.item]);
     }
-}
-
-std::int64_t InstanceBatcher::TrianglesAt(int step, std::span<const MeshBounds> bounds,
-                                          const DetailSettings &settings) const {
-    const float scale = DetailScaleOf(step);
-    std::int64_t triangles = 0;
-    for (const Visible &visible : _visible) {
-        const MeshBounds &mesh = bounds[visible.meshIndex];
-        triangles += mesh.triangles[DetailLevel(mesh, visible.pixels, scale, settings)];
-    }
-    return triangles;
-}
-
-int InstanceBatcher::ChooseDetailStep(std::span<const MeshBounds> bounds, const DetailRule &rule) {
-    const int budget = rule.settings.triangleBudget;
-    if (budget <= 0 || rule.pixelsPerUnitAtUnitDepth <= 0.0f) {
-        _detailStep = 0;
-        return _detailStep;
-    }
-    // The fewest steps that keep the frame's triangles within `limit`; fewer triangles at every further step.
-    auto fewestStepsWithin = [&](double limit) {
-        int low = 0;
-        int high = kMaxDetailStep;
-        while (low < high) {
-            const int middle = (low + high) / 2;
-            if (static_cast<double>(TrianglesAt(middle, bounds, rule.settings)) <= limit)
-                high = middle;
-            else
-                low = middle + 1;
-        }
-        return low;
-    };
-    const int needed = fewestStepsWithin(budget);
-    if (needed >= _detailStep)
-        _detailStep = needed;
-    else
-        _detailStep = std::min(_detailStep, fewestStepsWithin(kReturnShare * budget));
-    return _detailStep;
-}
-
-float InstanceBatcher::DetailScale() const {
-    return DetailScaleOf(_detailStep);
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // however many items use it. Items outside the view are dropped; see-through items come last, farthest first.
 // CPU only: the renderer uploads Instances() and draws Batches().
 
+#include "platform/gl/DetailBudget.h"
 #include "platform/gl/FrameDescription.h"
 #include "platform/gl/Frustum.h"
 
@@ -14,26 +15,6 @@
 #include <vector>
 
 namespace platform {
-
-// A mesh can come in three levels of detail: full, coarse and tiny.
-inline constexpr std::size_t kDetailLevels = 3;
-
-// A mesh's bounding sphere in its own space, which levels of detail it has and their triangles.
-struct MeshBounds {
-    glm::vec3 centre{0.0f};
-    float radius = 0.0f;
-    std::array<bool, kDetailLevels> hasLevel{true, false, false};
-    std::array<int, kDetailLevels> triangles{0, 0, 0};
-};
-
-// Items whose bounding sphere looks smaller on screen (radius in pixels) than the sizes of `settings` use the coarse
-// or the tiny mesh, or the finest one they have above that; with a triangle budget the sizes grow with the crowd
-// (DetailSettings).
-struct DetailRule {
-    glm::vec3 cameraForward{0.0f, 0.0f, 1.0f};
-    float pixelsPerUnitAtUnitDepth = 0.0f; // 0: always the full mesh
-    DetailSettings settings;
-};
 
 // Kept small, because the vertex stage fetches it again for every vertex: the model's affine part as three rows
 // (a model matrix's last row is always 0 0 0 1), colour and emissive in bytes (the frame has 8 bits a channel).
@@ -61,7 +42,7 @@ public:
     std::span<const MeshBatch> Batches() const { return _batches; }
     int CulledCount() const { return _culled; }
     // How much the detail sizes grew to keep this frame within its triangle budget: 1 when they did not.
-    float DetailScale() const;
+    float DetailScale() const { return _budget.Scale(); }
 
 private:
     struct Visible {
@@ -72,6 +53,7 @@ private:
         bool transparent;
     };
     struct Placed {
+        float distanceSquared;
         std::uint32_t item;
         std::uint32_t slot; // kDetailLevels x mesh index + level of detail
     };
@@ -81,17 +63,15 @@ private:
         std::uint32_t slot; // kDetailLevels x mesh index + level of detail
     };
 
-    int ChooseDetailStep(std::span<const MeshBounds> bounds, const DetailRule &rule);
-    std::int64_t TrianglesAt(int step, std::span<const MeshBounds> bounds, const DetailSettings &settings) const;
-
     std::vector<Visible> _visible;
+    std::vector<DetailCandidate> _candidates;
     std::vector<Placed> _opaque;
     std::vector<SeeThrough> _seeThrough;
     std::vector<std::uint32_t> _countPerSlot;
     std::vector<InstanceData> _instances;
     std::vector<MeshBatch> _batches;
     int _culled = 0;
-    int _detailStep = 0; // kept from frame to frame, so detail comes back only once the crowd is well within budget
+    DetailBudget _budget;
     bool _reportedUnknownMesh = false;
 };
 

@@ -17,8 +17,10 @@ constexpr AttributeFormat kInstanceAttributes[] = {
     {kColourAttribute, 4, GL_UNSIGNED_BYTE, true, offsetof(InstanceData, colour)},
     {kEmissiveAttribute, 4, GL_UNSIGNED_BYTE, true, offsetof(InstanceData, emissive)}};
 
-constexpr AttributeFormat kMeshAttributes[] = {{kPositionAttribute, 3, GL_FLOAT, false, offsetof(MeshVertex, position)},
-                                               {kNormalAttribute, 3, GL_FLOAT, false, offsetof(MeshVertex, normal)}};
+constexpr AttributeFormat kMeshAttributes[] = {
+    {kPositionAttribute, 3, GL_FLOAT, false, offsetof(MeshVertex, position)},
+    {kNormalAttribute, 3, GL_FLOAT, false, offsetof(MeshVertex, normal)},
+    {kVertexColourAttribute, 4, GL_UNSIGNED_BYTE, true, offsetof(MeshVertex, colour)}};
 constexpr VertexLayout kMeshLayout{kMeshAttributes, sizeof(MeshVertex), false};
 
 MeshBounds BoundsOf(const MeshData &mesh) {

@@ -4,6 +4,7 @@
 // shapes reach their full extent along x and z.
 
 #include <cstdint>
+#include <glm/gtc/type_precision.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <vector>
@@ -13,7 +14,14 @@ namespace platform {
 struct MeshVertex {
     glm::vec3 position{0.0f};
     glm::vec3 normal{0.0f, 1.0f, 0.0f};
+    // rgb multiplies the colour; alpha says whose colour: kTakesItemColour takes the item's colour, emissive and
+    // unlit flag (every shape made here), kOwnLitColour and kOwnUnlitColour keep rgb as it is (a baked body's eyes).
+    glm::u8vec4 colour{255, 255, 255, 255};
 };
+
+inline constexpr std::uint8_t kTakesItemColour = 255;
+inline constexpr std::uint8_t kOwnLitColour = 128;
+inline constexpr std::uint8_t kOwnUnlitColour = 0;
 
 struct MeshData {
     std::vector<MeshVertex> vertices;

@@ -25,6 +25,7 @@ layout(location = 4) in vec4 a_modelRow1;
 layout(location = 5) in vec4 a_modelRow2;
 layout(location = 7) in vec4 a_colour;
 layout(location = 8) in vec4 a_emissive;
+layout(location = 12) in vec4 a_vertexColour;
 uniform mat4 u_viewProjection;
 uniform vec3 u_towardLight;
 uniform vec3 u_lightColour;
@@ -39,10 +40,15 @@ void main() {
     vec3 y = vec3(a_modelRow0.y, a_modelRow1.y, a_modelRow2.y);
     vec3 z = vec3(a_modelRow0.z, a_modelRow1.z, a_modelRow2.z);
     vec3 normal = normalize(mat3(cross(y, z), cross(z, x), cross(x, y)) * a_normal) * sign(dot(x, cross(y, z)));
-    vec3 lit = a_colour.rgb + a_emissive.rgb;
-    if (a_emissive.w < 0.5) {
+    // A vertex either takes the item's colour (times its own) or keeps its own, lit or not (see MeshVertex).
+    bool takesItem = a_vertexColour.a > 0.75;
+    vec3 base = a_vertexColour.rgb * (takesItem ? a_colour.rgb : vec3(1.0));
+    vec3 emissive = takesItem ? a_emissive.rgb : vec3(0.0);
+    bool unlit = takesItem ? a_emissive.w > 0.5 : a_vertexColour.a < 0.25;
+    vec3 lit = base + emissive;
+    if (!unlit) {
         float diffuse = max(dot(normal, u_towardLight), 0.0);
-        lit = a_colour.rgb * (u_ambientColour + diffuse * u_lightColour) + a_emissive.rgb;
+        lit = base * (u_ambientColour + diffuse * u_lightColour) + emissive;
     }
     v_colour = vec4(lit, a_colour.a);
     v_world = world.xyz;

@@ -21,6 +21,7 @@ enum AttributeLocation : GLuint {
     kExtraAttribute = 9,
     kSecondColourAttribute = 10,
     kParamsAttribute = 11,
+    kVertexColourAttribute = 12,
 };
 
 struct ShaderSource {

@@ -1,6 +1,8 @@
 #include "platform/graphics/SceneView.h"
 
 #include "platform/core/Math.h"
+#include "platform/core/SceneObject.h"
+#include "platform/gl/Frustum.h"
 #include "platform/gl/Renderer.h"
 #include "platform/graphics/BlobShadowCaster.h"
 #include "platform/graphics/BodyPart.h"
@@ -18,6 +20,11 @@
 #include "platform/ui/UiText.h"
 
 #include <algorithm>
+#include <cmath>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
 
 namespace platform {
 namespace {
@@ -52,10 +59,44 @@ Vec3 Rgb(Color c) {
     return Vec3(c);
 }
 
+// A baked body draws its parts' round shapes with this many segments around, and with the fewer where it looks
+// smaller still; the parts one by one are counted at the renderer's coarse level of twelve.
+constexpr int kBakedSegments = 6;
+constexpr int kBakedCoarseSegments = 4;
+constexpr int kPartsSegments = 12;
+
+MeshBounds BoundsOf(const MeshData &mesh) {
+    MeshBounds bounds;
+    if (mesh.vertices.empty())
+        return bounds;
+    Vec3 low = mesh.vertices.front().position;
+    Vec3 high = low;
+    for (const MeshVertex &vertex : mesh.vertices) {
+        low = glm::min(low, vertex.position);
+        high = glm::max(high, vertex.position);
+    }
+    bounds.centre = 0.5f * (low + high);
+    for (const MeshVertex &vertex : mesh.vertices)
+        bounds.radius = std::max(bounds.radius, glm::distance(bounds.centre, vertex.position));
+    return bounds;
+}
+
+int TrianglesOf(const MeshData &mesh) {
+    return static_cast<int>(mesh.indices.size() / 3);
+}
+
+// The nearest body above a mesh that is not a part of its own.
+const BodyRenderer *BodyAbove(const MeshRenderer &mesh) {
+    for (const SceneObject *o = &mesh.Object(); o; o = o->Parent())
+        if (const auto *body = o->Get<BodyRenderer>())
+            return body;
+    return nullptr;
+}
+
 } // namespace
 
 SceneView::SceneView(Engine &engine, UiSystem &ui, const ContentLibrary &content)
-    : _engine(engine), _ui(ui), _content(content) {
+    : _engine(engine), _ui(ui), _content(content), _baker(content) {
     _engine.AddHooks(*this);
 }
 
@@ -104,7 +145,10 @@ void SceneView::DescribeWorld(FrameDescription &frame) {
         item.emissive = material ? material->emissive : Vec3(0.0f);
         item.unlit = material && material->unlit;
     };
+    DescribeWholeBodies(frame);
     scene.ForEach<MeshRenderer>([&](MeshRenderer &r) {
+        if (!_wholeBodies.empty() && DrawnWhole(BodyAbove(r)))
+            return;
         MeshItem &item = frame.meshes.emplace_back();
         item.mesh = MeshFor(r.Shape());
         item.model = r.GetTransform().WorldMatrix();
@@ -116,10 +160,12 @@ void SceneView::DescribeWorld(FrameDescription &frame) {
         }
     });
     scene.ForEach<BodyPart>([&](BodyPart &part) {
+        const BodyRenderer *body = part.Body();
+        if (!_wholeBodies.empty() && DrawnWhole(body))
+            return;
         MeshItem &item = frame.meshes.emplace_back();
         item.mesh = MeshFor(part.Shape());
         item.model = part.GetTransform().WorldMatrix();
-        const BodyRenderer *body = part.Body();
         materialOf(body ? body->material : MaterialRef{}, part.tint, item);
     });
     scene.ForEach<BodyRenderer>([&](BodyRenderer &body) {
@@ -147,6 +193,79 @@ void SceneView::DescribeWorld(FrameDescription &frame) {
             out.blend = burst.additive ? ParticleBlend::Additive : ParticleBlend::Alpha;
         }
     });
+}
+
+void SceneView::DescribeWholeBodies(FrameDescription &frame) {
+    _wholeBodies.clear();
+    Camera *camera = Camera::Main();
+    if (!_renderer || !camera)
+        return;
+    const glm::ivec2 size = _renderer->FrameSize();
+    const float fov = glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f));
+    const float nearPlane = std::max(camera->nearPlane, 1e-4f);
+    const Vec3 eye = frame.camera.position;
+    const Mat4 viewProjection =
+        glm::perspectiveLH_NO(fov, static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1)), nearPlane,
+                              std::max(camera->farPlane, 2.0f * nearPlane)) *
+        glm::lookAtLH(eye, frame.camera.target, frame.camera.up);
+    const Frustum frustum(viewProjection);
+    const DetailRule rule{glm::normalize(frame.camera.target - eye),
+                          static_cast<float>(std::max(size.y, 1)) / (2.0f * std::tan(0.5f * fov)), frame.detail};
+    if (rule.pixelsPerUnitAtUnitDepth <= 0.0f || rule.settings.coarseBelowPixels <= 0.0f)
+        return;
+
+    _candidates.clear();
+    _detailCandidates.clear();
+    _engine.GetScene().ForEach<BodyRenderer>([&](BodyRenderer &body) {
+        const std::uint64_t key = BodyMeshBaker::KindOf(body);
+        if (key == 0)
+            return;
+        auto found = _bodyKinds.find(key);
+        if (found == _bodyKinds.end()) {
+            // Baked from the first body of its kind, as it stands when it first shows (its rest pose on arrival).
+            const MeshData fine = _baker.Bake(body, kBakedSegments);
+            const MeshData coarse = _baker.Bake(body, kBakedCoarseSegments);
+            BodyKind kind{_renderer->AddMesh(fine, {}, coarse), BoundsOf(fine)};
+            kind.levels.hasLevel = {true, true, true};
+            kind.levels.triangles = {TrianglesOf(_baker.Bake(body, kPartsSegments)), TrianglesOf(fine),
+                                     TrianglesOf(coarse)};
+            found = _bodyKinds.emplace(key, kind).first;
+        }
+        const BodyKind &kind = found->second;
+        if (kind.mesh.IsNone())
+            return;
+        const Mat4 model = body.GetTransform().WorldMatrix();
+        const Vec3 centre = Vec3(model * glm::vec4(kind.levels.centre, 1.0f));
+        const float stretch =
+            std::sqrt(std::max({glm::dot(Vec3(model[0]), Vec3(model[0])), glm::dot(Vec3(model[1]), Vec3(model[1])),
+                                glm::dot(Vec3(model[2]), Vec3(model[2]))}));
+        const float radius = kind.levels.radius * stretch;
+        const float depth = glm::dot(centre - eye, rule.cameraForward);
+        if (depth <= 0.0f || !frustum.MayShow(centre, radius))
+            return;
+        _candidates.push_back({&body, &kind, model});
+        _detailCandidates.push_back({radius * rule.pixelsPerUnitAtUnitDepth / depth, &kind.levels});
+    });
+
+    const float scale = _bodyBudget.Choose(_detailCandidates, rule);
+    for (std::size_t i = 0; i < _candidates.size(); ++i) {
+        const Candidate &candidate = _candidates[i];
+        if (DetailBudget::Level(candidate.kind->levels, _detailCandidates[i].pixels, scale, rule.settings) == 0)
+            continue;
+        const MaterialDesc *material = _content.MaterialAt(candidate.body->material);
+        MeshItem &item = frame.meshes.emplace_back();
+        item.mesh = candidate.kind->mesh;
+        item.model = candidate.model;
+        item.colour = material ? material->baseColor : Color(1.0f);
+        item.emissive = material ? material->emissive : Vec3(0.0f);
+        item.unlit = material && material->unlit;
+        _wholeBodies.push_back(candidate.body);
+    }
+    std::sort(_wholeBodies.begin(), _wholeBodies.end());
+}
+
+bool SceneView::DrawnWhole(const BodyRenderer *body) const {
+    return body && std::binary_search(_wholeBodies.begin(), _wholeBodies.end(), body);
 }
 
 void SceneView::DescribeUi(FrameDescription &frame) {

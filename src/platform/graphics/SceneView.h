@@ -5,10 +5,17 @@
 
 #include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
+#include "platform/gl/DetailBudget.h"
 #include "platform/gl/FrameDescription.h"
+#include "platform/graphics/BodyMeshBaker.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 namespace platform {
 
+class BodyRenderer;
 class Renderer;
 class UiSystem;
 struct UiDrawItem;
@@ -30,6 +37,10 @@ public:
 
 private:
     void DescribeWorld(FrameDescription &frame);
+    // Far or small-looking bodies (by the camera's detail settings) become one item of their kind's baked mesh;
+    // their parts are then left out of the frame. Needs the renderer, which holds the baked meshes.
+    void DescribeWholeBodies(FrameDescription &frame);
+    bool DrawnWhole(const BodyRenderer *body) const;
     void DescribeUi(FrameDescription &frame);
     void AddUiElement(FrameDescription &frame, const UiDrawItem &item, bool world);
 
@@ -38,6 +49,23 @@ private:
     const ContentLibrary &_content;
     Renderer *_renderer = nullptr;
     FrameDescription _frame;
+
+    // A kind of body, baked the first time one is seen.
+    struct BodyKind {
+        MeshId mesh;
+        MeshBounds levels; // bounds of the baked mesh; levels: the parts one by one, the baked mesh, its coarse form
+    };
+    struct Candidate {
+        const BodyRenderer *body;
+        const BodyKind *kind;
+        Mat4 model;
+    };
+    BodyMeshBaker _baker;
+    std::unordered_map<std::uint64_t, BodyKind> _bodyKinds;
+    std::vector<Candidate> _candidates;
+    std::vector<DetailCandidate> _detailCandidates;
+    std::vector<const BodyRenderer *> _wholeBodies; // sorted
+    DetailBudget _bodyBudget;
 };
 
 } // namespace platform

@@ -160,5 +160,21 @@ TEST(InstanceBatcherTest, ACrowdMakesAtMostOneBatchPerMeshAndLevelHoweverBigItGr
     }
 }
 
+TEST(InstanceBatcherTest, OpaqueInstancesOfAMeshDrawNearestFirst) {
+    const MeshBounds bounds[] = {RoundMesh({true, false, false})};
+    std::vector<MeshItem> items;
+    for (float depth : {9.0f, 2.0f, 30.0f, 5.0f, 2.5f}) {
+        MeshItem &item = items.emplace_back();
+        item.mesh = MeshId{1};
+        item.model = glm::translate(glm::mat4(1.0f), {0.0f, 0.0f, depth});
+    }
+    InstanceBatcher batcher;
+    batcher.Build(items, bounds, Frustum(kViewProjection), glm::vec3(0.0f), Rule(0));
+    std::vector<float> depths;
+    for (const InstanceData &instance : batcher.Instances())
+        depths.push_back(instance.modelRows[2].w);
+    EXPECT_EQ(depths, (std::vector<float>{2.0f, 2.5f, 5.0f, 9.0f, 30.0f}));
+}
+
 } // namespace
 } // namespace platform::testing

@@ -2,12 +2,15 @@
 
 #include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
+#include "platform/gl/MeshShapes.h"
 #include "platform/gl/Renderer.h"
+#include "platform/graphics/BodyMeshBaker.h"
 #include "platform/graphics/BodyPart.h"
 #include "platform/graphics/BodyRenderer.h"
 #include "platform/graphics/MeshRenderer.h"
 #include "platform/ui/UiSystem.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -108,6 +111,118 @@ TEST_F(ViewFixture, TheMainCameraTellsTheRendererHowFarItMaySimplifyACrowd) {
     EXPECT_EQ(frame.detail.coarseBelowPixels, 30.0f);
     EXPECT_EQ(frame.detail.tinyBelowPixels, 10.0f);
     EXPECT_EQ(frame.detail.triangleBudget, 150000);
+}
+
+// A red body (a sphere tinted half, a capsule) with a dark eye of its own material in front, a part switched off
+// and a nested body of its own: only the first three belong to its baked mesh.
+std::string Imp(const std::string &name, Vec3 position, const std::string &tint = "[1, 0.5, 0.5]") {
+    const std::string at =
+        "[" + std::to_string(position.x) + ", " + std::to_string(position.y) + ", " + std::to_string(position.z) + "]";
+    return R"({"name": ")" + name + R"(", "position": )" + at +
+           R"(, "components": [{"class": "BodyRenderer", "material": "Red"}], "children": [
+        {"name": "Trunk", "components": [{"class": "BodyPart", "mesh": "sphere", "tint": )" +
+           tint + R"(}]},
+        {"name": "Arm", "position": [0.6, 0, 0], "scale": [0.2, 0.25, 0.2],
+         "components": [{"class": "BodyPart", "mesh": "capsule"}]},
+        {"name": "Eye", "position": [0, 0.2, -0.5], "scale": 0.2,
+         "components": [{"class": "MeshRenderer", "mesh": "sphere", "material": "Glow"}]},
+        {"name": "Off", "active": false, "components": [{"class": "BodyPart", "mesh": "box"}]},
+        {"name": "Rider", "components": [{"class": "BodyRenderer", "material": "Red"}], "children": [
+            {"name": "Hat", "components": [{"class": "BodyPart", "mesh": "cone"}]}]}]})";
+}
+
+BodyRenderer *BodyOf(Scene &scene, const std::string &name) {
+    return scene.FindByName(name)->Get<BodyRenderer>();
+}
+
+TEST_F(ViewFixture, ABakedBodyIsItsPartsInTheirPoseWithTheirOwnColours) {
+    Build(Imp("Imp", Vec3(3, 0, 0)) + "," + Imp("Twin", Vec3(-4, 1, 2)) + "," +
+          Imp("Pale", Vec3(0, 0, 0), "[1, 1, 1]"));
+    Scene &scene = engine.GetScene();
+    scene.FindByName("Twin")->GetTransform().SetRotation(Quat(Vec3(0.0f, 1.0f, 0.0f)));
+    const BodyRenderer &imp = *BodyOf(scene, "Imp");
+    EXPECT_EQ(BodyMeshBaker::KindOf(imp), BodyMeshBaker::KindOf(*BodyOf(scene, "Twin")))
+        << "one kind wherever it stands";
+    EXPECT_NE(BodyMeshBaker::KindOf(imp), BodyMeshBaker::KindOf(*BodyOf(scene, "Pale"))) << "another tint";
+    EXPECT_NE(BodyMeshBaker::KindOf(imp), 0u);
+
+    const MeshData baked = BodyMeshBaker(content).Bake(imp, 8);
+    // The arm and the eye are details beside the trunk: the fewest segments do for them.
+    const MeshData trunk = MakeSphere(0.5f, 8, 4);
+    const MeshData arm = MakeCapsule(0.5f, 2.0f, 4, 1);
+    const MeshData eye = MakeSphere(0.5f, 4, 4);
+    const std::size_t trunkEnd = trunk.vertices.size();
+    const std::size_t armEnd = trunkEnd + arm.vertices.size();
+    ASSERT_EQ(baked.vertices.size(), armEnd + eye.vertices.size()) << "trunk, arm and eye; not the hidden part "
+                                                                      "nor the rider's hat";
+    EXPECT_EQ(baked.indices.size(), trunk.indices.size() + arm.indices.size() + eye.indices.size());
+    EXPECT_TRUE(std::all_of(baked.indices.begin(), baked.indices.end(),
+                            [&](std::uint32_t i) { return i < baked.vertices.size(); }));
+
+    auto boundsOf = [&](std::size_t from, std::size_t to) {
+        Vec3 low(1e9f), high(-1e9f);
+        for (std::size_t i = from; i < to; ++i) {
+            low = glm::min(low, baked.vertices[i].position);
+            high = glm::max(high, baked.vertices[i].position);
+        }
+        return std::pair(low, high);
+    };
+    const auto [trunkLow, trunkHigh] = boundsOf(0, trunkEnd);
+    EXPECT_NEAR(trunkHigh.y, 0.5f, 1e-4f) << "in the body's own space, not the world's";
+    EXPECT_NEAR(trunkLow.x, -0.5f, 1e-4f);
+    const auto [armLow, armHigh] = boundsOf(trunkEnd, armEnd);
+    EXPECT_NEAR(armLow.x, 0.5f, 1e-4f);
+    EXPECT_NEAR(armHigh.y, 0.25f, 1e-4f);
+    const auto [eyeLow, eyeHigh] = boundsOf(armEnd, baked.vertices.size());
+    EXPECT_NEAR(eyeLow.z, -0.6f, 1e-4f);
+    EXPECT_NEAR(eyeHigh.y, 0.3f, 1e-4f);
+
+    EXPECT_EQ(baked.vertices[0].colour, glm::u8vec4(255, 128, 128, kTakesItemColour)) << "the trunk's tint";
+    EXPECT_EQ(baked.vertices[trunkEnd].colour, glm::u8vec4(255, 255, 255, kTakesItemColour)) << "untinted arm";
+    EXPECT_EQ(baked.vertices.back().colour, glm::u8vec4(32, 32, 32, kOwnLitColour)) << "the eye's own material";
+    for (const MeshVertex &vertex : baked.vertices)
+        EXPECT_NEAR(glm::length(vertex.normal), 1.0f, 1e-4f);
+}
+
+TEST_F(ViewFixture, FarBodiesDrawAsOneItemOfTheirKindAndStillFlash) {
+    Result<Renderer> renderer = Renderer::CreateHeadless(72, 128);
+    if (!renderer)
+        GTEST_SKIP() << "no GL context here: " << renderer.Fault().message;
+    // The camera looks along +z from z = -5: the near imp is about 40 pixels across its radius, the far ones 2.
+    std::string objects = R"({"name": "Camera", "position": [0, 0, -5], "components": [{"class": "Camera"}]},)" +
+                          Imp("Near", Vec3(0, 0, -3.5f));
+    for (int i = 0; i < 40; ++i)
+        objects += "," + Imp("Far" + std::to_string(i), Vec3(static_cast<float>(i % 8) - 3.5f, 0, 40.0f + i / 8));
+    Build(objects);
+    view.SetRenderer(&*renderer);
+    FrameDescription frame;
+    view.Describe(frame);
+
+    // Each imp's rider is a body of its own, of another kind; the near imp and its rider draw their parts one by one.
+    auto isBaked = [](const MeshItem &item) { return item.mesh.value > kStandardMeshCount; };
+    EXPECT_EQ(std::count_if(frame.meshes.begin(), frame.meshes.end(), isBaked), 80) << "one item per far body";
+    EXPECT_EQ(frame.meshes.size(), 80u + 3u + 1u);
+    const auto bakedItem = std::find_if(frame.meshes.begin(), frame.meshes.end(), isBaked);
+    EXPECT_EQ(bakedItem->colour, Color(1, 0, 0, 1)) << "the body's material; the tints are in the mesh";
+    EXPECT_EQ(std::count_if(frame.meshes.begin(), frame.meshes.end(),
+                            [&](const MeshItem &item) { return item.mesh == bakedItem->mesh; }),
+              40)
+        << "a kind is baked once";
+
+    renderer->Render(frame);
+    EXPECT_LE(renderer->Stats().drawCalls, 8) << "a crowd of one kind is one draw";
+
+    auto glowing = [&] {
+        return std::count_if(frame.meshes.begin(), frame.meshes.end(), [](const MeshItem &item) {
+            return item.emissive == Vec3(0, 1, 0) && item.mesh.value > kStandardMeshCount;
+        });
+    };
+    EXPECT_EQ(glowing(), 0);
+    Result<MaterialRef> glow = content.Material("Glow");
+    ASSERT_TRUE(glow);
+    BodyOf(engine.GetScene(), "Far3")->SetMaterial(*glow);
+    view.Describe(frame);
+    EXPECT_EQ(glowing(), 1) << "the flash reaches the far body";
 }
 
 } // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// A character's whole body as one mesh, so a far or small-looking crowd member is one instance instead of one per
+// part. The parts' shapes are laid out in their pose relative to the body; body parts keep their tint and take the
+// body's material from the instance (a damage flash still recolours them), the body's other meshes (eyes, horns)
+// keep their own material's colour.
+
+#include "platform/content/ContentLibrary.h"
+#include "platform/gl/MeshShapes.h"
+
+#include <cstdint>
+
+namespace platform {
+
+class BodyRenderer;
+class SceneObject;
+
+class BodyMeshBaker {
+public:
+    explicit BodyMeshBaker(const ContentLibrary &content) : _content(content) {}
+
+    // Equal for bodies made of the same parts (shapes, tints, materials, nesting): one baked mesh serves them all.
+    // 0 for a body without parts to draw.
+    static std::uint64_t KindOf(const BodyRenderer &body);
+    // Round shapes with `segments` around (even, at least 4; details under 40% of the largest part with 4), in the
+    // parts' pose relative to the body now.
+    MeshData Bake(const BodyRenderer &body, int segments) const;
+
+private:
+    const ContentLibrary &_content;
+};
+
+} // namespace platform
