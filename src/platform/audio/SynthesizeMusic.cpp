@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -184,46 +185,42 @@ private:
     }
 
     void Drums(std::size_t bar) {
+        // Each drum is one note shape struck where its pattern says; its level is a share of the drums' volume.
+        static constexpr Note kKick{.length = 0.25,
+                                    .startFrequency = 140.0,
+                                    .endFrequency = 42.0,
+                                    .level = 1.2,
+                                    .attack = 0.002,
+                                    .release = 0.05,
+                                    .decay = 0.09};
+        static constexpr Note kSnare{.length = 0.18,
+                                     .wave = Wave::Noise,
+                                     .level = 0.45,
+                                     .attack = 0.002,
+                                     .release = 0.04,
+                                     .decay = 0.05,
+                                     .lowPass = 5000.0,
+                                     .highPass = 300.0};
+        static constexpr Note kHat{.length = 0.05,
+                                   .wave = Wave::Noise,
+                                   .level = 0.25,
+                                   .attack = 0.001,
+                                   .release = 0.02,
+                                   .decay = 0.015,
+                                   .highPass = 6000.0};
+        const std::pair<const std::string *, const Note *> drums[] = {
+            {&_desc.kick, &kKick}, {&_desc.snare, &kSnare}, {&_desc.hat, &kHat}};
         const double step = _beat / 4.0;
         for (int s = 0; s < kStepsPerBarDrums; ++s) {
             const std::size_t index = bar * kStepsPerBarDrums + static_cast<std::size_t>(s);
             const double start = BarStart(bar) + s * step;
-            if (Hit(_desc.kick, index)) {
-                Note kick;
-                kick.start = start;
-                kick.length = 0.25;
-                kick.startFrequency = 140.0;
-                kick.endFrequency = 42.0;
-                kick.level = _desc.drumVolume * 1.2;
-                kick.attack = 0.002;
-                kick.release = 0.05;
-                kick.decay = 0.09;
-                _loop.Add(kick);
-            }
-            if (Hit(_desc.snare, index)) {
-                Note snare;
-                snare.start = start;
-                snare.length = 0.18;
-                snare.wave = Wave::Noise;
-                snare.level = _desc.drumVolume * 0.45;
-                snare.attack = 0.002;
-                snare.release = 0.04;
-                snare.decay = 0.05;
-                snare.lowPass = 5000.0;
-                snare.highPass = 300.0;
-                _loop.Add(snare);
-            }
-            if (Hit(_desc.hat, index)) {
-                Note hat;
-                hat.start = start;
-                hat.length = 0.05;
-                hat.wave = Wave::Noise;
-                hat.level = _desc.drumVolume * 0.25;
-                hat.attack = 0.001;
-                hat.release = 0.02;
-                hat.decay = 0.015;
-                hat.highPass = 6000.0;
-                _loop.Add(hat);
+            for (const auto &[pattern, shape] : drums) {
+                if (!Hit(*pattern, index))
+                    continue;
+                Note note = *shape;
+                note.start = start;
+                note.level = _desc.drumVolume * shape->level;
+                _loop.Add(note);
             }
         }
     }
