@@ -7,6 +7,9 @@
 namespace platform::bullet {
 
 struct CrowdMember {
+    // Half the size of its shape's box in the shape's frame, as Bullet's getAabb takes it: a capsule's turns with
+    // the body's basis, a sphere's does not.
+    btVector3 halfExtents{0, 0, 0};
     btRigidBody *body = nullptr;
     // Its grid (index into the layer table's "separate") while it acts, else -1.
     int grid = -1;
@@ -17,6 +20,7 @@ struct CrowdMember {
     bool fixedX = false;
     bool fixedZ = false;
     bool moving = false;
+    bool boxTurns = false;
 };
 
 } // namespace platform::bullet

@@ -104,8 +104,28 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
             body->applyDamping(timeStep);
         }
         if (m_forceUpdateAllAabbs || body->isActive())
-            updateSingleAabb(body);
+            UpdateMemberAabb(member);
     }
+}
+
+inline void DynamicsWorld::UpdateMemberAabb(const CrowdMember &member) {
+    btRigidBody &body = *member.body;
+    const btTransform &pose = body.getWorldTransform();
+    btVector3 extent = member.halfExtents;
+    if (member.boxTurns) {
+        const btMatrix3x3 turned = pose.getBasis().absolute();
+        extent = member.halfExtents.dot3(turned[0], turned[1], turned[2]);
+    }
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    btVector3 aabbMin = pose.getOrigin() - extent;
+    btVector3 aabbMax = pose.getOrigin() + extent;
+    aabbMin -= threshold;
+    aabbMax += threshold;
+    // As Bullet does with a moving body whose box has grown absurd: it leaves the simulation.
+    if ((aabbMax - aabbMin).length2() < btScalar(1e12))
+        _crowdBroadphase.SetMemberAabb(body.getBroadphaseHandle(), aabbMin, aabbMax);
+    else
+        body.setActivationState(DISABLE_SIMULATION);
 }
 
 void DynamicsWorld::updateAabbs() {

@@ -14,6 +14,7 @@
 // crowd member awake for good, with no continuous collision and no gyroscopic term but the implicit body one: the
 // members need no check.
 
+#include "platform/physics/bullet/CrowdBroadphase.h"
 #include "platform/physics/bullet/CrowdMember.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -23,10 +24,10 @@ namespace platform::bullet {
 
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
-    DynamicsWorld(btDispatcher *dispatcher, btBroadphaseInterface *broadphase, btConstraintSolver *solver,
+    DynamicsWorld(btDispatcher *dispatcher, CrowdBroadphase *broadphase, btConstraintSolver *solver,
                   btCollisionConfiguration *configuration, int crowdFlag, const std::vector<CrowdMember> &crowd)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), _crowdFlag(crowdFlag), _crowd(crowd) {
-    }
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), _crowdFlag(crowdFlag),
+          _crowdBroadphase(*broadphase), _crowd(crowd) {}
 
     using btDiscreteDynamicsWorld::addRigidBody;
     void addRigidBody(btRigidBody *body, int group, int mask) override;
@@ -54,11 +55,15 @@ private:
     // gyroscopic term Bullet gives every body by default, zero while the body does not turn).
     static void AddForces(btRigidBody &body, btScalar timeStep);
     static void Integrate(btRigidBody &body, btScalar timeStep);
+    // updateSingleAabb for a member, from the box size kept in its slot: the same operations as Bullet's getAabb of
+    // its capsule or sphere and the contact threshold, without the calls through the shape and the broadphase.
+    void UpdateMemberAabb(const CrowdMember &member);
     bool IsCrowd(const btCollisionObject &object) const { return (object.getUserIndex2() & _crowdFlag) != 0; }
     // Whether this step (from saveKinematicState to clearForces) is the plain one.
     bool Plain() const { return _plain && _stepping; }
 
     int _crowdFlag;
+    CrowdBroadphase &_crowdBroadphase;
     bool _plain = false;
     bool _stepping = false;
     std::vector<char> _inContact;
