@@ -149,6 +149,7 @@ void BulletPhysicsWorld::Impl::ApplySettings(BodyEntry &b) {
     m.inverseMass = 1.0f / std::max(s.mass, 1e-6f);
     m.fixedX = s.freeze[0];
     m.fixedZ = s.freeze[2];
+    m.decayStep = 0.0f;
 }
 
 } // namespace platform

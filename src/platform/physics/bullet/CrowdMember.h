@@ -19,6 +19,11 @@ struct CrowdMember {
     float inverseMass = 1.0f;
     bool fixedX = false;
     bool fixedZ = false;
+    // Bullet's damping of its velocities over one step, (1 - damping)^step, for the step it was worked out for (0:
+    // not yet, or the damping has changed since).
+    float decayStep = 0.0f;
+    float linearDecay = 1.0f;
+    float angularDecay = 1.0f;
     bool moving = false;
     bool boxTurns = false;
 };

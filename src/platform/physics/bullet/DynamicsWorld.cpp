@@ -92,20 +92,31 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
     for (btRigidBody *body : _others)
         if (!body->isStaticOrKinematicObject())
             body->applyDamping(timeStep);
-    for (const CrowdMember &member : _crowd) {
+    for (CrowdMember &member : _crowd) {
         if (member.grid < 0)
             continue;
         btRigidBody *body = member.body;
         if (body->isKinematicObject()) {
             body->saveKinematicState(timeStep);
         } else if (!body->isStaticOrKinematicObject()) {
+            // applyGravity, whose static or kinematic test has just been made.
             if (body->isActive())
-                body->applyGravity();
-            body->applyDamping(timeStep);
+                body->applyCentralForce(body->getGravity());
+            DampMember(member, *body, timeStep);
         }
         if (m_forceUpdateAllAabbs || body->isActive())
             UpdateMemberAabb(member);
     }
+}
+
+inline void DynamicsWorld::DampMember(CrowdMember &member, btRigidBody &body, btScalar timeStep) {
+    if (member.decayStep != timeStep) {
+        member.linearDecay = btPow(btScalar(1) - body.getLinearDamping(), timeStep);
+        member.angularDecay = btPow(btScalar(1) - body.getAngularDamping(), timeStep);
+        member.decayStep = timeStep;
+    }
+    body.setLinearVelocity(body.getLinearVelocity() * member.linearDecay);
+    body.setAngularVelocity(body.getAngularVelocity() * member.angularDecay);
 }
 
 inline void DynamicsWorld::UpdateMemberAabb(const CrowdMember &member) {
