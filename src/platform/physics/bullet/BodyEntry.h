@@ -27,10 +27,6 @@ struct BodyEntry {
     btTransform inverseOffset = btTransform::getIdentity();
     bool offsetIsShift = true;
     Vec3 scale{1.0f};
-    // The rotation the last full teleport took the basis from, and that basis: while both still hold, a teleport
-    // moves the origin alone (enemies set their position every frame, and seldom turn).
-    Quat poseRotation{0.0f, 0.0f, 0.0f, 0.0f};
-    btMatrix3x3 poseBasis{0, 0, 0, 0, 0, 0, 0, 0, 0};
     std::uint64_t stamp = 0;
     BodySettings applied;
     int kind = kGhost;

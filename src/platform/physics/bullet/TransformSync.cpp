@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace platform {
 
@@ -25,47 +24,15 @@ float StepMotion(const btRigidBody &body, float seconds) {
     return std::isfinite(motion) ? motion : 0.0f;
 }
 
-// Bit for bit, so that a zero of the other sign counts as a change.
-bool SameBits(Quat a, Quat b) {
-    return std::memcmp(&a, &b, sizeof(Quat)) == 0;
-}
-
-bool SameBasis(const btMatrix3x3 &a, const btMatrix3x3 &b) {
-    for (int row = 0; row < 3; ++row)
-        if (std::memcmp(&a[row], &b[row], 3 * sizeof(btScalar)) != 0)
-            return false;
-    return true;
-}
-
 } // namespace
 
-// Code moved the object: the body goes there and keeps its velocity. When the object has not turned since the last
-// teleport and the body's basis is still the one made from its rotation then, only the origin is worked out (the
-// same operations as the full pose's).
+// Code moved the object: the body goes there and keeps its velocity.
 void BulletPhysicsWorld::Impl::Teleport(BodyEntry &b) {
     const SceneObject &object = b.rigidBody->Object();
-    btRigidBody &body = *b.body;
-    if (b.offsetIsShift) {
-        const Transform &t = object.GetTransform();
-        const Quat rotation = t.Rotation();
-        if (SameBits(rotation, b.poseRotation) && SameBasis(body.getWorldTransform().getBasis(), b.poseBasis)) {
-            btTransform pose(b.poseBasis, ToBullet(t.Position()));
-            pose.getOrigin() += pose.getBasis() * b.offset.getOrigin();
-            body.setWorldTransform(pose);
-            body.setInterpolationWorldTransform(pose);
-            return;
-        }
-        btTransform pose = ToBullet(t.Position(), rotation);
-        pose.getOrigin() += pose.getBasis() * b.offset.getOrigin();
-        b.poseRotation = rotation;
-        b.poseBasis = pose.getBasis();
-        body.setWorldTransform(pose);
-        body.setInterpolationWorldTransform(pose);
-        return;
-    }
-    const btTransform pose = ObjectPose(object) * b.offset;
-    body.setWorldTransform(pose);
-    body.setInterpolationWorldTransform(pose);
+    const btTransform pose =
+        b.offsetIsShift ? ShiftedPose(object, b.offset.getOrigin()) : ObjectPose(object) * b.offset;
+    b.body->setWorldTransform(pose);
+    b.body->setInterpolationWorldTransform(pose);
 }
 
 void BulletPhysicsWorld::Impl::SyncBodiesBeforeStep() {
