@@ -435,5 +435,25 @@ TEST_F(SeparationTest, AMemberMovedAndTurnedByCodeCarriesItsOffsetColliderAlong)
     }
 }
 
+// A member laid down by code (its capsule along z instead of upright) meets what touches the far end of its capsule:
+// its box turns with it.
+TEST_F(SeparationTest, AMemberLaidDownMeetsWhatTouchesTheEndOfItsCapsule) {
+    SceneObject &member = Upright("E", {0, 0, 0}, {false, 0.3f});
+    member.GetTransform().SetRotation(glm::angleAxis(glm::radians(90.0f), Vec3(1, 0, 0)));
+    SceneObject &player = scene.CreateObject("P");
+    player.GetTransform().SetPosition({0, 0, 2.15f});
+    player.Add<RigidBody>()->isKinematic = true;
+    auto *sphere = player.Add<SphereCollider>();
+    sphere->radius = 0.2f;
+    sphere->layer = "Player";
+    player.Add<ContactProbe>();
+    Wake(player);
+    Steps(2);
+    bool met = false;
+    for (const std::string &event : Events())
+        met = met || event.ends_with(" E stay P") || event.ends_with(" P stay E");
+    EXPECT_TRUE(met) << "no contact between the capsule's end and the sphere";
+}
+
 } // namespace
 } // namespace physics_test
