@@ -83,19 +83,7 @@ void BulletPhysicsWorld::Impl::Rebuild(int index) {
         m.radius = b.separationRadius;
         m.halfHeight = b.separationHalfHeight;
         m.moving = false;
-        // The box sizes Bullet's capsule and sphere give their getAabb.
-        const btCollisionShape &memberShape = *colliders[b.parts[0]].shape;
-        if (memberShape.getShapeType() == CAPSULE_SHAPE_PROXYTYPE) {
-            const auto &capsule = static_cast<const btCapsuleShape &>(memberShape);
-            const btScalar r = capsule.getRadius();
-            m.halfExtents = btVector3(r, r, r);
-            m.halfExtents[capsule.getUpAxis()] = r + capsule.getHalfHeight();
-            m.boxTurns = true;
-        } else {
-            const btScalar r = memberShape.getMargin();
-            m.halfExtents = btVector3(r, r, r);
-            m.boxTurns = false;
-        }
+        m.boxTurns = colliders[b.parts[0]].shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE;
     }
     b.stamp = rb.GetTransform().ChangeStamp();
     b.scale = rb.GetTransform().LossyScale();

@@ -7,12 +7,12 @@
 namespace platform::bullet {
 
 struct CrowdMember {
-    // Half the size of its shape's box in the shape's frame, as Bullet's getAabb takes it: a capsule's turns with
-    // the body's basis, a sphere's does not.
-    btVector3 halfExtents{0, 0, 0};
     btRigidBody *body = nullptr;
     // Its grid (index into the layer table's "separate") while it acts, else -1.
     int grid = -1;
+    // Its circle and half height in the grid. They are also the half size of its shape's box as Bullet's getAabb
+    // works it out, (radius, halfHeight, radius) in the shape's frame: a sphere's radius is its margin, and a
+    // capsule's half height its radius plus half its segment.
     float radius = 0.0f;
     float halfHeight = 0.0f;
     // As the settings give Bullet the mass; a body on a MoveToPosition has none for the step.
@@ -25,6 +25,7 @@ struct CrowdMember {
     float linearDecay = 1.0f;
     float angularDecay = 1.0f;
     bool moving = false;
+    // A capsule's box turns with the body's basis, a sphere's does not.
     bool boxTurns = false;
 };
 

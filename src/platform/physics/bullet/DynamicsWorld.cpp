@@ -122,10 +122,10 @@ inline void DynamicsWorld::DampMember(CrowdMember &member, btRigidBody &body, bt
 inline void DynamicsWorld::UpdateMemberAabb(const CrowdMember &member) {
     btRigidBody &body = *member.body;
     const btTransform &pose = body.getWorldTransform();
-    btVector3 extent = member.halfExtents;
+    btVector3 extent(member.radius, member.halfHeight, member.radius);
     if (member.boxTurns) {
         const btMatrix3x3 turned = pose.getBasis().absolute();
-        extent = member.halfExtents.dot3(turned[0], turned[1], turned[2]);
+        extent = extent.dot3(turned[0], turned[1], turned[2]);
     }
     const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
     btVector3 aabbMin = pose.getOrigin() - extent;
