@@ -398,5 +398,62 @@ TEST_F(SeparationTest, OverlapQueriesFindBodiesWhereSeparationMovedThem) {
     EXPECT_EQ(found, std::vector<Collider *>{b.Get<Collider>()});
 }
 
+// A member whose collider sits off its object's centre, moved by code every step and turned now and then: its body
+// follows every move and every turn (turning back to an earlier heading included), and only the body is where the
+// collider is found.
+TEST_F(SeparationTest, AMemberMovedAndTurnedByCodeCarriesItsOffsetColliderAlong) {
+    SceneObject &member = scene.CreateObject("E");
+    auto *body = member.Add<RigidBody>();
+    body->useGravity = false;
+    body->freezePositionY = true;
+    body->freezeRotationX = body->freezeRotationY = body->freezeRotationZ = true;
+    auto *sphere = member.Add<SphereCollider>();
+    sphere->radius = 0.3f;
+    sphere->center = {1.0f, 1.0f, 0.0f};
+    sphere->layer = "Enemy";
+    Wake(member);
+    struct Move {
+        float x;
+        float yawDegrees;
+    };
+    const Move moves[] = {{0.0f, 0.0f}, {0.5f, 0.0f},  {1.0f, 90.0f},  {1.5f, 90.0f},
+                          {2.0f, 0.0f}, {2.5f, 90.0f}, {3.0f, 180.0f}, {3.5f, 180.0f}};
+    for (const Move &move : moves) {
+        Transform &t = member.GetTransform();
+        t.SetPosition({move.x, 0.0f, 0.0f});
+        t.SetRotation(glm::angleAxis(glm::radians(move.yawDegrees), Vec3(0, 1, 0)));
+        Step();
+        const Vec3 expected = Vec3(move.x, 0.0f, 0.0f) + t.Rotation() * Vec3(1.0f, 1.0f, 0.0f);
+        std::vector<Collider *> found;
+        world->OverlapSphere(expected, 0.05f, PhysicsLayers::kAllLayers, found);
+        EXPECT_EQ(found, std::vector<Collider *>{sphere}) << "at x " << move.x << ", heading " << move.yawDegrees;
+        const Vec3 away = Vec3(move.x, 1.0f, 0.0f) - (expected - Vec3(move.x, 1.0f, 0.0f));
+        found.clear();
+        world->OverlapSphere(away, 0.05f, PhysicsLayers::kAllLayers, found);
+        EXPECT_TRUE(found.empty()) << "at x " << move.x << ", heading " << move.yawDegrees;
+        EXPECT_NEAR(t.Position().x, move.x, 1e-5f);
+    }
+}
+
+// A member laid down by code (its capsule along z instead of upright) meets what touches the far end of its capsule:
+// its box turns with it.
+TEST_F(SeparationTest, AMemberLaidDownMeetsWhatTouchesTheEndOfItsCapsule) {
+    SceneObject &member = Upright("E", {0, 0, 0}, {false, 0.3f});
+    member.GetTransform().SetRotation(glm::angleAxis(glm::radians(90.0f), Vec3(1, 0, 0)));
+    SceneObject &player = scene.CreateObject("P");
+    player.GetTransform().SetPosition({0, 0, 2.15f});
+    player.Add<RigidBody>()->isKinematic = true;
+    auto *sphere = player.Add<SphereCollider>();
+    sphere->radius = 0.2f;
+    sphere->layer = "Player";
+    player.Add<ContactProbe>();
+    Wake(player);
+    Steps(2);
+    bool met = false;
+    for (const std::string &event : Events())
+        met = met || event.ends_with(" E stay P") || event.ends_with(" P stay E");
+    EXPECT_TRUE(met) << "no contact between the capsule's end and the sphere";
+}
+
 } // namespace
 } // namespace physics_test

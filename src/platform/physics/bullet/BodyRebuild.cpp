@@ -83,6 +83,7 @@ void BulletPhysicsWorld::Impl::Rebuild(int index) {
         m.radius = b.separationRadius;
         m.halfHeight = b.separationHalfHeight;
         m.moving = false;
+        m.boxTurns = colliders[b.parts[0]].shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE;
     }
     b.stamp = rb.GetTransform().ChangeStamp();
     b.scale = rb.GetTransform().LossyScale();
@@ -136,6 +137,7 @@ void BulletPhysicsWorld::Impl::ApplySettings(BodyEntry &b) {
     m.inverseMass = 1.0f / std::max(s.mass, 1e-6f);
     m.fixedX = s.freeze[0];
     m.fixedZ = s.freeze[2];
+    m.decayStep = 0.0f;
 }
 
 } // namespace platform

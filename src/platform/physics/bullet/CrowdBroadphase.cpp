@@ -88,14 +88,7 @@ void CrowdBroadphase::setAabb(btBroadphaseProxy *absproxy, const btVector3 &aabb
         btDbvtBroadphase::setAabb(absproxy, aabbMin, aabbMax, dispatcher);
         return;
     }
-    auto *proxy = static_cast<CrowdProxy *>(absproxy);
-    proxy->m_aabbMin = aabbMin;
-    proxy->m_aabbMax = aabbMax;
-    if (proxy->node.volume.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax)))
-        return;
-    proxy->node.volume = FattenedVolume(aabbMin, aabbMax);
-    // Pairs this member has left behind are for the cleanup pass to find.
-    m_needcleanup = true;
+    SetMemberAabb(absproxy, aabbMin, aabbMax);
 }
 
 void CrowdBroadphase::calculateOverlappingPairs(btDispatcher *dispatcher) {

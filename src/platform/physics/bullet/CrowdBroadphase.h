@@ -44,6 +44,8 @@ public:
     void destroyProxy(btBroadphaseProxy *proxy, btDispatcher *dispatcher) override;
     void setAabb(btBroadphaseProxy *proxy, const btVector3 &aabbMin, const btVector3 &aabbMax,
                  btDispatcher *dispatcher) override;
+    // setAabb for a proxy known to be a crowd member's, as the crowd's step pass gives every member its box.
+    inline void SetMemberAabb(btBroadphaseProxy *proxy, const btVector3 &aabbMin, const btVector3 &aabbMax);
     void calculateOverlappingPairs(btDispatcher *dispatcher) override;
     void rayTest(const btVector3 &rayFrom, const btVector3 &rayTo, btBroadphaseRayCallback &rayCallback,
                  const btVector3 &aabbMin = btVector3(0, 0, 0), const btVector3 &aabbMax = btVector3(0, 0, 0)) override;
@@ -87,5 +89,18 @@ private:
     std::vector<std::unique_ptr<CrowdProxy>> _proxies;
     std::vector<CrowdProxy *> _free;
 };
+
+inline void CrowdBroadphase::SetMemberAabb(btBroadphaseProxy *absproxy, const btVector3 &aabbMin,
+                                           const btVector3 &aabbMax) {
+    auto *proxy = static_cast<CrowdProxy *>(absproxy);
+    proxy->m_aabbMin = aabbMin;
+    proxy->m_aabbMax = aabbMax;
+    if (proxy->node.volume.Contain(btDbvtVolume::FromMM(aabbMin, aabbMax)))
+        return;
+    proxy->node.volume = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    proxy->node.volume.Expand(btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin));
+    // Pairs this member has left behind are for the cleanup pass to find.
+    m_needcleanup = true;
+}
 
 } // namespace platform::bullet

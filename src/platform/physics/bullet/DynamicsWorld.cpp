@@ -92,20 +92,51 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
     for (btRigidBody *body : _others)
         if (!body->isStaticOrKinematicObject())
             body->applyDamping(timeStep);
-    for (const CrowdMember &member : _crowd) {
+    for (CrowdMember &member : _crowd) {
         if (member.grid < 0)
             continue;
         btRigidBody *body = member.body;
         if (body->isKinematicObject()) {
             body->saveKinematicState(timeStep);
         } else if (!body->isStaticOrKinematicObject()) {
+            // applyGravity, whose static or kinematic test has just been made.
             if (body->isActive())
-                body->applyGravity();
-            body->applyDamping(timeStep);
+                body->applyCentralForce(body->getGravity());
+            DampMember(member, *body, timeStep);
         }
         if (m_forceUpdateAllAabbs || body->isActive())
-            updateSingleAabb(body);
+            UpdateMemberAabb(member);
     }
+}
+
+inline void DynamicsWorld::DampMember(CrowdMember &member, btRigidBody &body, btScalar timeStep) {
+    if (member.decayStep != timeStep) {
+        member.linearDecay = btPow(btScalar(1) - body.getLinearDamping(), timeStep);
+        member.angularDecay = btPow(btScalar(1) - body.getAngularDamping(), timeStep);
+        member.decayStep = timeStep;
+    }
+    body.setLinearVelocity(body.getLinearVelocity() * member.linearDecay);
+    body.setAngularVelocity(body.getAngularVelocity() * member.angularDecay);
+}
+
+inline void DynamicsWorld::UpdateMemberAabb(const CrowdMember &member) {
+    btRigidBody &body = *member.body;
+    const btTransform &pose = body.getWorldTransform();
+    btVector3 extent(member.radius, member.halfHeight, member.radius);
+    if (member.boxTurns) {
+        const btMatrix3x3 turned = pose.getBasis().absolute();
+        extent = extent.dot3(turned[0], turned[1], turned[2]);
+    }
+    const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    btVector3 aabbMin = pose.getOrigin() - extent;
+    btVector3 aabbMax = pose.getOrigin() + extent;
+    aabbMin -= threshold;
+    aabbMax += threshold;
+    // As Bullet does with a moving body whose box has grown absurd: it leaves the simulation.
+    if ((aabbMax - aabbMin).length2() < btScalar(1e12))
+        _crowdBroadphase.SetMemberAabb(body.getBroadphaseHandle(), aabbMin, aabbMax);
+    else
+        body.setActivationState(DISABLE_SIMULATION);
 }
 
 void DynamicsWorld::updateAabbs() {

@@ -14,6 +14,7 @@
 // crowd member awake for good, with no continuous collision and no gyroscopic term but the implicit body one: the
 // members need no check.
 
+#include "platform/physics/bullet/CrowdBroadphase.h"
 #include "platform/physics/bullet/CrowdMember.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -23,10 +24,10 @@ namespace platform::bullet {
 
 class DynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
-    DynamicsWorld(btDispatcher *dispatcher, btBroadphaseInterface *broadphase, btConstraintSolver *solver,
-                  btCollisionConfiguration *configuration, int crowdFlag, const std::vector<CrowdMember> &crowd)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), _crowdFlag(crowdFlag), _crowd(crowd) {
-    }
+    DynamicsWorld(btDispatcher *dispatcher, CrowdBroadphase *broadphase, btConstraintSolver *solver,
+                  btCollisionConfiguration *configuration, int crowdFlag, std::vector<CrowdMember> &crowd)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), _crowdFlag(crowdFlag),
+          _crowdBroadphase(*broadphase), _crowd(crowd) {}
 
     using btDiscreteDynamicsWorld::addRigidBody;
     void addRigidBody(btRigidBody *body, int group, int mask) override;
@@ -54,19 +55,25 @@ private:
     // gyroscopic term Bullet gives every body by default, zero while the body does not turn).
     static void AddForces(btRigidBody &body, btScalar timeStep);
     static void Integrate(btRigidBody &body, btScalar timeStep);
+    // updateSingleAabb for a member, from the box size kept in its slot: the same operations as Bullet's getAabb of
+    // its capsule or sphere and the contact threshold, without the calls through the shape and the broadphase.
+    void UpdateMemberAabb(const CrowdMember &member);
+    // btRigidBody::applyDamping (the bridge's bodies have no additional damping) with the powers kept in the slot.
+    static void DampMember(CrowdMember &member, btRigidBody &body, btScalar timeStep);
     bool IsCrowd(const btCollisionObject &object) const { return (object.getUserIndex2() & _crowdFlag) != 0; }
     // Whether this step (from saveKinematicState to clearForces) is the plain one.
     bool Plain() const { return _plain && _stepping; }
 
     int _crowdFlag;
+    CrowdBroadphase &_crowdBroadphase;
     bool _plain = false;
     bool _stepping = false;
     std::vector<char> _inContact;
     btAlignedObjectArray<btPersistentManifold *> _manifolds;
     btAlignedObjectArray<btCollisionObject *> _bodies;
-    // The crowd table (a member with a grid is in this world), and per collision object (by its world array index)
-    // whether it is crowd.
-    const std::vector<CrowdMember> &_crowd;
+    // The crowd table (a member with a grid is in this world; the step keeps its damping powers there), and per
+    // collision object (by its world array index) whether it is crowd.
+    std::vector<CrowdMember> &_crowd;
     std::vector<char> _crowdAt;
     // The non-static bodies that are not crowd.
     std::vector<btRigidBody *> _others;
