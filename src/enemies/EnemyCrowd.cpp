@@ -11,7 +11,7 @@ namespace {
 // Dropped rows are skipped until they are this share of the table (or at least kMinDroppedToCloseUp), so that a frame
 // of deaths does not move every row behind them.
 constexpr std::size_t kCloseUpDivisor = 4;
-constexpr std::size_t kMinDroppedToCloseUp = 64;
+constexpr std::size_t kMinDroppedToCloseUp = 8;
 
 // One table per scene. A table outlives its scene's enemies (each drops its row as it goes), so one left empty by
 // a scene that is gone is handed to the next scene that asks.
@@ -58,7 +58,13 @@ void EnemyCrowd::Drop(int row) {
 
 EnemyCrowd::Member &EnemyCrowd::Row(int row) {
     const auto index = static_cast<std::size_t>(row);
-    GAME_ASSERT(row >= 0 && index < _members.size() + _joining.size(), "enemy row out of the table");
+    if (row < 0 || index >= _members.size() + _joining.size()) {
+        GAME_ASSERT(false, "enemy row out of the table");
+        // In release the enemy steps nowhere rather than writing into another's row.
+        static Member stray;
+        stray = Member();
+        return stray;
+    }
     return index < _members.size() ? _members[index] : _joining[index - _members.size()];
 }
 
