@@ -203,6 +203,25 @@ TEST_F(EnemyCrowdPassTest, EnemiesRemovedInTheMiddleOfAPassAreSkippedFromThatMom
     EXPECT_NEAR(PositionOf(Find("Original")).z, 8.0f - 2.0f * kMoveStep, 1e-5f);
 }
 
+// Killed earlier in the frame (a bullet's contact in the physics step, or a hit between frames): gone from the pass,
+// so a dead enemy neither bites nor shoots while it waits for the frame's end.
+TEST_F(EnemyCrowdPassTest, AnEnemyKilledBeforeThePassNeitherBitesNorShoots) {
+    const std::string still = "\"moveSpeed\": 0";
+    LoadArena({Placement("enemies/Fast", "Dead", {0.0f, 0.0f, 1.5f}, "FastEnemy", still),
+               Placement("enemies/Fast", "Alive", {0.0f, 0.0f, 1.6f}, "FastEnemy", still),
+               Placement("enemies/Spiky", "DeadShooter", {0.0f, 0.0f, 2.6f}, "SpikyEnemy",
+                         "\"moveSpeed\": 0, \"shootDistance\": 2")});
+    ASSERT_EQ(Hits(kDamage), 0);
+    ASSERT_EQ(All<EnemyBullet>().size(), 0u);
+    MovePlayer({0.0f, 0.0f, 0.8f});
+    Find("Dead").ReceiveHit(Enemy::HitSource::PlayerBullet, 100.0f);
+    Find("DeadShooter").ReceiveHit(Enemy::HitSource::PlayerBullet, 100.0f);
+    RunFrames(1);
+    EXPECT_EQ(Hits(kDamage), 1) << "only Alive bites";
+    EXPECT_EQ(All<EnemyBullet>().size(), 0u);
+    EXPECT_EQ(GameOverMenu::_kills, 2);
+}
+
 TEST_F(EnemyCrowdPassTest, AnEnemySpawnedDuringAPassIsFirstSteppedNextFrame) {
     const Vec3 spot(0.0f, 0.0f, -7.0f);
     MidPassProbe::onCreate = [&](platform::Scene &scene) {
