@@ -60,8 +60,7 @@ void Enemy::OnDisable() {
 }
 
 void Enemy::OnFrame() {
-    const platform::Time &time = Context().GetTime();
-    _crowd->OnMemberFrame(_crowdRow, time.frameTime, time.frameCount);
+    _crowd->OnMemberFrame(_crowdRow);
 }
 
 EnemyCrowd::Member &Enemy::CrowdRow() {

@@ -2,6 +2,7 @@
 
 #include "enemies/Enemy.h"
 #include "platform/core/Assert.h"
+#include "platform/core/Engine.h"
 #include "platform/core/SceneObject.h"
 #include "player/PlayerMovement.h"
 
@@ -37,6 +38,8 @@ EnemyCrowd &EnemyCrowd::Of(const platform::Scene &scene) {
     }
     *unused = EnemyCrowd();
     unused->_scene = &scene;
+    if (const platform::Engine *engine = scene.Owner())
+        unused->_time = &engine->GetTime();
     return *unused;
 }
 
@@ -70,15 +73,15 @@ EnemyCrowd::Member &EnemyCrowd::Row(int row) {
 
 bool EnemyCrowd::_batched = true;
 
-void EnemyCrowd::OnMemberFrame(int row, float frameTime, std::int64_t frameCount) {
+void EnemyCrowd::OnMemberFrame(int row) {
     if (!_batched) {
-        StepAlone(Row(row), frameTime);
+        StepAlone(Row(row), _time->frameTime);
         return;
     }
-    if (_passFrame == frameCount)
+    if (_passFrame == _time->frameCount)
         return;
-    _passFrame = frameCount;
-    RunPass(frameTime);
+    _passFrame = _time->frameCount;
+    RunPass(_time->frameTime);
 }
 
 bool EnemyCrowd::Steps(const Member &member) const {

@@ -20,6 +20,7 @@
 namespace platform {
 class Scene;
 class SceneObject;
+struct Time;
 } // namespace platform
 
 class Enemy;
@@ -67,7 +68,7 @@ public:
 
     // From each enemy's frame step: the first call of a frame runs the pass over every row; with the pass turned off,
     // each call steps only its caller's row, as a per-object step would.
-    void OnMemberFrame(int row, float frameTime, std::int64_t frameCount);
+    void OnMemberFrame(int row);
     // Off, every crowd's enemies step one by one at their own frame steps (the reference the pass is checked
     // against).
     static void SetBatched(bool batched) { _batched = batched; }
@@ -83,6 +84,8 @@ private:
     void CloseUp();
 
     const platform::Scene *_scene = nullptr;
+    // The scene's engine clock: read here, so that an enemy's frame step need not reach its engine.
+    const platform::Time *_time = nullptr;
     std::vector<Member> _members;
     // Rows added while the pass runs: moved to the table when it ends, so the rows it walks stay in place.
     std::vector<Member> _joining;
