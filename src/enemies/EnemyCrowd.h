@@ -4,9 +4,10 @@
 // per frame in creation order, reading the player's position once. The scene objects and components stay for what
 // the rules and content name (fields, templates, hits, routines, removal, spawning).
 //
-// When: at the frame step of the earliest-created enemy in the frame's list, so every behaviour made before it still
-// sees the enemies as they were and every one made after it (a dash enemy's trail, pickups, bullets) sees them moved,
-// as when each enemy stepped itself.
+// When: at the frame step of the earliest-created enemy the engine steps this frame (one removed earlier in the frame
+// still leads, though its own row is skipped), so every behaviour made before it still sees the enemies as they were
+// and every one made after it (a dash enemy's trail, pickups, bullets) sees them moved, as when each enemy stepped
+// itself.
 // Who: a row joins at its enemy's creation set-up and is stepped from its first-frame set-up on, while its enemy
 // acts. An enemy removed during the frame is skipped from that moment. One spawned while the pass runs joins the
 // table when the pass ends and is first stepped next frame, which is when its own frame step would first have run.
@@ -40,7 +41,8 @@ public:
     // A kind's frame step: the chase, turn, attack check and cooldown countdowns of one row.
     using Step = void (*)(Member &, const Pass &);
     struct Member {
-        // Null once the enemy is gone; the row is skipped, then closed up.
+        // A row lives exactly as long as its enemy component (added at its creation set-up, dropped by its
+        // destructor), so these never dangle. Null once the enemy is gone; the row is skipped, then closed up.
         Enemy *enemy = nullptr;
         platform::SceneObject *object = nullptr;
         Step step = nullptr;
