@@ -131,12 +131,15 @@ TEST(EnemyCrowdTest, ACrowdOfEveryKindMatchesEnemiesSteppingOneByOne) {
         CrowdRun run;
         batched = run.Trace(kFrames);
     }
-    EnemyCrowd::SetBatched(false);
     {
+        // Back to the pass however the run ends, for the tests after this one.
+        struct OneByOne {
+            OneByOne() { EnemyCrowd::SetBatched(false); }
+            ~OneByOne() { EnemyCrowd::SetBatched(true); }
+        } oneAtATime;
         CrowdRun run;
         oneByOne = run.Trace(kFrames);
     }
-    EnemyCrowd::SetBatched(true);
 
     ASSERT_EQ(batched.size(), oneByOne.size());
     for (std::size_t frame = 0; frame < batched.size(); ++frame)
