@@ -15,10 +15,11 @@ constexpr std::size_t kCloseUpDivisor = 4;
 constexpr std::size_t kMinDroppedToCloseUp = 8;
 
 // One table per scene. A table outlives its scene's enemies (each drops its row as it goes), so one left empty by
-// a scene that is gone is handed to the next scene that asks.
+// a scene that is gone is handed to the next scene that asks. Never destroyed: enemies that go during the program's
+// exit (after statics are torn down) still drop their rows.
 std::vector<std::unique_ptr<EnemyCrowd>> &Crowds() {
-    static std::vector<std::unique_ptr<EnemyCrowd>> crowds;
-    return crowds;
+    static auto *const crowds = new std::vector<std::unique_ptr<EnemyCrowd>>();
+    return *crowds;
 }
 } // namespace
 
