@@ -24,7 +24,7 @@ GAME_REGISTER(Boss) {
 }
 
 void Boss::OnFirstFrame() {
-    SetUpLifecycle(kBodyDepth, damageTimeToWait);
+    SetUpLifecycle(kBodyDepth, damageTimeToWait, kAttackReach, &Boss::FrameStep);
     switch (Context().LevelIndex()) {
     case 1:
         maxHealth = kLevel1Health;
@@ -41,9 +41,9 @@ void Boss::OnFirstFrame() {
     _health = maxHealth;
 }
 
-void Boss::OnFrame() {
-    Chase(kAttackReach, &Boss::Attack, &Boss::LookAtPlayer);
-    CountDownCooldowns(damageTimeToWait);
+void Boss::FrameStep(Member &row, const Pass &pass) {
+    Chase(row, pass, &Boss::Attack);
+    CountDownCooldowns(row, pass);
 }
 
 void Boss::TakeDamage(float damage) {
@@ -67,10 +67,6 @@ bool Boss::ReceiveHit(HitSource source, float damage) {
 
 void Boss::Attack() {
     HitPlayer();
-}
-
-void Boss::LookAtPlayer() {
-    TurnTowardsPlayer();
 }
 
 void Boss::Death() {

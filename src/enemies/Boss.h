@@ -20,12 +20,12 @@ public:
     bool ReceiveHit(HitSource source, float damage) override;
 
     void OnFirstFrame() override;
-    void OnFrame() override;
     platform::Result<void> CheckContent() const;
 
 private:
+    // The frame step of one row in the crowd's pass: the chase, then the cooldowns.
+    static void FrameStep(Member &row, const Pass &pass);
     void Attack();
-    void LookAtPlayer();
     void Death();
     platform::Routine DamageMaterial();
 

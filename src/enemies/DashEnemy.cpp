@@ -30,7 +30,7 @@ GAME_REGISTER(DashEnemy) {
 }
 
 void DashEnemy::OnFirstFrame() {
-    SetUpLifecycle(kBodyDepth, damageTimeToWait);
+    SetUpLifecycle(kBodyDepth, damageTimeToWait, kAttackReach, &DashEnemy::FrameStep);
     _lineRenderer = Sibling<platform::LineRenderer>();
     _defaultSpeed = moveSpeed;
     _health = HealthForWave(increaseHealthValue);
@@ -39,48 +39,49 @@ void DashEnemy::OnFirstFrame() {
     _lineRenderer->SetPositionCount(2);
 }
 
-void DashEnemy::OnFrame() {
-    platform::Vec3 playerPosition;
-    if (PlayerPosition(playerPosition)) {
+void DashEnemy::FrameStep(Member &row, const Pass &pass) {
+    DashEnemy &self = static_cast<DashEnemy &>(*row.enemy);
+    if (PlayerExists(row, pass)) {
         const platform::Vec3 lift(0.0f, kLineLift, 0.0f);
-        _lineRenderer->SetPosition(0, GetTransform().Position() + lift);
-        _lineRenderer->SetPosition(1, playerPosition + lift);
-        if (!_isDash)
-            Chase(kAttackReach, &DashEnemy::Attack, &DashEnemy::LookAtPlayer);
-        if (!_isDashCooldown &&
-            platform::Distance(GetTransform().Position(), playerPosition) <= distanceToPlayerForDash)
-            _startDash = true;
-        if (_startDash)
-            Dash();
+        const platform::Transform &transform = row.object->GetTransform();
+        self._lineRenderer->SetPosition(0, transform.Position() + lift);
+        self._lineRenderer->SetPosition(1, pass.playerPosition + lift);
+        if (!self._isDash)
+            Chase(row, pass, &DashEnemy::Attack);
+        if (!self._isDashCooldown &&
+            platform::Distance(transform.Position(), pass.playerPosition) <= self.distanceToPlayerForDash)
+            self._startDash = true;
+        if (self._startDash)
+            self.Dash(row, pass);
     }
-    CountDown(_isDamageCooldown, _damageWaitTime, damageTimeToWait);
-    CountDown(_isDashCooldown, _dashCooldownWaitTime, dashCooldownTimeToWait);
-    CountDown(_isPushbackCooldown, _pushbackWaitTime, _pushbackTimeToWait);
+    CountDown(row._isDamageCooldown, row._damageWaitTime, row.damageTimeToWait, pass.frameTime);
+    CountDown(self._isDashCooldown, self._dashCooldownWaitTime, self.dashCooldownTimeToWait, pass.frameTime);
+    CountDown(row._isPushbackCooldown, row._pushbackWaitTime, _pushbackTimeToWait, pass.frameTime);
 }
 
-void DashEnemy::Dash() {
+void DashEnemy::Dash(Member &row, const Pass &pass) {
     _isDash = true;
     platform::AnimationController *animator = Sibling<platform::AnimationController>();
     if (!_isDashTargetPointGenerated) {
-        LookAtPlayer();
+        LookAtPlayer(row, pass);
         _lineRenderer->SetShown(true);
         animator->SetTrigger("Idle");
         animator->SetBool("isRunning", false);
         _prepareToDash = true;
-        _prepareToDashWaitTime -= Context().GetTime().frameTime;
+        _prepareToDashWaitTime -= pass.frameTime;
         if (_prepareToDashWaitTime > 0.0f)
             return;
-        PlayerPosition(dashTargetPoint);
+        dashTargetPoint = pass.playerPosition;
         _prepareToDashWaitTime = prepareToDashTimeToWait;
         _prepareToDash = false;
         _isDashTargetPointGenerated = true;
     }
     moveSpeed = dashSpeed;
+    row.moveSpeed = moveSpeed;
     _lineRenderer->SetShown(false);
     animator->SetBool("isRunning", true);
-    platform::Transform &transform = GetTransform();
-    const float frameTime = Context().GetTime().frameTime;
-    transform.SetPosition(platform::MoveTowards(transform.Position(), dashTargetPoint, moveSpeed * frameTime));
+    platform::Transform &transform = row.object->GetTransform();
+    transform.SetPosition(platform::MoveTowards(transform.Position(), dashTargetPoint, moveSpeed * pass.frameTime));
     _inDash = true;
 
     const platform::Vec3 left = transform.Position() - dashTargetPoint;
@@ -89,6 +90,7 @@ void DashEnemy::Dash() {
         _isDashTargetPointGenerated = false;
         _isDash = false;
         moveSpeed = _defaultSpeed;
+        row.moveSpeed = moveSpeed;
         _isDashCooldown = true;
         _startDash = false;
     }
@@ -102,8 +104,8 @@ void DashEnemy::Attack() {
     HitPlayer();
 }
 
-void DashEnemy::LookAtPlayer() {
-    TurnTowardsPlayer();
+void DashEnemy::LookAtPlayer(Member &row, const Pass &pass) {
+    TurnTowardsPlayer(row, pass);
 }
 
 void DashEnemy::Death() {

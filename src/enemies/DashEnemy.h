@@ -35,13 +35,15 @@ public:
     }
 
     void OnFirstFrame() override;
-    void OnFrame() override;
     platform::Result<void> CheckContent() const;
 
 private:
+    // The frame step of one row in the crowd's pass: the telegraph line, the chase outside a dash, the dash, then
+    // the cooldowns.
+    static void FrameStep(Member &row, const Pass &pass);
     void Attack();
-    void LookAtPlayer();
-    void Dash();
+    void LookAtPlayer(Member &row, const Pass &pass);
+    void Dash(Member &row, const Pass &pass);
     void Death();
     platform::Routine DamageMaterial();
 

@@ -42,11 +42,48 @@ void Enemy::GameOverDeath() {
     Context().GetScene().Remove(Object());
 }
 
-void Enemy::SetUpLifecycle(int bodyDepth, float damageTimeToWait) {
+Enemy::~Enemy() {
+    if (_crowd)
+        _crowd->Drop(_crowdRow);
+}
+
+void Enemy::OnCreate() {
+    CrowdRow();
+}
+
+void Enemy::OnEnable() {
+    CrowdRow().acting = true;
+}
+
+void Enemy::OnDisable() {
+    CrowdRow().acting = false;
+}
+
+void Enemy::OnFrame() {
+    _crowd->OnMemberFrame(_crowdRow);
+}
+
+EnemyCrowd::Member &Enemy::CrowdRow() {
+    if (!_crowd) {
+        _crowd = &EnemyCrowd::Of(Context().GetScene());
+        _crowdRow = _crowd->Add(*this, Object());
+    }
+    return _crowd->Row(_crowdRow);
+}
+
+void Enemy::SetUpLifecycle(int bodyDepth, float damageTimeToWait, float reach, EnemyCrowd::Step step) {
     defaultMaterial = Body(bodyDepth)->Material();
     _playerMovement = Context().GetScene().FindSingle<PlayerMovement>();
-    _damageWaitTime = damageTimeToWait;
-    _pushbackWaitTime = _pushbackTimeToWait;
+    Member &row = CrowdRow();
+    row.step = step;
+    row.player = _playerMovement;
+    row.moveSpeed = moveSpeed;
+    row.rotationSpeed = rotationSpeed;
+    row.reach = reach;
+    row.damageTimeToWait = damageTimeToWait;
+    row._damageWaitTime = damageTimeToWait;
+    row._pushbackWaitTime = _pushbackTimeToWait;
+    row.ready = true;
 }
 
 float Enemy::HealthForWave(float increaseHealthValue) const {
@@ -56,31 +93,26 @@ float Enemy::HealthForWave(float increaseHealthValue) const {
     return maxHealth + increaseHealthValue * static_cast<float>(wave - 1);
 }
 
-bool Enemy::ChaseStep(platform::Vec3 playerPosition, float reach) {
-    platform::Transform &transform = GetTransform();
+bool Enemy::PlayerExists(const Member &row, const Pass &pass) {
+    // Every enemy finds the same player; one that found none at its set-up never chases.
+    return pass.playerExists && row.player == pass.player;
+}
+
+bool Enemy::ChaseStep(Member &row, const Pass &pass) {
+    platform::Transform &transform = row.object->GetTransform();
     const platform::Vec3 position = transform.Position();
-    if (platform::Distance(position, playerPosition) <= reach)
+    if (platform::Distance(position, pass.playerPosition) <= row.reach)
         return true;
-    const float frameTime = Context().GetTime().frameTime;
-    transform.SetPosition(platform::MoveTowards(position, playerPosition, moveSpeed * frameTime));
+    transform.SetPosition(platform::MoveTowards(position, pass.playerPosition, row.moveSpeed * pass.frameTime));
     return false;
 }
 
-bool Enemy::PlayerPosition(platform::Vec3 &out) const {
-    const PlayerMovement *player = _playerMovement.Get();
-    if (!player)
-        return false;
-    out = player->GetTransform().Position();
-    return true;
-}
-
-void Enemy::TurnTowardsPlayer() {
-    const platform::Vec3 playerPosition = _playerMovement->GetTransform().Position();
-    platform::Transform &transform = GetTransform();
+void Enemy::TurnTowardsPlayer(Member &row, const Pass &pass) {
+    platform::Transform &transform = row.object->GetTransform();
     const platform::Vec3 position = transform.Position();
-    const platform::Vec3 direction(playerPosition.x - position.x, 0.0f, playerPosition.z - position.z);
+    const platform::Vec3 direction(pass.playerPosition.x - position.x, 0.0f, pass.playerPosition.z - position.z);
     const platform::Quat target = platform::LookRotation(direction);
-    const float factor = Context().GetTime().frameTime * rotationSpeed;
+    const float factor = pass.frameTime * row.rotationSpeed;
     transform.SetRotation(platform::Slerp(transform.Rotation(), target, factor));
 }
 
@@ -89,11 +121,11 @@ void Enemy::HitPlayer() {
         animator->SetTrigger("Attack");
     if (PlayerHealth *health = Context().GetScene().FindSingle<PlayerHealth>())
         health->TakeDamage(damage);
-    _isDamageCooldown = true;
+    CrowdRow()._isDamageCooldown = true;
 }
 
 void Enemy::PushbackIfReady(float pushbackForce) {
-    if (_isPushbackCooldown)
+    if (CrowdRow()._isPushbackCooldown)
         return;
     // After a lost run the player is gone: there is nothing to be pushed away from.
     const PlayerMovement *player = _playerMovement.Get();
@@ -104,18 +136,18 @@ void Enemy::PushbackIfReady(float pushbackForce) {
     const platform::Vec3 direction = length > kPushbackMinDistance ? away / length : platform::Vec3(0.0f);
     if (platform::RigidBody *body = Sibling<platform::RigidBody>())
         body->AddForce(direction * kPushbackForceScale * pushbackForce);
-    _isPushbackCooldown = true;
+    CrowdRow()._isPushbackCooldown = true;
 }
 
-void Enemy::CountDownCooldowns(float damageTimeToWait) {
-    CountDown(_isDamageCooldown, _damageWaitTime, damageTimeToWait);
-    CountDown(_isPushbackCooldown, _pushbackWaitTime, _pushbackTimeToWait);
+void Enemy::CountDownCooldowns(Member &row, const Pass &pass) {
+    CountDown(row._isDamageCooldown, row._damageWaitTime, row.damageTimeToWait, pass.frameTime);
+    CountDown(row._isPushbackCooldown, row._pushbackWaitTime, _pushbackTimeToWait, pass.frameTime);
 }
 
-void Enemy::CountDown(bool &isCooldown, float &waitTime, float timeToWait) const {
+void Enemy::CountDown(bool &isCooldown, float &waitTime, float timeToWait, float frameTime) {
     if (!isCooldown)
         return;
-    waitTime -= Context().GetTime().frameTime;
+    waitTime -= frameTime;
     if (waitTime <= 0.0f) {
         isCooldown = false;
         waitTime = timeToWait;

@@ -1,10 +1,12 @@
 #pragma once
 // The base of every enemy kind: the tuning every kind shares, the end-of-run removal, and the lifecycle steps the
 // kinds have in common (chase, turn, melee hit, pushback, cooldowns, damage flash, kill tally). The steps are written
-// once here; each kind keeps its own TakeDamage, Attack, LookAtPlayer, Death and DamageMaterial and calls them.
+// once here; each kind keeps its own TakeDamage, Attack, Death and DamageMaterial and calls them. The frame's checks
+// (chase, turn, attack, cooldowns) run in the crowd's one pass (EnemyCrowd) through each kind's FrameStep.
 // The auto-aim and the results screen find every kind by searching for Enemy; bullets, meteors and the companion
 // hurt every kind through ReceiveHit.
 
+#include "enemies/EnemyCrowd.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Routine.h"
 #include "platform/core/Types.h"
@@ -49,31 +51,38 @@ public:
 
     platform::Result<void> CheckContent() const;
 
+    ~Enemy() override;
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    // Runs the crowd's pass at the first enemy's frame step of each frame; the others have been stepped by then.
+    void OnFrame() override;
+
 protected:
-    // Run-time state every kind keeps.
+    using Member = EnemyCrowd::Member;
+    using Pass = EnemyCrowd::Pass;
+
+    // Run-time state every kind keeps; the attack and pushback cooldowns live in the crowd's row (CrowdRow()).
     platform::Ref<PlayerMovement> _playerMovement;
     float _health = 0.0f;
-    float _damageWaitTime = 0.0f;
-    float _pushbackTimeToWait = 0.1f;
-    float _pushbackWaitTime = 0.0f;
-    bool _isPushbackCooldown = false;
-    bool _isDamageCooldown = false;
+    static constexpr float _pushbackTimeToWait = 0.1f;
 
-    // Set-up shared by every kind: the body's material as the default, the player, the cooldown counts.
-    void SetUpLifecycle(int bodyDepth, float damageTimeToWait);
+    // Set-up shared by every kind: the body's material as the default, the player, the cooldown counts, and the
+    // enemy's row in the crowd's pass: its reach and its kind's frame step. moveSpeed and rotationSpeed are read
+    // into the row here; a kind that changes them later writes the row as well.
+    void SetUpLifecycle(int bodyDepth, float damageTimeToWait, float reach, EnemyCrowd::Step step);
+    Member &CrowdRow();
     // Health of an enemy born in the current wave.
     float HealthForWave(float increaseHealthValue) const;
 
-    // The chase, while the player exists: move towards it, or within reach attack unless the attack cooldown runs;
-    // then turn to it. False (nothing done) once the player is gone. Each kind passes its own Attack and LookAtPlayer.
-    template <typename Kind> bool Chase(float reach, void (Kind::*attack)(), void (Kind::*lookAtPlayer)()) {
-        platform::Vec3 playerPosition;
-        if (!PlayerPosition(playerPosition))
+    // The chase of one row, while the player exists: move towards it, or within reach attack unless the attack
+    // cooldown runs; then turn to it. False (nothing done) once the player is gone. Each kind passes its own Attack.
+    template <typename Kind> static bool Chase(Member &row, const Pass &pass, void (Kind::*attack)()) {
+        if (!PlayerExists(row, pass))
             return false;
-        Kind &self = static_cast<Kind &>(*this);
-        if (ChaseStep(playerPosition, reach) && !_isDamageCooldown)
-            (self.*attack)();
-        (self.*lookAtPlayer)();
+        if (ChaseStep(row, pass) && !row._isDamageCooldown)
+            (static_cast<Kind &>(*row.enemy).*attack)();
+        TurnTowardsPlayer(row, pass);
         return true;
     }
     // Taking damage as the ordinary kinds do: health, pushback, then at 0 or less the kind's Death and the death
@@ -93,20 +102,20 @@ protected:
             SpawnHere(damageVFX);
         }
     }
-    // The player's position; false once the player is gone.
-    bool PlayerPosition(platform::Vec3 &out) const;
+    // Whether the row's player exists this pass (pass.playerPosition is then its position).
+    static bool PlayerExists(const Member &row, const Pass &pass);
     // The chase's move: towards the player while farther than reach; true when within reach (and not moved).
-    bool ChaseStep(platform::Vec3 playerPosition, float reach);
+    static bool ChaseStep(Member &row, const Pass &pass);
     // Turns on the ground plane towards the player, by the frame's share of rotationSpeed.
-    void TurnTowardsPlayer();
+    static void TurnTowardsPlayer(Member &row, const Pass &pass);
     // The melee hit: the "Attack" trigger, the player's health, the attack cooldown.
     void HitPlayer();
     // Shoves the enemy away from the player unless a push ran within the pushback cooldown.
     void PushbackIfReady(float pushbackForce);
     // The attack countdown then the pushback countdown, as every kind ends its frame step.
-    void CountDownCooldowns(float damageTimeToWait);
+    static void CountDownCooldowns(Member &row, const Pass &pass);
     // The one cooldown pattern: count down while running; at zero or less clear the flag and reset the count.
-    void CountDown(bool &isCooldown, float &waitTime, float timeToWait) const;
+    static void CountDown(bool &isCooldown, float &waitTime, float timeToWait, float frameTime);
 
     // The damage flash on the body renderer `bodyDepth` levels down the first children.
     platform::Routine FlashBody(int bodyDepth);
@@ -121,4 +130,10 @@ protected:
     // Content checks shared by the kinds.
     platform::Result<void> CheckBody(int bodyDepth) const;
     static platform::Result<void> CheckTemplate(const platform::TemplateRef &templ, const char *field);
+
+private:
+    // The crowd moves rows up when it closes the gaps of dropped ones.
+    friend class EnemyCrowd;
+    EnemyCrowd *_crowd = nullptr;
+    int _crowdRow = -1;
 };

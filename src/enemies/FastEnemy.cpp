@@ -19,13 +19,13 @@ GAME_REGISTER(FastEnemy) {
 }
 
 void FastEnemy::OnFirstFrame() {
-    SetUpLifecycle(kBodyDepth, damageTimeToWait);
+    SetUpLifecycle(kBodyDepth, damageTimeToWait, kAttackReach, &FastEnemy::FrameStep);
     _health = HealthForWave(increaseHealthValue);
 }
 
-void FastEnemy::OnFrame() {
-    Chase(kAttackReach, &FastEnemy::Attack, &FastEnemy::LookAtPlayer);
-    CountDownCooldowns(damageTimeToWait);
+void FastEnemy::FrameStep(Member &row, const Pass &pass) {
+    Chase(row, pass, &FastEnemy::Attack);
+    CountDownCooldowns(row, pass);
 }
 
 void FastEnemy::TakeDamage(float damage) {
@@ -34,10 +34,6 @@ void FastEnemy::TakeDamage(float damage) {
 
 void FastEnemy::Attack() {
     HitPlayer();
-}
-
-void FastEnemy::LookAtPlayer() {
-    TurnTowardsPlayer();
 }
 
 void FastEnemy::Death() {

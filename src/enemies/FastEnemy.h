@@ -20,12 +20,12 @@ public:
     }
 
     void OnFirstFrame() override;
-    void OnFrame() override;
     platform::Result<void> CheckContent() const;
 
 private:
+    // The frame step of one row in the crowd's pass: the chase, then the cooldowns.
+    static void FrameStep(Member &row, const Pass &pass);
     void Attack();
-    void LookAtPlayer();
     void Death();
     platform::Routine DamageMaterial();
 };

@@ -25,23 +25,23 @@ GAME_REGISTER(SpikyEnemy) {
 }
 
 void SpikyEnemy::OnFirstFrame() {
-    SetUpLifecycle(kBodyDepth, damageTimeToWait);
+    SetUpLifecycle(kBodyDepth, damageTimeToWait, kAttackReach, &SpikyEnemy::FrameStep);
     _health = HealthForWave(increaseHealthValue);
     _shootTime = timeToShoot;
 }
 
-void SpikyEnemy::OnFrame() {
-    platform::Vec3 playerPosition;
-    if (Chase(kAttackReach, &SpikyEnemy::Attack, &SpikyEnemy::LookAtPlayer) && PlayerPosition(playerPosition)) {
+void SpikyEnemy::FrameStep(Member &row, const Pass &pass) {
+    SpikyEnemy &self = static_cast<SpikyEnemy &>(*row.enemy);
+    if (Chase(row, pass, &SpikyEnemy::Attack)) {
         // Measured again: this frame's move has brought the enemy closer.
-        const float distance = platform::Distance(GetTransform().Position(), playerPosition);
-        if (distance <= shootDistance && distance > kAttackReach && !_isCooldown) {
-            Shot();
-            _isCooldown = true;
+        const float distance = platform::Distance(row.object->GetTransform().Position(), pass.playerPosition);
+        if (distance <= self.shootDistance && distance > kAttackReach && !self._isCooldown) {
+            self.Shot();
+            self._isCooldown = true;
         }
     }
-    CountDown(_isCooldown, _shootTime, timeToShoot);
-    CountDownCooldowns(damageTimeToWait);
+    CountDown(self._isCooldown, self._shootTime, self.timeToShoot, pass.frameTime);
+    CountDownCooldowns(row, pass);
 }
 
 void SpikyEnemy::TakeDamage(float damage) {
@@ -50,10 +50,6 @@ void SpikyEnemy::TakeDamage(float damage) {
 
 void SpikyEnemy::Attack() {
     HitPlayer();
-}
-
-void SpikyEnemy::LookAtPlayer() {
-    TurnTowardsPlayer();
 }
 
 void SpikyEnemy::Shot() {

@@ -27,12 +27,12 @@ public:
     }
 
     void OnFirstFrame() override;
-    void OnFrame() override;
     platform::Result<void> CheckContent() const;
 
 private:
+    // The frame step of one row in the crowd's pass: the chase, a shot when in range, then the cooldowns.
+    static void FrameStep(Member &row, const Pass &pass);
     void Attack();
-    void LookAtPlayer();
     void Shot();
     void Death();
     platform::Routine DamageMaterial();

@@ -30,7 +30,7 @@ void Shrink(platform::Transform &transform) {
 } // namespace
 
 void SplitEnemy::OnFirstFrame() {
-    SetUpLifecycle(kBodyDepth, damageTimeToWait);
+    SetUpLifecycle(kBodyDepth, damageTimeToWait, kAttackReach, &SplitEnemy::FrameStep);
     if (_isDuplicate) {
         _health = splitHealth;
         damage = splitDamage;
@@ -40,9 +40,9 @@ void SplitEnemy::OnFirstFrame() {
     }
 }
 
-void SplitEnemy::OnFrame() {
-    Chase(kAttackReach, &SplitEnemy::Attack, &SplitEnemy::LookAtPlayer);
-    CountDownCooldowns(damageTimeToWait);
+void SplitEnemy::FrameStep(Member &row, const Pass &pass) {
+    Chase(row, pass, &SplitEnemy::Attack);
+    CountDownCooldowns(row, pass);
 }
 
 void SplitEnemy::TakeDamage(float takenDamage) {
@@ -78,10 +78,6 @@ void SplitEnemy::Split() {
 
 void SplitEnemy::Attack() {
     HitPlayer();
-}
-
-void SplitEnemy::LookAtPlayer() {
-    TurnTowardsPlayer();
 }
 
 void SplitEnemy::Death() {
