@@ -42,7 +42,7 @@ void Boss::OnFirstFrame() {
 }
 
 void Boss::FrameStep(Member &row, const Pass &pass) {
-    Chase(row, pass, &Boss::Attack);
+    Chase(row, pass, &Boss::Attack, &Boss::LookAtPlayer);
     CountDownCooldowns(row, pass);
 }
 
@@ -67,6 +67,10 @@ bool Boss::ReceiveHit(HitSource source, float damage) {
 
 void Boss::Attack() {
     HitPlayer();
+}
+
+void Boss::LookAtPlayer(Member &row, const Pass &pass) {
+    TurnTowardsPlayer(row, pass);
 }
 
 void Boss::Death() {

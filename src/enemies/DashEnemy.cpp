@@ -47,7 +47,7 @@ void DashEnemy::FrameStep(Member &row, const Pass &pass) {
         self._lineRenderer->SetPosition(0, transform.Position() + lift);
         self._lineRenderer->SetPosition(1, pass.playerPosition + lift);
         if (!self._isDash)
-            Chase(row, pass, &DashEnemy::Attack);
+            Chase(row, pass, &DashEnemy::Attack, &DashEnemy::LookAtPlayer);
         if (!self._isDashCooldown &&
             platform::Distance(transform.Position(), pass.playerPosition) <= self.distanceToPlayerForDash)
             self._startDash = true;

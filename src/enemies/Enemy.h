@@ -76,13 +76,17 @@ protected:
     float HealthForWave(float increaseHealthValue) const;
 
     // The chase of one row, while the player exists: move towards it, or within reach attack unless the attack
-    // cooldown runs; then turn to it. False (nothing done) once the player is gone. Each kind passes its own Attack.
-    template <typename Kind> static bool Chase(Member &row, const Pass &pass, void (Kind::*attack)()) {
+    // cooldown runs; then turn to it. False (nothing done) once the player is gone. Each kind passes its own Attack
+    // and LookAtPlayer.
+    template <typename Kind>
+    static bool Chase(Member &row, const Pass &pass, void (Kind::*attack)(),
+                      void (Kind::*lookAtPlayer)(Member &, const Pass &)) {
         if (!PlayerExists(row, pass))
             return false;
+        Kind &self = static_cast<Kind &>(*row.enemy);
         if (ChaseStep(row, pass) && !row._isDamageCooldown)
-            (static_cast<Kind &>(*row.enemy).*attack)();
-        TurnTowardsPlayer(row, pass);
+            (self.*attack)();
+        (self.*lookAtPlayer)(row, pass);
         return true;
     }
     // Taking damage as the ordinary kinds do: health, pushback, then at 0 or less the kind's Death and the death

@@ -24,7 +24,7 @@ void FastEnemy::OnFirstFrame() {
 }
 
 void FastEnemy::FrameStep(Member &row, const Pass &pass) {
-    Chase(row, pass, &FastEnemy::Attack);
+    Chase(row, pass, &FastEnemy::Attack, &FastEnemy::LookAtPlayer);
     CountDownCooldowns(row, pass);
 }
 
@@ -34,6 +34,10 @@ void FastEnemy::TakeDamage(float damage) {
 
 void FastEnemy::Attack() {
     HitPlayer();
+}
+
+void FastEnemy::LookAtPlayer(Member &row, const Pass &pass) {
+    TurnTowardsPlayer(row, pass);
 }
 
 void FastEnemy::Death() {

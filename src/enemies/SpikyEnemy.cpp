@@ -32,7 +32,7 @@ void SpikyEnemy::OnFirstFrame() {
 
 void SpikyEnemy::FrameStep(Member &row, const Pass &pass) {
     SpikyEnemy &self = static_cast<SpikyEnemy &>(*row.enemy);
-    if (Chase(row, pass, &SpikyEnemy::Attack)) {
+    if (Chase(row, pass, &SpikyEnemy::Attack, &SpikyEnemy::LookAtPlayer)) {
         // Measured again: this frame's move has brought the enemy closer.
         const float distance = platform::Distance(row.object->GetTransform().Position(), pass.playerPosition);
         if (distance <= self.shootDistance && distance > kAttackReach && !self._isCooldown) {
@@ -55,6 +55,10 @@ void SpikyEnemy::Attack() {
 void SpikyEnemy::Shot() {
     const platform::Transform &muzzle = shotPosition->GetTransform();
     Context().GetScene().Spawn(*bullet.root, muzzle.Position(), muzzle.Rotation());
+}
+
+void SpikyEnemy::LookAtPlayer(Member &row, const Pass &pass) {
+    TurnTowardsPlayer(row, pass);
 }
 
 void SpikyEnemy::Death() {

@@ -33,6 +33,7 @@ private:
     // The frame step of one row in the crowd's pass: the chase, a shot when in range, then the cooldowns.
     static void FrameStep(Member &row, const Pass &pass);
     void Attack();
+    void LookAtPlayer(Member &row, const Pass &pass);
     void Shot();
     void Death();
     platform::Routine DamageMaterial();

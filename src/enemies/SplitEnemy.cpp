@@ -41,7 +41,7 @@ void SplitEnemy::OnFirstFrame() {
 }
 
 void SplitEnemy::FrameStep(Member &row, const Pass &pass) {
-    Chase(row, pass, &SplitEnemy::Attack);
+    Chase(row, pass, &SplitEnemy::Attack, &SplitEnemy::LookAtPlayer);
     CountDownCooldowns(row, pass);
 }
 
@@ -78,6 +78,10 @@ void SplitEnemy::Split() {
 
 void SplitEnemy::Attack() {
     HitPlayer();
+}
+
+void SplitEnemy::LookAtPlayer(Member &row, const Pass &pass) {
+    TurnTowardsPlayer(row, pass);
 }
 
 void SplitEnemy::Death() {

@@ -30,6 +30,7 @@ private:
     // The frame step of one row in the crowd's pass: the chase, then the cooldowns.
     static void FrameStep(Member &row, const Pass &pass);
     void Attack();
+    void LookAtPlayer(Member &row, const Pass &pass);
     void Split();
     void Death();
     platform::Routine DamageMaterial();

@@ -14,16 +14,18 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace platform;
 
 namespace {
 
 struct ViewFixture : ::testing::Test {
-    // One folder per test: ctest runs the tests of this file in parallel processes.
+    // One folder per test and process: ctest runs this file's tests in parallel, and other builds' runs share /tmp.
     std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
-        (std::string("scene-view-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        (std::string("scene-view-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+         std::to_string(::getpid()));
     Engine engine;
     ContentLibrary content{folder.string()};
     UiSystem ui{engine};
