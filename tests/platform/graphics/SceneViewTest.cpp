@@ -225,4 +225,64 @@ TEST_F(ViewFixture, FarBodiesDrawAsOneItemOfTheirKindAndStillFlash) {
     EXPECT_EQ(glowing(), 1) << "the flash reaches the far body";
 }
 
+// Each body keeps its kind between frames: a part switched on or off, or added, makes it another kind at once.
+TEST_F(ViewFixture, ABodyWhosePartsChangeIsBakedAsItsNewKind) {
+    Result<Renderer> renderer = Renderer::CreateHeadless(72, 128);
+    if (!renderer)
+        GTEST_SKIP() << "no GL context here: " << renderer.Fault().message;
+    std::string objects = R"({"name": "Camera", "position": [0, 0, -5], "components": [{"class": "Camera"}]})";
+    for (int i = 0; i < 8; ++i)
+        objects += "," + Imp("Far" + std::to_string(i), Vec3(static_cast<float>(i) - 3.5f, 0, 40.0f));
+    Build(objects);
+    view.SetRenderer(&*renderer);
+    FrameDescription frame;
+    Scene &scene = engine.GetScene();
+    SceneObject &far3 = *scene.FindByName("Far3");
+    // The imps' kind and their riders'.
+    view.Describe(frame);
+    const MeshId common = frame.meshes.front().mesh;
+    std::vector<MeshId> first;
+    for (const MeshItem &item : frame.meshes)
+        if (item.mesh.value > kStandardMeshCount && std::find(first.begin(), first.end(), item.mesh) == first.end())
+            first.push_back(item.mesh);
+    ASSERT_EQ(first.size(), 2u);
+    // How many bodies draw the imps' kind, and the one new kind if there is one.
+    auto kinds = [&] {
+        view.Describe(frame);
+        int ofCommon = 0;
+        MeshId other;
+        for (const MeshItem &item : frame.meshes) {
+            if (item.mesh == common)
+                ++ofCommon;
+            else if (item.mesh.value > kStandardMeshCount &&
+                     std::find(first.begin(), first.end(), item.mesh) == first.end())
+                other = item.mesh;
+        }
+        return std::pair(ofCommon, other);
+    };
+    ASSERT_EQ(kinds().first, 8);
+
+    SceneObject &off = *far3.FindChild("Off");
+    const std::uint32_t before = BodyOf(scene, "Far3")->PartsStamp();
+    off.SetOwnActive(true);
+    EXPECT_NE(BodyOf(scene, "Far3")->PartsStamp(), before);
+    const auto [withBox, boxKind] = kinds();
+    EXPECT_EQ(withBox, 7);
+    ASSERT_FALSE(boxKind.IsNone()) << "the imp with its box shown is a kind of its own";
+
+    off.SetOwnActive(false);
+    EXPECT_EQ(kinds().first, 8) << "and the common kind again once the box is off";
+
+    far3.FindChild("Arm")->Add<MeshRenderer>()->mesh = "cone";
+    const auto [withCone, coneKind] = kinds();
+    EXPECT_EQ(withCone, 7);
+    EXPECT_FALSE(coneKind.IsNone());
+    EXPECT_NE(coneKind, boxKind);
+
+    far3.FindChild("Trunk")->Get<BodyPart>()->SetEnabled(false);
+    const auto [withoutTrunk, thinKind] = kinds();
+    EXPECT_EQ(withoutTrunk, 7);
+    EXPECT_NE(thinKind, coneKind) << "a part switched off is left out of the kind";
+}
+
 } // namespace
