@@ -59,10 +59,11 @@ Vec3 Rgb(Color c) {
     return Vec3(c);
 }
 
-// A baked body draws its parts' round shapes with this many segments around, and with the fewer where it looks
-// smaller still; the parts one by one are counted at the renderer's coarse level of twelve.
+// A baked body draws its parts' round shapes with this many segments around; where a crowd passes the triangle
+// budget, its crowd form (the same big parts, the plainest details), and where it looks tiny, that form with fewer
+// segments still. The parts one by one are counted at the renderer's coarse level of twelve.
 constexpr int kBakedSegments = 6;
-constexpr int kBakedCoarseSegments = 4;
+constexpr int kBakedTinySegments = 4;
 constexpr int kPartsSegments = 12;
 
 MeshBounds BoundsOf(const MeshData &mesh) {
@@ -281,13 +282,14 @@ int SceneView::SlotOfKind(std::uint64_t key, const BodyRenderer &body) {
         return found->second;
     // Baked from the first body of its kind, as it stands when it first shows (its rest pose on arrival).
     const MeshData fine = _baker.Bake(body, kBakedSegments);
-    const MeshData coarse = _baker.Bake(body, kBakedCoarseSegments);
+    const MeshData crowd = _baker.Bake(body, kBakedSegments, true);
     BodyKind &kind = _bodyKinds.emplace_back();
     kind.key = key;
-    kind.mesh = _renderer->AddMesh(fine, {}, coarse);
+    // The crowd form is the renderer's coarse level, so the frame's budget may draw it at any size.
+    kind.mesh = _renderer->AddMesh(fine, crowd, _baker.Bake(body, kBakedTinySegments, true));
     kind.levels = BoundsOf(fine);
     kind.levels.hasLevel = {true, true, true};
-    kind.levels.triangles = {TrianglesOf(_baker.Bake(body, kPartsSegments)), TrianglesOf(fine), TrianglesOf(coarse)};
+    kind.levels.triangles = {TrianglesOf(_baker.Bake(body, kPartsSegments)), TrianglesOf(fine), TrianglesOf(crowd)};
     const int slot = static_cast<int>(_bodyKinds.size()) - 1;
     _kindSlots.emplace(key, slot);
     return slot;

@@ -55,7 +55,7 @@ private:
     struct BodyKind {
         std::uint64_t key = 0;
         MeshId mesh;
-        MeshBounds levels; // bounds of the baked mesh; levels: the parts one by one, the baked mesh, its coarse form
+        MeshBounds levels; // bounds of the baked mesh; levels: the parts one by one, the baked mesh, its crowd form
     };
     struct Candidate {
         const BodyRenderer *body;

@@ -11,9 +11,11 @@
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace platform;
 
@@ -182,6 +184,38 @@ TEST_F(ViewFixture, ABakedBodyIsItsPartsInTheirPoseWithTheirOwnColours) {
     EXPECT_EQ(baked.vertices.back().colour, glm::u8vec4(32, 32, 32, kOwnLitColour)) << "the eye's own material";
     for (const MeshVertex &vertex : baked.vertices)
         EXPECT_NEAR(glm::length(vertex.normal), 1.0f, 1e-4f);
+}
+
+// The crowd form stands in for the body at a few dozen pixels: each coloured piece (trunk, arm, eye) keeps its place
+// and size, with fewer triangles.
+TEST_F(ViewFixture, TheCrowdFormKeepsEachPiecesPlaceSizeAndColour) {
+    Build(Imp("Imp", Vec3(3, 0, 0)));
+    const BodyRenderer &imp = *BodyOf(engine.GetScene(), "Imp");
+    const BodyMeshBaker baker(content);
+    const MeshData fine = baker.Bake(imp, 6);
+    const MeshData crowd = baker.Bake(imp, 6, true);
+    EXPECT_LT(crowd.indices.size(), fine.indices.size());
+    auto pieces = [](const MeshData &mesh) {
+        std::map<std::array<int, 4>, std::pair<Vec3, Vec3>> boxes;
+        for (const MeshVertex &vertex : mesh.vertices) {
+            const auto [at, fresh] =
+                boxes.try_emplace({vertex.colour.r, vertex.colour.g, vertex.colour.b, vertex.colour.a},
+                                  std::pair(vertex.position, vertex.position));
+            at->second.first = glm::min(at->second.first, vertex.position);
+            at->second.second = glm::max(at->second.second, vertex.position);
+        }
+        return boxes;
+    };
+    const auto finePieces = pieces(fine);
+    const auto crowdPieces = pieces(crowd);
+    ASSERT_EQ(crowdPieces.size(), finePieces.size()) << "every colour of the body is still there";
+    for (const auto &[colour, box] : finePieces) {
+        const auto found = crowdPieces.find(colour);
+        ASSERT_NE(found, crowdPieces.end());
+        const float size = glm::length(box.second - box.first);
+        EXPECT_LT(glm::length(found->second.first - box.first), 0.15f * size);
+        EXPECT_LT(glm::length(found->second.second - box.second), 0.15f * size);
+    }
 }
 
 TEST_F(ViewFixture, FarBodiesDrawAsOneItemOfTheirKindAndStillFlash) {
