@@ -30,6 +30,7 @@ void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const Mes
     _seeThrough.clear();
     _batches.clear();
     _countPerSlot.assign(kDetailLevels * bounds.size(), 0);
+    _largestPerSlot.assign(kDetailLevels * bounds.size(), 0.0f);
     _culled = 0;
 
     for (std::uint32_t i = 0; i < items.size(); ++i) {
@@ -74,6 +75,7 @@ void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const Mes
         } else {
             _opaque.push_back({visible.distanceSquared, visible.item, slot});
             ++_countPerSlot[slot];
+            _largestPerSlot[slot] = std::max(_largestPerSlot[slot], visible.pixels);
         }
     }
 
@@ -88,10 +90,15 @@ void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const Mes
         const std::uint32_t count = _countPerSlot[slot];
         if (count == 0)
             continue;
-        _batches.push_back({MeshId{slot / kLevels + 1}, next, count, false, static_cast<std::uint8_t>(slot % kLevels)});
+        _batches.push_back({MeshId{slot / kLevels + 1}, next, count, false, static_cast<std::uint8_t>(slot % kLevels),
+                            _largestPerSlot[slot]});
         _countPerSlot[slot] = next; // from here on: where this slot's next instance goes
         next += count;
     }
+    // Among opaque batches the order settles no pixel but exact ties of depth; it settles how many are shaded only to
+    // be covered.
+    std::stable_sort(_batches.begin(), _batches.end(),
+                     [](const MeshBatch &a, const MeshBatch &b) { return a.largestPixels < b.largestPixels; });
     for (const Placed &placed : _opaque)
         _instances[_countPerSlot[placed.slot]++] = ToInstance(items[placed.item]);
 

@@ -1,6 +1,8 @@
 #pragma once
 // Turns the frame's mesh items into per-instance data grouped by mesh, so each mesh is one instanced draw
-// however many items use it. Items outside the view are dropped; see-through items come last, farthest first.
+// however many items use it. Items outside the view are dropped; opaque batches of small-looking things come first
+// (a crowd stands in front of the ground it covers, which then fails the depth test there instead of being shaded
+// twice); see-through items come last, farthest first.
 // CPU only: the renderer uploads Instances() and draws Batches().
 
 #include "platform/gl/DetailBudget.h"
@@ -29,7 +31,8 @@ struct MeshBatch {
     std::uint32_t firstInstance = 0;
     std::uint32_t instanceCount = 0;
     bool transparent = false;
-    std::uint8_t detail = 0; // 0 full, 1 coarse, 2 tiny
+    std::uint8_t detail = 0;    // 0 full, 1 coarse, 2 tiny
+    float largestPixels = 0.0f; // opaque: the biggest bounding radius on screen among its instances
 };
 
 class InstanceBatcher {
@@ -68,6 +71,7 @@ private:
     std::vector<Placed> _opaque;
     std::vector<SeeThrough> _seeThrough;
     std::vector<std::uint32_t> _countPerSlot;
+    std::vector<float> _largestPerSlot;
     std::vector<InstanceData> _instances;
     std::vector<MeshBatch> _batches;
     int _culled = 0;

@@ -65,6 +65,19 @@ MeshData ShapeMesh(MeshShape shape, int segments) {
 constexpr float kDetailShare = 0.4f;
 constexpr int kDetailSegments = 4;
 
+MeshData FewestDetailMesh(MeshShape shape) {
+    switch (shape) {
+    case MeshShape::Sphere:
+        return MakeSphere(0.5f, 4, 2);
+    case MeshShape::Cone:
+        return MakeCone(0.5f, 1.0f, 3);
+    case MeshShape::Cylinder:
+        return MakeCylinder(0.5f, 2.0f, 3);
+    default:
+        return ShapeMesh(shape, kDetailSegments);
+    }
+}
+
 // How big a pose makes a unit shape: its longest axis.
 float SizeOf(const Mat4 &pose) {
     return std::max({glm::length(Vec3(pose[0])), glm::length(Vec3(pose[1])), glm::length(Vec3(pose[2]))});
@@ -111,7 +124,7 @@ std::uint64_t BodyMeshBaker::KindOf(const BodyRenderer &body) {
     return any ? std::max<std::uint64_t>(hash, 1) : 0;
 }
 
-MeshData BodyMeshBaker::Bake(const BodyRenderer &body, int segments) const {
+MeshData BodyMeshBaker::Bake(const BodyRenderer &body, int segments, bool fewestDetails) const {
     MeshData baked;
     const Mat4 toBody = glm::inverse(body.GetTransform().WorldMatrix());
     // Details (eyes, spikes, claws) are a few pixels across when the whole body is: the fewest segments do for them.
@@ -121,15 +134,19 @@ MeshData BodyMeshBaker::Bake(const BodyRenderer &body, int segments) const {
     });
     ForEachPartObject(body.Object(), true, 0, [&](const SceneObject &object, int) {
         const Mat4 pose = toBody * object.GetTransform().WorldMatrix();
-        const int around = SizeOf(pose) < kDetailShare * largest ? std::min(segments, kDetailSegments) : segments;
+        const bool detail = SizeOf(pose) < kDetailShare * largest;
+        const int around = detail ? std::min(segments, kDetailSegments) : segments;
+        auto meshOf = [&](MeshShape shape) {
+            return detail && fewestDetails ? FewestDetailMesh(shape) : ShapeMesh(shape, around);
+        };
         if (const auto *part = object.Get<BodyPart>(); part && part->IsActive())
-            Append(baked, ShapeMesh(part->Shape(), around), pose,
+            Append(baked, meshOf(part->Shape()), pose,
                    {ToByte(part->tint.r), ToByte(part->tint.g), ToByte(part->tint.b), kTakesItemColour});
         if (const auto *mesh = object.Get<MeshRenderer>(); mesh && mesh->IsActive()) {
             const MaterialDesc *material = _content.MaterialAt(mesh->material);
             const Color colour = (material ? material->baseColor : Color(1.0f)) * mesh->tint;
             const bool unlit = material && material->unlit;
-            Append(baked, ShapeMesh(mesh->Shape(), around), pose,
+            Append(baked, meshOf(mesh->Shape()), pose,
                    {ToByte(colour.r), ToByte(colour.g), ToByte(colour.b), unlit ? kOwnUnlitColour : kOwnLitColour});
         }
     });

@@ -23,7 +23,10 @@ public:
     static std::uint64_t KindOf(const BodyRenderer &body);
     // Round shapes with `segments` around (even, at least 4; details under 40% of the largest part with 4), in the
     // parts' pose relative to the body now.
-    MeshData Bake(const BodyRenderer &body, int segments) const;
+    // `fewestDetails`: the crowd's form, for a body drawn many times over at a few dozen pixels: the details keep
+    // their place, size and colour but are the plainest solids that read as their shape (spheres of eight
+    // triangles, cones and cylinders of three sides), while the big parts keep `segments` for the silhouette.
+    MeshData Bake(const BodyRenderer &body, int segments, bool fewestDetails = false) const;
 
 private:
     const ContentLibrary &_content;

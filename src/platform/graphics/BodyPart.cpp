@@ -26,4 +26,15 @@ BodyRenderer *BodyPart::Body() const {
     return nullptr;
 }
 
+// Whether a part is drawn is part of its body's kind.
+void BodyPart::OnActivated() {
+    if (BodyRenderer *body = Body())
+        body->PartsChanged();
+}
+
+void BodyPart::OnDeactivated() {
+    if (BodyRenderer *body = Body())
+        body->PartsChanged();
+}
+
 } // namespace platform

@@ -21,6 +21,10 @@ public:
     Result<void> CheckContent() const;
     // The body this part belongs to: the nearest BodyRenderer on this object or above it.
     BodyRenderer *Body() const;
+
+protected:
+    void OnActivated() override;
+    void OnDeactivated() override;
 };
 
 } // namespace platform

@@ -21,6 +21,13 @@ public:
 
     MeshShape Shape() const;
     Result<void> CheckContent() const;
+
+protected:
+    void OnActivated() override;
+    void OnDeactivated() override;
+
+private:
+    void TellBody() const;
 };
 
 } // namespace platform

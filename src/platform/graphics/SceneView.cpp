@@ -59,10 +59,11 @@ Vec3 Rgb(Color c) {
     return Vec3(c);
 }
 
-// A baked body draws its parts' round shapes with this many segments around, and with the fewer where it looks
-// smaller still; the parts one by one are counted at the renderer's coarse level of twelve.
+// A baked body draws its parts' round shapes with this many segments around; where a crowd passes the triangle
+// budget, its crowd form (the same big parts, the plainest details), and where it looks tiny, that form with fewer
+// segments still. The parts one by one are counted at the renderer's coarse level of twelve.
 constexpr int kBakedSegments = 6;
-constexpr int kBakedCoarseSegments = 4;
+constexpr int kBakedTinySegments = 4;
 constexpr int kPartsSegments = 12;
 
 MeshBounds BoundsOf(const MeshData &mesh) {
@@ -147,7 +148,7 @@ void SceneView::DescribeWorld(FrameDescription &frame) {
     };
     DescribeWholeBodies(frame);
     scene.ForEach<MeshRenderer>([&](MeshRenderer &r) {
-        if (!_wholeBodies.empty() && DrawnWhole(BodyAbove(r)))
+        if (_wholeBodies > 0 && DrawnWhole(BodyAbove(r)))
             return;
         MeshItem &item = frame.meshes.emplace_back();
         item.mesh = MeshFor(r.Shape());
@@ -161,7 +162,7 @@ void SceneView::DescribeWorld(FrameDescription &frame) {
     });
     scene.ForEach<BodyPart>([&](BodyPart &part) {
         const BodyRenderer *body = part.Body();
-        if (!_wholeBodies.empty() && DrawnWhole(body))
+        if (_wholeBodies > 0 && DrawnWhole(body))
             return;
         MeshItem &item = frame.meshes.emplace_back();
         item.mesh = MeshFor(part.Shape());
@@ -196,7 +197,9 @@ void SceneView::DescribeWorld(FrameDescription &frame) {
 }
 
 void SceneView::DescribeWholeBodies(FrameDescription &frame) {
-    _wholeBodies.clear();
+    _wholeBodies = 0;
+    // Never 0, which no body's note holds for a frame.
+    _frameNumber = _frameNumber == UINT32_MAX ? 1 : _frameNumber + 1;
     Camera *camera = Camera::Main();
     if (!_renderer || !camera)
         return;
@@ -217,34 +220,29 @@ void SceneView::DescribeWholeBodies(FrameDescription &frame) {
     _candidates.clear();
     _detailCandidates.clear();
     _engine.GetScene().ForEach<BodyRenderer>([&](BodyRenderer &body) {
-        const std::uint64_t key = BodyMeshBaker::KindOf(body);
-        if (key == 0)
+        const BodyKind *kind = KindOf(body);
+        if (!kind || kind->mesh.IsNone())
             return;
-        auto found = _bodyKinds.find(key);
-        if (found == _bodyKinds.end()) {
-            // Baked from the first body of its kind, as it stands when it first shows (its rest pose on arrival).
-            const MeshData fine = _baker.Bake(body, kBakedSegments);
-            const MeshData coarse = _baker.Bake(body, kBakedCoarseSegments);
-            BodyKind kind{_renderer->AddMesh(fine, {}, coarse), BoundsOf(fine)};
-            kind.levels.hasLevel = {true, true, true};
-            kind.levels.triangles = {TrianglesOf(_baker.Bake(body, kPartsSegments)), TrianglesOf(fine),
-                                     TrianglesOf(coarse)};
-            found = _bodyKinds.emplace(key, kind).first;
-        }
-        const BodyKind &kind = found->second;
-        if (kind.mesh.IsNone())
+        // Culled on a sphere about the body's origin that holds its bounds, before its matrix is made: most of a
+        // big crowd is out of view.
+        const Transform &transform = body.GetTransform();
+        const Vec3 scale = glm::abs(transform.LossyScale());
+        const float reach =
+            (glm::length(kind->levels.centre) + kind->levels.radius) * std::max({scale.x, scale.y, scale.z});
+        const Vec3 origin = transform.Position();
+        if (glm::dot(origin - eye, rule.cameraForward) + reach <= 0.0f || !frustum.MayShow(origin, reach))
             return;
-        const Mat4 model = body.GetTransform().WorldMatrix();
-        const Vec3 centre = Vec3(model * glm::vec4(kind.levels.centre, 1.0f));
+        const Mat4 model = transform.WorldMatrix();
+        const Vec3 centre = Vec3(model * glm::vec4(kind->levels.centre, 1.0f));
         const float stretch =
             std::sqrt(std::max({glm::dot(Vec3(model[0]), Vec3(model[0])), glm::dot(Vec3(model[1]), Vec3(model[1])),
                                 glm::dot(Vec3(model[2]), Vec3(model[2]))}));
-        const float radius = kind.levels.radius * stretch;
+        const float radius = kind->levels.radius * stretch;
         const float depth = glm::dot(centre - eye, rule.cameraForward);
         if (depth <= 0.0f || !frustum.MayShow(centre, radius))
             return;
-        _candidates.push_back({&body, &kind, model});
-        _detailCandidates.push_back({radius * rule.pixelsPerUnitAtUnitDepth / depth, &kind.levels});
+        _candidates.push_back({&body, kind, model});
+        _detailCandidates.push_back({radius * rule.pixelsPerUnitAtUnitDepth / depth, &kind->levels});
     });
 
     const float scale = _bodyBudget.Choose(_detailCandidates, rule);
@@ -259,13 +257,46 @@ void SceneView::DescribeWholeBodies(FrameDescription &frame) {
         item.colour = material ? material->baseColor : Color(1.0f);
         item.emissive = material ? material->emissive : Vec3(0.0f);
         item.unlit = material && material->unlit;
-        _wholeBodies.push_back(candidate.body);
+        candidate.body->Note().drawnWhole = _frameNumber;
+        ++_wholeBodies;
     }
-    std::sort(_wholeBodies.begin(), _wholeBodies.end());
+}
+
+const SceneView::BodyKind *SceneView::KindOf(const BodyRenderer &body) {
+    BodyRenderer::KindNote &note = body.Note();
+    if (!note.known || note.stamp != body.PartsStamp()) {
+        note.known = true;
+        note.stamp = body.PartsStamp();
+        note.key = BodyMeshBaker::KindOf(body);
+        note.slot = note.key == 0 ? -1 : SlotOfKind(note.key, body);
+    } else if (note.slot >= 0 && (static_cast<std::size_t>(note.slot) >= _bodyKinds.size() ||
+                                  _bodyKinds[static_cast<std::size_t>(note.slot)].key != note.key)) {
+        // Noted by another scene view.
+        note.slot = SlotOfKind(note.key, body);
+    }
+    return note.slot >= 0 ? &_bodyKinds[static_cast<std::size_t>(note.slot)] : nullptr;
+}
+
+int SceneView::SlotOfKind(std::uint64_t key, const BodyRenderer &body) {
+    if (auto found = _kindSlots.find(key); found != _kindSlots.end())
+        return found->second;
+    // Baked from the first body of its kind, as it stands when it first shows (its rest pose on arrival).
+    const MeshData fine = _baker.Bake(body, kBakedSegments);
+    const MeshData crowd = _baker.Bake(body, kBakedSegments, true);
+    BodyKind &kind = _bodyKinds.emplace_back();
+    kind.key = key;
+    // The crowd form is the renderer's coarse level, so the frame's budget may draw it at any size.
+    kind.mesh = _renderer->AddMesh(fine, crowd, _baker.Bake(body, kBakedTinySegments, true));
+    kind.levels = BoundsOf(fine);
+    kind.levels.hasLevel = {true, true, true};
+    kind.levels.triangles = {TrianglesOf(_baker.Bake(body, kPartsSegments)), TrianglesOf(fine), TrianglesOf(crowd)};
+    const int slot = static_cast<int>(_bodyKinds.size()) - 1;
+    _kindSlots.emplace(key, slot);
+    return slot;
 }
 
 bool SceneView::DrawnWhole(const BodyRenderer *body) const {
-    return body && std::binary_search(_wholeBodies.begin(), _wholeBodies.end(), body);
+    return body && body->Note().drawnWhole == _frameNumber;
 }
 
 void SceneView::DescribeUi(FrameDescription &frame) {

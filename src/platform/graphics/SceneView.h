@@ -10,6 +10,7 @@
 #include "platform/graphics/BodyMeshBaker.h"
 
 #include <cstdint>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -52,19 +53,27 @@ private:
 
     // A kind of body, baked the first time one is seen.
     struct BodyKind {
+        std::uint64_t key = 0;
         MeshId mesh;
-        MeshBounds levels; // bounds of the baked mesh; levels: the parts one by one, the baked mesh, its coarse form
+        MeshBounds levels; // bounds of the baked mesh; levels: the parts one by one, the baked mesh, its crowd form
     };
     struct Candidate {
         const BodyRenderer *body;
         const BodyKind *kind;
         Mat4 model;
     };
+    // The body's kind, from the note the body keeps of it while its parts stay as they were; null for a body with
+    // nothing to draw.
+    const BodyKind *KindOf(const BodyRenderer &body);
+    int SlotOfKind(std::uint64_t key, const BodyRenderer &body);
+
     BodyMeshBaker _baker;
-    std::unordered_map<std::uint64_t, BodyKind> _bodyKinds;
+    std::deque<BodyKind> _bodyKinds; // a deque: kinds baked in the middle of a frame leave the others in place
+    std::unordered_map<std::uint64_t, int> _kindSlots;
     std::vector<Candidate> _candidates;
     std::vector<DetailCandidate> _detailCandidates;
-    std::vector<const BodyRenderer *> _wholeBodies; // sorted
+    std::uint32_t _frameNumber = 0;
+    int _wholeBodies = 0; // drawn as one mesh this frame
     DetailBudget _bodyBudget;
 };
 

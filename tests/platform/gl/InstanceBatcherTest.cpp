@@ -176,5 +176,30 @@ TEST(InstanceBatcherTest, OpaqueInstancesOfAMeshDrawNearestFirst) {
     EXPECT_EQ(depths, (std::vector<float>{2.0f, 2.5f, 5.0f, 9.0f, 30.0f}));
 }
 
+// The ground (mesh 1, filling the view) is drawn after the crowd standing on it (mesh 2), whatever their ids, so
+// the ground fails the depth test where the crowd covers it; see-through items still come last.
+TEST(InstanceBatcherTest, SmallLookingBatchesDrawBeforeTheBigOnesBehindThem) {
+    const MeshBounds bounds[] = {RoundMesh({true, false, false}), RoundMesh({true, false, false})};
+    std::vector<MeshItem> items = Crowd(20, 8.0f);
+    for (MeshItem &item : items)
+        item.mesh = MeshId{2};
+    MeshItem &ground = items.emplace_back();
+    ground.mesh = MeshId{1};
+    ground.model = glm::scale(glm::translate(glm::mat4(1.0f), {0.0f, 0.0f, 10.0f}), glm::vec3(40.0f));
+    MeshItem &glass = items.emplace_back();
+    glass.mesh = MeshId{2};
+    glass.model = glm::translate(glm::mat4(1.0f), {0.0f, 0.0f, 4.0f});
+    glass.colour.a = 0.5f;
+    InstanceBatcher batcher;
+    batcher.Build(items, bounds, Frustum(kViewProjection), glm::vec3(0.0f), Rule(0));
+    ASSERT_EQ(batcher.Batches().size(), 3u);
+    EXPECT_EQ(batcher.Batches()[0].mesh, MeshId{2});
+    EXPECT_EQ(batcher.Batches()[0].instanceCount, 20u);
+    EXPECT_EQ(batcher.Batches()[1].mesh, MeshId{1});
+    EXPECT_TRUE(batcher.Batches()[2].transparent);
+    const std::span<const InstanceData> instances = batcher.Instances();
+    EXPECT_EQ(instances[batcher.Batches()[1].firstInstance].modelRows[0].x, 40.0f) << "each batch keeps its own";
+}
+
 } // namespace
 } // namespace platform::testing

@@ -11,9 +11,11 @@
 #include "platform/ui/UiSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <unistd.h>
 
 using namespace platform;
@@ -186,6 +188,38 @@ TEST_F(ViewFixture, ABakedBodyIsItsPartsInTheirPoseWithTheirOwnColours) {
         EXPECT_NEAR(glm::length(vertex.normal), 1.0f, 1e-4f);
 }
 
+// The crowd form stands in for the body at a few dozen pixels: each coloured piece (trunk, arm, eye) keeps its place
+// and size, with fewer triangles.
+TEST_F(ViewFixture, TheCrowdFormKeepsEachPiecesPlaceSizeAndColour) {
+    Build(Imp("Imp", Vec3(3, 0, 0)));
+    const BodyRenderer &imp = *BodyOf(engine.GetScene(), "Imp");
+    const BodyMeshBaker baker(content);
+    const MeshData fine = baker.Bake(imp, 6);
+    const MeshData crowd = baker.Bake(imp, 6, true);
+    EXPECT_LT(crowd.indices.size(), fine.indices.size());
+    auto pieces = [](const MeshData &mesh) {
+        std::map<std::array<int, 4>, std::pair<Vec3, Vec3>> boxes;
+        for (const MeshVertex &vertex : mesh.vertices) {
+            const auto [at, fresh] =
+                boxes.try_emplace({vertex.colour.r, vertex.colour.g, vertex.colour.b, vertex.colour.a},
+                                  std::pair(vertex.position, vertex.position));
+            at->second.first = glm::min(at->second.first, vertex.position);
+            at->second.second = glm::max(at->second.second, vertex.position);
+        }
+        return boxes;
+    };
+    const auto finePieces = pieces(fine);
+    const auto crowdPieces = pieces(crowd);
+    ASSERT_EQ(crowdPieces.size(), finePieces.size()) << "every colour of the body is still there";
+    for (const auto &[colour, box] : finePieces) {
+        const auto found = crowdPieces.find(colour);
+        ASSERT_NE(found, crowdPieces.end());
+        const float size = glm::length(box.second - box.first);
+        EXPECT_LT(glm::length(found->second.first - box.first), 0.15f * size);
+        EXPECT_LT(glm::length(found->second.second - box.second), 0.15f * size);
+    }
+}
+
 TEST_F(ViewFixture, FarBodiesDrawAsOneItemOfTheirKindAndStillFlash) {
     Result<Renderer> renderer = Renderer::CreateHeadless(72, 128);
     if (!renderer)
@@ -225,6 +259,66 @@ TEST_F(ViewFixture, FarBodiesDrawAsOneItemOfTheirKindAndStillFlash) {
     BodyOf(engine.GetScene(), "Far3")->SetMaterial(*glow);
     view.Describe(frame);
     EXPECT_EQ(glowing(), 1) << "the flash reaches the far body";
+}
+
+// Each body keeps its kind between frames: a part switched on or off, or added, makes it another kind at once.
+TEST_F(ViewFixture, ABodyWhosePartsChangeIsBakedAsItsNewKind) {
+    Result<Renderer> renderer = Renderer::CreateHeadless(72, 128);
+    if (!renderer)
+        GTEST_SKIP() << "no GL context here: " << renderer.Fault().message;
+    std::string objects = R"({"name": "Camera", "position": [0, 0, -5], "components": [{"class": "Camera"}]})";
+    for (int i = 0; i < 8; ++i)
+        objects += "," + Imp("Far" + std::to_string(i), Vec3(static_cast<float>(i) - 3.5f, 0, 40.0f));
+    Build(objects);
+    view.SetRenderer(&*renderer);
+    FrameDescription frame;
+    Scene &scene = engine.GetScene();
+    SceneObject &far3 = *scene.FindByName("Far3");
+    // The imps' kind and their riders'.
+    view.Describe(frame);
+    const MeshId common = frame.meshes.front().mesh;
+    std::vector<MeshId> first;
+    for (const MeshItem &item : frame.meshes)
+        if (item.mesh.value > kStandardMeshCount && std::find(first.begin(), first.end(), item.mesh) == first.end())
+            first.push_back(item.mesh);
+    ASSERT_EQ(first.size(), 2u);
+    // How many bodies draw the imps' kind, and the one new kind if there is one.
+    auto kinds = [&] {
+        view.Describe(frame);
+        int ofCommon = 0;
+        MeshId other;
+        for (const MeshItem &item : frame.meshes) {
+            if (item.mesh == common)
+                ++ofCommon;
+            else if (item.mesh.value > kStandardMeshCount &&
+                     std::find(first.begin(), first.end(), item.mesh) == first.end())
+                other = item.mesh;
+        }
+        return std::pair(ofCommon, other);
+    };
+    ASSERT_EQ(kinds().first, 8);
+
+    SceneObject &off = *far3.FindChild("Off");
+    const std::uint32_t before = BodyOf(scene, "Far3")->PartsStamp();
+    off.SetOwnActive(true);
+    EXPECT_NE(BodyOf(scene, "Far3")->PartsStamp(), before);
+    const auto [withBox, boxKind] = kinds();
+    EXPECT_EQ(withBox, 7);
+    ASSERT_FALSE(boxKind.IsNone()) << "the imp with its box shown is a kind of its own";
+
+    off.SetOwnActive(false);
+    EXPECT_EQ(kinds().first, 8) << "and the common kind again once the box is off";
+
+    far3.FindChild("Arm")->Add<MeshRenderer>()->mesh = "cone";
+    const auto [withCone, coneKind] = kinds();
+    EXPECT_EQ(withCone, 7);
+    EXPECT_FALSE(coneKind.IsNone());
+    EXPECT_NE(coneKind, boxKind);
+
+    far3.FindChild("Trunk")->Get<BodyPart>()->SetEnabled(false);
+    const auto [withoutTrunk, thinKind] = kinds();
+    EXPECT_EQ(withoutTrunk, 7);
+    EXPECT_NE(thinKind, coneKind) << "a part switched off is left out of the kind";
 }
 
 } // namespace
