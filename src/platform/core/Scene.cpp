@@ -4,6 +4,7 @@
 #include "platform/core/SpareBuffers.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 namespace {
@@ -154,6 +155,33 @@ void Scene::CompactRoots() {
         }
     _roots.resize(kept);
     _rootsDirty = false;
+}
+
+void Scene::ReserveAhead(float share) {
+    if (!(share > 0.0f))
+        return;
+    // A list's capacity is at least the longest it has been.
+    const auto ahead = [share](auto &list) {
+        const std::size_t room = list.capacity();
+        list.reserve(room + static_cast<std::size_t>(std::ceil(share * static_cast<float>(room))));
+    };
+    SpareBuffers<Component *>::ReserveAhead(share);
+    SpareBuffers<SlotId>::ReserveAhead(share);
+    routine_pool::ReserveAhead(share);
+    for (const auto &info : ClassRegistry::Instance().All())
+        info->ReserveAhead(share);
+    for (auto &registry : _registries)
+        ahead(registry);
+    ahead(_behaviours);
+    for (auto &list : _stepBehaviours)
+        ahead(list);
+    ahead(_roots);
+    ahead(_delayed);
+    ahead(_pendingObjects);
+    ahead(_pendingComponents);
+    ahead(_awaitingFirstFrame);
+    ahead(_components);
+    _freeComponents.reserve(_components.capacity());
 }
 
 // Components --------------------------------------------------------------------------------------------------------

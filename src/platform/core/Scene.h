@@ -45,6 +45,13 @@ public:
         CompactRoots();
     }
 
+    // Room for `share` more than the busiest moment so far (0.5: half as much again): the components' pools, the
+    // spare lists that objects' components and children take, the component slots, the per-class registries and
+    // step lists, the removal lists and the routines' frames grow now rather than when play first passes that
+    // moment. For the end of a warm-up, a crowd at its size (Engine::ReserveAhead). It makes no object slots, which
+    // already come a quarter of the table ahead; room made and never used is never touched.
+    void ReserveAhead(float share);
+
     // Removal takes effect at the end of the frame; after a delay, once that much game time has passed.
     void Remove(SceneObject &object);
     void Remove(Component &component);
