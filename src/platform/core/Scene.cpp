@@ -97,7 +97,7 @@ void Scene::AddObjectSlots() {
 
 SceneObject &Scene::CreateObject(std::string_view name, SceneObject *parent, bool prototype) {
     SceneObject &object = AllocateObject();
-    object._name.assign(name);
+    object._name = SceneObject::Intern(name);
     object._prototype = prototype || (parent && parent->_prototype);
     object._awake = false;
     Reparent(object, parent);
@@ -263,7 +263,7 @@ void Scene::Roots(std::vector<SceneObject *> &out) const {
 SceneObject *Scene::FindByName(std::string_view name) const {
     for (SlotId id : _roots) {
         SceneObject *object = Resolve(id);
-        if (object && object->_name == name)
+        if (object && object->Name() == name)
             return object;
     }
     return nullptr;
@@ -369,7 +369,8 @@ void Scene::SetActingState(Component &component, bool acting) {
 SceneObject &Scene::CopyTree(const SceneObject &source, SceneObject *parent, bool prototype,
                              std::vector<std::pair<SlotId, SlotId>> &objectMap,
                              std::vector<std::pair<SlotId, SlotId>> &componentMap) {
-    SceneObject &copy = CreateObject(source._name, parent, prototype);
+    SceneObject &copy = CreateObject({}, parent, prototype);
+    copy._name = source._name;
     copy._tag = source._tag;
     copy._ownActive = source._ownActive;
     copy._keepAcrossLoads = source._keepAcrossLoads;
@@ -598,8 +599,9 @@ void Scene::DestroyObject(SceneObject &object) {
     SpareBuffers<Component *>::Give(object._components);
     SpareBuffers<SlotId>::Give(object._children);
     // The object's memory stays in its slot for the next spawn; reset it to a fresh state.
-    object._name.clear();
-    object._tag.clear();
+    object._name = 0;
+    object._tag = 0;
+    object._childReadSinceMarked = false;
     object._ownActive = true;
     object._activeInHierarchy = true;
     object._keepAcrossLoads = false;

@@ -377,6 +377,40 @@ TEST_F(SceneFixture, AClearRemovesRootsInTheOrderTheyWereMadeWhateverTheirSlots)
     EXPECT_EQ(scene.ObjectCount(), 0u);
 }
 
+// Names and tags are kept once for every object that has them: each object still reads its own, a copy the source's,
+// and an object made in a removed one's slot none.
+TEST_F(SceneFixture, NamesAndTagsAreEachObjectsOwnThroughCopiesRenamesAndReusedSlots) {
+    SceneObject &enemy = scene.CreateObject("Enemy");
+    enemy.SetTag("Enemy");
+    SceneObject &body = scene.CreateObject("Body", &enemy);
+    scene.CreateObject("Eye", &body).SetTag("Part");
+    SceneObject &other = scene.CreateObject("Body");
+    other.SetName("Renamed");
+    EXPECT_EQ(body.Name(), "Body") << "renaming another object of the same name leaves this one";
+    EXPECT_EQ(other.Name(), "Renamed");
+    EXPECT_EQ(scene.FindByName("Renamed"), &other);
+
+    SceneObject &copy = scene.Spawn(enemy, {0, 0, 0}, Quat(1, 0, 0, 0));
+    EXPECT_EQ(copy.Name(), "Enemy");
+    EXPECT_TRUE(copy.CompareTag("Enemy"));
+    ASSERT_NE(copy.FindChild("Body/Eye"), nullptr);
+    EXPECT_EQ(copy.FindChild("Body/Eye")->Tag(), "Part");
+    EXPECT_EQ(copy.FindChild("Body")->Tag(), "");
+    copy.FindChild("Body")->SetName("Torso");
+    EXPECT_EQ(copy.FindChild("Torso/Eye"), copy.FindChild("Torso")->FindChild("Eye"));
+    EXPECT_NE(enemy.FindChild("Body"), nullptr) << "the source keeps its child's name";
+    EXPECT_FALSE(copy.FindChild("Torso")->CompareTag("Enemy"));
+
+    const SlotId id = copy.Id();
+    scene.Remove(copy);
+    engine.RunFrame(kFrame);
+    SceneObject &next = scene.CreateObject("");
+    EXPECT_EQ(next.Id().index, id.index) << "the slot is reused";
+    EXPECT_EQ(next.Name(), "");
+    EXPECT_EQ(next.Tag(), "");
+    EXPECT_FALSE(next.CompareTag("Enemy"));
+}
+
 TEST(CheckedReference, UsingAReferenceThatReadsNoneIsCaught) {
     EXPECT_DEATH_IF_SUPPORTED(
         {
