@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace platform {
 namespace {
@@ -54,6 +55,9 @@ Scene::Scene(Engine &owner) : Scene() {
 
 Scene::~Scene() {
     Clear(false);
+    for (ObjectSlot &slot : _objects)
+        if (slot.made)
+            slot.object->~SceneObject();
     if (currentScene == this)
         currentScene = nullptr;
 }
@@ -71,6 +75,10 @@ SceneObject &Scene::AllocateObject() {
     _freeObjects.pop_back();
     ObjectSlot &slot = _objects[index];
     slot.used = true;
+    if (!slot.made) {
+        new (slot.object) SceneObject();
+        slot.made = true;
+    }
     SceneObject &object = *slot.object;
     object._scene = this;
     object._context = _owner;
@@ -85,12 +93,14 @@ SceneObject &Scene::AllocateObject() {
 void Scene::AddObjectSlots() {
     const std::size_t first = _objects.size();
     const std::size_t count = std::max(kFewestNewSlots, first / 4);
-    _objectChunks.emplace_back(new SceneObject[count]);
+    // Uninitialised: an object is made in its slot when the slot is first taken, and the pages of slots never taken
+    // are never touched.
+    _objectChunks.emplace_back(new std::byte[count * sizeof(SceneObject)]);
     _objects.resize(first + count);
     // Room for every slot to be free at once: a removal never grows the list.
     _freeObjects.reserve(_objects.size());
     for (std::size_t i = 0; i < count; ++i)
-        _objects[first + i].object = &_objectChunks.back()[i];
+        _objects[first + i].object = reinterpret_cast<SceneObject *>(&_objectChunks.back()[i * sizeof(SceneObject)]);
     for (std::size_t i = count; i-- > 0;)
         _freeObjects.push_back(static_cast<std::uint32_t>(first + i));
 }

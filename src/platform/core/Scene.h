@@ -5,6 +5,7 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/SceneObject.h"
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -126,9 +127,11 @@ private:
     friend class SceneObject;
     struct ObjectSlot {
         std::uint32_t generation = 1;
-        // In one of the chunks below; it stays in its slot for the next object.
+        // In one of the chunks below, made there the first time the slot is taken (the slots a table grows ahead of
+        // need cost no memory until then); it stays in its slot for the next object.
         SceneObject *object = nullptr;
         bool used = false;
+        bool made = false;
     };
     struct ComponentSlot {
         std::uint32_t generation = 1;
@@ -162,7 +165,7 @@ private:
     void CompactRoots();
     void Detach(SceneObject &object);
 
-    std::vector<std::unique_ptr<SceneObject[]>> _objectChunks;
+    std::vector<std::unique_ptr<std::byte[]>> _objectChunks;
     std::vector<ObjectSlot> _objects;
     std::vector<std::uint32_t> _freeObjects;
     std::vector<ComponentSlot> _components;
