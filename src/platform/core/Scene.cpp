@@ -150,12 +150,12 @@ void Scene::DropRoot(SceneObject &object) {
         return;
     _roots[static_cast<std::size_t>(object._rootSlot)] = SlotId{};
     object._rootSlot = -1;
-    _rootsDirty = true;
+    ++_rootGaps;
 }
 
 // Closes the gaps, keeping the order.
 void Scene::CompactRoots() {
-    if (!_rootsDirty)
+    if (_rootGaps == 0)
         return;
     std::size_t kept = 0;
     for (SlotId id : _roots)
@@ -164,7 +164,7 @@ void Scene::CompactRoots() {
             _roots[kept++] = id;
         }
     _roots.resize(kept);
-    _rootsDirty = false;
+    _rootGaps = 0;
 }
 
 void Scene::ReserveAhead(float share) {
@@ -538,12 +538,16 @@ void Scene::ApplyRemovals() {
         if (SceneObject *object = Resolve(_pendingObjects[i]))
             DestroyObject(*object);
     _pendingObjects.clear();
-    CompactBehaviours();
-    CompactRoots();
+    // A crowd loses a few of its thousands every frame: closing the gaps each time would walk every behaviour and
+    // root for them. Every walk skips gaps and keeps the order, so they wait until they are a quarter of a list.
+    if (_behaviourGaps * 4 > _behaviours.size())
+        CompactBehaviours();
+    if (_rootGaps * 4 > _roots.size())
+        CompactRoots();
 }
 
 void Scene::CompactBehaviours() {
-    if (!_behavioursDirty)
+    if (_behaviourGaps == 0)
         return;
     _behaviours.erase(std::remove(_behaviours.begin(), _behaviours.end(), nullptr), _behaviours.end());
     for (std::size_t i = 0; i < _behaviours.size(); ++i)
@@ -554,7 +558,7 @@ void Scene::CompactBehaviours() {
         for (std::size_t i = 0; i < list.size(); ++i)
             list[i]->_stepIndex[step] = static_cast<int>(i);
     }
-    _behavioursDirty = false;
+    _behaviourGaps = 0;
 }
 
 void Scene::DestroyComponent(Component &component) {
@@ -578,7 +582,7 @@ void Scene::DestroyComponent(Component &component) {
             for (int step = 0; step < 3; ++step)
                 if (behaviour._stepIndex[step] >= 0)
                     _stepBehaviours[step][behaviour._stepIndex[step]] = nullptr;
-            _behavioursDirty = true;
+            ++_behaviourGaps;
         }
     }
     ComponentSlot &slot = _components[component._id.index];

@@ -94,10 +94,11 @@ public:
     SceneObject *Resolve(SlotId id) const;
     Component *ResolveComponent(SlotId id) const;
 
-    // Behaviours in creation order (removed ones read null until the frame ends).
+    // Behaviours in creation order (removed ones read null until their places are closed, at the end of a frame
+    // where they have become a quarter of the list).
     const std::vector<Behaviour *> &Behaviours() const { return _behaviours; }
     // The frame's steps: the engine walks, for each, the behaviours whose class overrides it, in creation order
-    // (removed ones read null until the frame ends). Calling the others would do nothing.
+    // (removed ones read null, as above). Calling the others would do nothing.
     enum class Step { PhysicsStep, Frame, LateFrame };
     const std::vector<Behaviour *> &Behaviours(Step step) const { return _stepBehaviours[static_cast<int>(step)]; }
     // Behaviours that started acting without having had their first-frame set-up, oldest first; the engine takes
@@ -173,7 +174,8 @@ private:
     std::vector<std::vector<Component *>> _registries;
     std::vector<Behaviour *> _behaviours;
     std::vector<Behaviour *> _stepBehaviours[3];
-    bool _behavioursDirty = false;
+    // Removed behaviours and roots whose places in the lists are not closed yet.
+    std::size_t _behaviourGaps = 0;
     std::vector<SlotId> _pendingObjects;
     std::vector<SlotId> _pendingComponents;
     double _now = 0.0;
@@ -181,7 +183,7 @@ private:
     std::vector<DelayedRemoval> _delayed;
     std::vector<SlotId> _roots;
     std::vector<SlotId> _clearing;
-    bool _rootsDirty = false;
+    std::size_t _rootGaps = 0;
     std::size_t _liveObjects = 0;
     Engine *_owner = nullptr;
     Listener *_listener = nullptr;
