@@ -613,6 +613,8 @@ void Scene::DestroyObject(SceneObject &object) {
     SpareBuffers<Component *>::Give(object._components);
     SpareBuffers<SlotId>::Give(object._children);
     // The object's memory stays in its slot for the next spawn; reset it to a fresh state.
+    // No id: a pointer kept to the object (AnimationController's parts) no longer matches the id it was kept with.
+    object._id = {};
     object._name = 0;
     object._tag = 0;
     object._childReadSinceMarked = false;
