@@ -177,7 +177,9 @@ void Scene::ReserveAhead(float share) {
     };
     SpareBuffers<Component *>::ReserveAhead(share);
     SpareBuffers<SlotId>::ReserveAhead(share);
-    routine_pool::ReserveAhead(share);
+    // Routines come in bursts (a meteor starts a flash on every enemy it reaches) that a warm-up meets only a few
+    // times; their frames are not touched until used, so room for four times the share costs no memory meanwhile.
+    routine_pool::ReserveAhead(4.0f * share);
     for (const auto &info : ClassRegistry::Instance().All())
         info->ReserveAhead(share);
     for (auto &registry : _registries)
