@@ -80,6 +80,10 @@ void AnimationController::LoadDefinition() {
     SetDefinition(loaded.Value());
 }
 
+SceneObject *AnimationController::Live(const Target &target) {
+    return target.object && target.object->Id() == target.id ? target.object : nullptr;
+}
+
 void AnimationController::Bind() {
     if (_bound || !_definition)
         return;
@@ -89,12 +93,12 @@ void AnimationController::Bind() {
     for (std::size_t i = 0; i < _targets.size(); ++i) {
         const std::string &path = _definition->targets[i];
         Target &target = _targets[i];
-        target.self = path.empty();
-        SceneObject *object = target.self ? &Object() : Object().FindChild(path);
+        SceneObject *object = path.empty() ? &Object() : Object().FindChild(path);
         if (!object)
             _definition->WarnOnce(path, _definition->file + ": " + Object().Name() + " has no child \"" + path +
                                             "\"; that part stays still");
-        target.object = ObjectRef(object);
+        target.object = object;
+        target.id = object ? object->Id() : SlotId{};
         if (object) {
             const Transform &t = object->GetTransform();
             target.rest = {t.LocalPosition(), t.LocalRotation(), t.LocalScale()};
@@ -190,7 +194,8 @@ void AnimationController::EnterState(int state) {
     if (const AnimationClip *clip = CurrentClip())
         for (const AnimationClipTarget &part : clip->targets) {
             Target &target = _targets[static_cast<std::size_t>(part.target)];
-            if (const SceneObject *object = target.self ? target.object.Get() : nullptr) {
+            const bool self = _definition->targets[static_cast<std::size_t>(part.target)].empty();
+            if (const SceneObject *object = self ? Live(target) : nullptr) {
                 const Transform &t = object->GetTransform();
                 target.rest = {t.LocalPosition(), t.LocalRotation(), t.LocalScale()};
             }
@@ -296,7 +301,7 @@ void AnimationController::RestoreClip() {
 
 void AnimationController::Write(const Target &target, const AnimationClipTarget &parts,
                                 const AnimationPose &offset) const {
-    SceneObject *object = target.object.Get();
+    SceneObject *object = Live(target);
     if (!object)
         return;
     Transform &t = object->GetTransform();

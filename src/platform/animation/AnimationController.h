@@ -62,10 +62,14 @@ public:
 
 private:
     struct Target {
-        ObjectRef object;
-        bool self = false;
+        // The part as it was bound, and its id: an object's memory stays in its slot, so while the object there
+        // still has that id it is the part, and writing to it every frame needs no look-up in the scene's tables.
+        SceneObject *object = nullptr;
+        SlotId id;
         AnimationPose rest;
     };
+    // The part, or null once it is gone.
+    static SceneObject *Live(const Target &target);
 
     void LoadDefinition();
     void Bind();

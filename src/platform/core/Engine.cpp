@@ -3,6 +3,7 @@
 #include "platform/core/Assert.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 namespace {
@@ -176,6 +177,17 @@ void Engine::ApplyRemovals() {
     _scene.ApplyRemovals();
     for (FrameHooks *hooks : _hooks)
         hooks->EndOfFrame();
+}
+
+void Engine::ReserveAhead(float share) {
+    if (!(share > 0.0f))
+        return;
+    _scene.ReserveAhead(share);
+    // Routines come in bursts, as their frames do (Scene::ReserveAhead): four times the share. The two lists trade
+    // places every frame, so they grow together.
+    const std::size_t room = _routines.capacity();
+    _routines.reserve(room + static_cast<std::size_t>(std::ceil(4.0f * share * static_cast<float>(room))));
+    _routinesScratch.reserve(_routines.capacity());
 }
 
 // Routines ----------------------------------------------------------------------------------------------------------

@@ -125,6 +125,11 @@ public:
     // One frame with the given real (unscaled) delta in seconds.
     void RunFrame(float realDelta);
 
+    // Room for `share` more than the busiest moment so far, in the scene (Scene::ReserveAhead) and in the list of
+    // waiting routines: the end of a warm-up, so that the frames after it allocate nothing as play passes that
+    // moment.
+    void ReserveAhead(float share);
+
     // Routines
     void AdoptRoutine(Behaviour &owner, Routine routine);
     std::size_t RoutineCount() const { return _routines.size(); }

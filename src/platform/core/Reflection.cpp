@@ -5,6 +5,7 @@
 #include "platform/core/Component.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <new>
 
@@ -47,26 +48,49 @@ struct ClassInfo::Pool {
     std::size_t nextInChunk = 0;
     std::size_t chunkBlocks = 0;
     std::size_t madeBlocks = 0;
+    // The most blocks out at once.
+    std::size_t peak = 0;
 
     void *Take() {
+        void *block;
         if (!free.empty()) {
-            void *block = free.back();
+            block = free.back();
             free.pop_back();
-            return block;
+        } else {
+            if (chunks.empty() || nextInChunk == chunkBlocks)
+                AddChunk(chunks.empty() ? 16 : std::min<std::size_t>(chunkBlocks * 2, 4096));
+            block = BlockInChunk(nextInChunk++);
         }
-        if (chunks.empty() || nextInChunk == chunkBlocks) {
-            chunkBlocks = chunks.empty() ? 16 : std::min<std::size_t>(chunkBlocks * 2, 4096);
-            chunks.push_back(std::make_unique<std::byte[]>(chunkBlocks * blockSize + align));
-            nextInChunk = 0;
-            // Room for every block to come back: releasing never grows the list.
-            madeBlocks += chunkBlocks;
-            free.reserve(madeBlocks);
-        }
+        peak = std::max(peak, madeBlocks - free.size() - (chunkBlocks - nextInChunk));
+        return block;
+    }
+
+    void ReserveAhead(float share) {
+        const std::size_t wanted = peak + static_cast<std::size_t>(std::ceil(share * static_cast<float>(peak)));
+        if (wanted <= madeBlocks)
+            return;
+        // What is left of the last chunk goes on the free list, so that the new one can have any size.
+        free.reserve(madeBlocks);
+        while (nextInChunk < chunkBlocks)
+            free.push_back(BlockInChunk(nextInChunk++));
+        AddChunk(wanted - madeBlocks);
+    }
+
+    void AddChunk(std::size_t blocks) {
+        chunkBlocks = blocks;
+        // Uninitialised: every block is constructed in before use, and the pages of a chunk's unused tail are
+        // never touched, so they cost no memory.
+        chunks.push_back(std::unique_ptr<std::byte[]>(new std::byte[chunkBlocks * blockSize + align]));
+        nextInChunk = 0;
+        // Room for every block to come back: releasing never grows the list.
+        madeBlocks += chunkBlocks;
+        free.reserve(madeBlocks);
+    }
+
+    void *BlockInChunk(std::size_t index) const {
         auto base = reinterpret_cast<std::uintptr_t>(chunks.back().get());
         base = (base + align - 1) / align * align;
-        void *block = reinterpret_cast<void *>(base + nextInChunk * blockSize);
-        ++nextInChunk;
-        return block;
+        return reinterpret_cast<void *>(base + index * blockSize);
     }
 };
 
@@ -152,6 +176,10 @@ void ClassInfo::Release(Component *component) const {
     GAME_ASSERT(&component->Reflected() == this, "component released to the wrong class pool");
     component->~Component();
     _pool->free.push_back(component);
+}
+
+void ClassInfo::ReserveAhead(float share) const {
+    _pool->ReserveAhead(share);
 }
 
 ClassRegistry &ClassRegistry::Instance() {

@@ -103,6 +103,8 @@ public:
     // Makes an instance in memory from the class's pool. Run-time state is that of a new instance.
     Component *Create() const;
     void Release(Component *component) const;
+    // Blocks for `share` more instances than were out at once so far (Scene::ReserveAhead).
+    void ReserveAhead(float share) const;
 
     // This class and every class derived from it, filled once all classes are registered.
     const std::vector<const ClassInfo *> &Family() const { return _family; }

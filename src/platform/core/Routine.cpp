@@ -1,6 +1,7 @@
 #include "platform/core/Routine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,8 @@ constexpr std::size_t kFewestFrames = 16;
 struct Pool {
     std::vector<void *> free[kClasses];
     std::size_t made[kClasses] = {};
+    // The most frames of the class live at once.
+    std::size_t peak[kClasses] = {};
     std::vector<std::unique_ptr<std::byte[]>> blocks;
     std::size_t live = 0;
 };
@@ -26,18 +29,22 @@ Pool &Instance() {
     return pool;
 }
 
-// A size class that ran dry grows by half of the frames it has, in one block: more routines at once than ever
-// before, a little later in the run, still find their frames made.
-void Refill(Pool &pool, std::size_t sizeClass) {
-    const std::size_t frames = std::max(kFewestFrames, pool.made[sizeClass] / 2);
+void Make(Pool &pool, std::size_t sizeClass, std::size_t frames) {
     const std::size_t bytes = sizeClass * kStep;
-    pool.blocks.push_back(std::make_unique<std::byte[]>(frames * bytes));
+    // Left uninitialised: a routine's frame is constructed in it, and pages never used are never touched.
+    pool.blocks.push_back(std::unique_ptr<std::byte[]>(new std::byte[frames * bytes]));
     std::byte *block = pool.blocks.back().get();
     pool.made[sizeClass] += frames;
     // Room for every frame to come back: ending a routine never grows the list.
     pool.free[sizeClass].reserve(pool.made[sizeClass]);
     for (std::size_t i = frames; i-- > 0;)
         pool.free[sizeClass].push_back(block + i * bytes);
+}
+
+// A size class that ran dry grows by half of the frames it has, in one block: more routines at once than ever
+// before, a little later in the run, still find their frames made.
+void Refill(Pool &pool, std::size_t sizeClass) {
+    Make(pool, sizeClass, std::max(kFewestFrames, pool.made[sizeClass] / 2));
 }
 
 } // namespace
@@ -55,6 +62,7 @@ void *Allocate(std::size_t size) {
         Refill(pool, sizeClass);
     void *memory = list.back();
     list.pop_back();
+    pool.peak[sizeClass] = std::max(pool.peak[sizeClass], pool.made[sizeClass] - list.size());
     return memory;
 }
 
@@ -65,6 +73,17 @@ void Free(void *memory, std::size_t size) {
     if (sizeClass >= kClasses)
         return; // rare giant frames stay with the pool until exit
     pool.free[sizeClass].push_back(memory);
+}
+
+void ReserveAhead(float share) {
+    Pool &pool = Instance();
+    for (std::size_t sizeClass = 1; sizeClass < kClasses; ++sizeClass) {
+        const std::size_t made = pool.made[sizeClass];
+        const std::size_t peak = pool.peak[sizeClass];
+        const std::size_t wanted = peak + static_cast<std::size_t>(std::ceil(share * static_cast<float>(peak)));
+        if (wanted > made)
+            Make(pool, sizeClass, wanted - made);
+    }
 }
 
 std::size_t LiveFrames() {

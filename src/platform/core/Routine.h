@@ -16,6 +16,8 @@ namespace routine_pool {
 void *Allocate(std::size_t size);
 void Free(void *memory, std::size_t size);
 std::size_t LiveFrames();
+// Frames for `share` more live routines of each size than ran at once so far, made now (Scene::Reserve).
+void ReserveAhead(float share);
 } // namespace routine_pool
 
 class Routine {

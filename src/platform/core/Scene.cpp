@@ -4,6 +4,8 @@
 #include "platform/core/SpareBuffers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <new>
 
 namespace platform {
 namespace {
@@ -53,6 +55,9 @@ Scene::Scene(Engine &owner) : Scene() {
 
 Scene::~Scene() {
     Clear(false);
+    for (ObjectSlot &slot : _objects)
+        if (slot.made)
+            slot.object->~SceneObject();
     if (currentScene == this)
         currentScene = nullptr;
 }
@@ -70,6 +75,10 @@ SceneObject &Scene::AllocateObject() {
     _freeObjects.pop_back();
     ObjectSlot &slot = _objects[index];
     slot.used = true;
+    if (!slot.made) {
+        new (slot.object) SceneObject();
+        slot.made = true;
+    }
     SceneObject &object = *slot.object;
     object._scene = this;
     object._context = _owner;
@@ -84,19 +93,21 @@ SceneObject &Scene::AllocateObject() {
 void Scene::AddObjectSlots() {
     const std::size_t first = _objects.size();
     const std::size_t count = std::max(kFewestNewSlots, first / 4);
-    _objectChunks.emplace_back(new SceneObject[count]);
+    // Uninitialised: an object is made in its slot when the slot is first taken, and the pages of slots never taken
+    // are never touched.
+    _objectChunks.emplace_back(new std::byte[count * sizeof(SceneObject)]);
     _objects.resize(first + count);
     // Room for every slot to be free at once: a removal never grows the list.
     _freeObjects.reserve(_objects.size());
     for (std::size_t i = 0; i < count; ++i)
-        _objects[first + i].object = &_objectChunks.back()[i];
+        _objects[first + i].object = reinterpret_cast<SceneObject *>(&_objectChunks.back()[i * sizeof(SceneObject)]);
     for (std::size_t i = count; i-- > 0;)
         _freeObjects.push_back(static_cast<std::uint32_t>(first + i));
 }
 
 SceneObject &Scene::CreateObject(std::string_view name, SceneObject *parent, bool prototype) {
     SceneObject &object = AllocateObject();
-    object._name.assign(name);
+    object._name = SceneObject::Intern(name);
     object._prototype = prototype || (parent && parent->_prototype);
     object._awake = false;
     Reparent(object, parent);
@@ -139,12 +150,12 @@ void Scene::DropRoot(SceneObject &object) {
         return;
     _roots[static_cast<std::size_t>(object._rootSlot)] = SlotId{};
     object._rootSlot = -1;
-    _rootsDirty = true;
+    ++_rootGaps;
 }
 
 // Closes the gaps, keeping the order.
 void Scene::CompactRoots() {
-    if (!_rootsDirty)
+    if (_rootGaps == 0)
         return;
     std::size_t kept = 0;
     for (SlotId id : _roots)
@@ -153,7 +164,36 @@ void Scene::CompactRoots() {
             _roots[kept++] = id;
         }
     _roots.resize(kept);
-    _rootsDirty = false;
+    _rootGaps = 0;
+}
+
+void Scene::ReserveAhead(float share) {
+    if (!(share > 0.0f))
+        return;
+    // A list's capacity is at least the longest it has been.
+    const auto ahead = [share](auto &list) {
+        const std::size_t room = list.capacity();
+        list.reserve(room + static_cast<std::size_t>(std::ceil(share * static_cast<float>(room))));
+    };
+    SpareBuffers<Component *>::ReserveAhead(share);
+    SpareBuffers<SlotId>::ReserveAhead(share);
+    // Routines come in bursts (a meteor starts a flash on every enemy it reaches) that a warm-up meets only a few
+    // times; their frames are not touched until used, so room for four times the share costs no memory meanwhile.
+    routine_pool::ReserveAhead(4.0f * share);
+    for (const auto &info : ClassRegistry::Instance().All())
+        info->ReserveAhead(share);
+    for (auto &registry : _registries)
+        ahead(registry);
+    ahead(_behaviours);
+    for (auto &list : _stepBehaviours)
+        ahead(list);
+    ahead(_roots);
+    ahead(_delayed);
+    ahead(_pendingObjects);
+    ahead(_pendingComponents);
+    ahead(_awaitingFirstFrame);
+    ahead(_components);
+    _freeComponents.reserve(_components.capacity());
 }
 
 // Components --------------------------------------------------------------------------------------------------------
@@ -235,7 +275,7 @@ void Scene::Roots(std::vector<SceneObject *> &out) const {
 SceneObject *Scene::FindByName(std::string_view name) const {
     for (SlotId id : _roots) {
         SceneObject *object = Resolve(id);
-        if (object && object->_name == name)
+        if (object && object->Name() == name)
             return object;
     }
     return nullptr;
@@ -341,7 +381,8 @@ void Scene::SetActingState(Component &component, bool acting) {
 SceneObject &Scene::CopyTree(const SceneObject &source, SceneObject *parent, bool prototype,
                              std::vector<std::pair<SlotId, SlotId>> &objectMap,
                              std::vector<std::pair<SlotId, SlotId>> &componentMap) {
-    SceneObject &copy = CreateObject(source._name, parent, prototype);
+    SceneObject &copy = CreateObject({}, parent, prototype);
+    copy._name = source._name;
     copy._tag = source._tag;
     copy._ownActive = source._ownActive;
     copy._keepAcrossLoads = source._keepAcrossLoads;
@@ -499,12 +540,16 @@ void Scene::ApplyRemovals() {
         if (SceneObject *object = Resolve(_pendingObjects[i]))
             DestroyObject(*object);
     _pendingObjects.clear();
-    CompactBehaviours();
-    CompactRoots();
+    // A crowd loses a few of its thousands every frame: closing the gaps each time would walk every behaviour and
+    // root for them. Every walk skips gaps and keeps the order, so they wait until they are a quarter of a list.
+    if (_behaviourGaps * 4 > _behaviours.size())
+        CompactBehaviours();
+    if (_rootGaps * 4 > _roots.size())
+        CompactRoots();
 }
 
 void Scene::CompactBehaviours() {
-    if (!_behavioursDirty)
+    if (_behaviourGaps == 0)
         return;
     _behaviours.erase(std::remove(_behaviours.begin(), _behaviours.end(), nullptr), _behaviours.end());
     for (std::size_t i = 0; i < _behaviours.size(); ++i)
@@ -515,7 +560,7 @@ void Scene::CompactBehaviours() {
         for (std::size_t i = 0; i < list.size(); ++i)
             list[i]->_stepIndex[step] = static_cast<int>(i);
     }
-    _behavioursDirty = false;
+    _behaviourGaps = 0;
 }
 
 void Scene::DestroyComponent(Component &component) {
@@ -539,7 +584,7 @@ void Scene::DestroyComponent(Component &component) {
             for (int step = 0; step < 3; ++step)
                 if (behaviour._stepIndex[step] >= 0)
                     _stepBehaviours[step][behaviour._stepIndex[step]] = nullptr;
-            _behavioursDirty = true;
+            ++_behaviourGaps;
         }
     }
     ComponentSlot &slot = _components[component._id.index];
@@ -570,8 +615,11 @@ void Scene::DestroyObject(SceneObject &object) {
     SpareBuffers<Component *>::Give(object._components);
     SpareBuffers<SlotId>::Give(object._children);
     // The object's memory stays in its slot for the next spawn; reset it to a fresh state.
-    object._name.clear();
-    object._tag.clear();
+    // No id: a pointer kept to the object (AnimationController's parts) no longer matches the id it was kept with.
+    object._id = {};
+    object._name = 0;
+    object._tag = 0;
+    object._childReadSinceMarked = false;
     object._ownActive = true;
     object._activeInHierarchy = true;
     object._keepAcrossLoads = false;

@@ -5,6 +5,7 @@
 #include "platform/core/Behaviour.h"
 #include "platform/core/SceneObject.h"
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,13 @@ public:
         CompactBehaviours();
         CompactRoots();
     }
+
+    // Room for `share` more than the busiest moment so far (0.5: half as much again): the components' pools, the
+    // spare lists that objects' components and children take, the component slots, the per-class registries and
+    // step lists, the removal lists and the routines' frames grow now rather than when play first passes that
+    // moment. For the end of a warm-up, a crowd at its size (Engine::ReserveAhead). It makes no object slots, which
+    // already come a quarter of the table ahead; room made and never used is never touched.
+    void ReserveAhead(float share);
 
     // Removal takes effect at the end of the frame; after a delay, once that much game time has passed.
     void Remove(SceneObject &object);
@@ -86,10 +94,11 @@ public:
     SceneObject *Resolve(SlotId id) const;
     Component *ResolveComponent(SlotId id) const;
 
-    // Behaviours in creation order (removed ones read null until the frame ends).
+    // Behaviours in creation order (removed ones read null until their places are closed, at the end of a frame
+    // where they have become a quarter of the list).
     const std::vector<Behaviour *> &Behaviours() const { return _behaviours; }
     // The frame's steps: the engine walks, for each, the behaviours whose class overrides it, in creation order
-    // (removed ones read null until the frame ends). Calling the others would do nothing.
+    // (removed ones read null, as above). Calling the others would do nothing.
     enum class Step { PhysicsStep, Frame, LateFrame };
     const std::vector<Behaviour *> &Behaviours(Step step) const { return _stepBehaviours[static_cast<int>(step)]; }
     // Behaviours that started acting without having had their first-frame set-up, oldest first; the engine takes
@@ -119,9 +128,11 @@ private:
     friend class SceneObject;
     struct ObjectSlot {
         std::uint32_t generation = 1;
-        // In one of the chunks below; it stays in its slot for the next object.
+        // In one of the chunks below, made there the first time the slot is taken (the slots a table grows ahead of
+        // need cost no memory until then); it stays in its slot for the next object.
         SceneObject *object = nullptr;
         bool used = false;
+        bool made = false;
     };
     struct ComponentSlot {
         std::uint32_t generation = 1;
@@ -155,7 +166,7 @@ private:
     void CompactRoots();
     void Detach(SceneObject &object);
 
-    std::vector<std::unique_ptr<SceneObject[]>> _objectChunks;
+    std::vector<std::unique_ptr<std::byte[]>> _objectChunks;
     std::vector<ObjectSlot> _objects;
     std::vector<std::uint32_t> _freeObjects;
     std::vector<ComponentSlot> _components;
@@ -163,7 +174,8 @@ private:
     std::vector<std::vector<Component *>> _registries;
     std::vector<Behaviour *> _behaviours;
     std::vector<Behaviour *> _stepBehaviours[3];
-    bool _behavioursDirty = false;
+    // Removed behaviours and roots whose places in the lists are not closed yet.
+    std::size_t _behaviourGaps = 0;
     std::vector<SlotId> _pendingObjects;
     std::vector<SlotId> _pendingComponents;
     double _now = 0.0;
@@ -171,7 +183,7 @@ private:
     std::vector<DelayedRemoval> _delayed;
     std::vector<SlotId> _roots;
     std::vector<SlotId> _clearing;
-    bool _rootsDirty = false;
+    std::size_t _rootGaps = 0;
     std::size_t _liveObjects = 0;
     Engine *_owner = nullptr;
     Listener *_listener = nullptr;

@@ -4,6 +4,8 @@
 #include "platform/core/Scene.h"
 
 #include <cmath>
+#include <deque>
+#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -53,24 +55,23 @@ void Transform::RefreshWorld() const {
         _worldStamp = _stamp;
     } else {
         const Transform &p = parent->GetTransform();
-        p._childReadSinceMarked = true;
+        parent->_childReadSinceMarked = true;
         _worldPosition = p.PointToWorld(_localPosition);
         _worldRotation = p.Rotation() * _localRotation;
         _worldScale = p.LossyScale() * _localScale;
         _worldStamp = std::max(_stamp, p.ChangeStamp());
     }
-    _worldStale = false;
 }
 
 void Transform::MarkWorldStale() {
-    _worldStale = true;
-    if (!_childReadSinceMarked)
-        return;
-    _childReadSinceMarked = false;
+    _worldStamp = kStale;
     const SceneObject &object = *_object;
+    if (!object._childReadSinceMarked)
+        return;
+    object._childReadSinceMarked = false;
     for (SlotId id : object._children) {
         SceneObject *child = object._scene->Resolve(id);
-        if (child && !child->_transform._worldStale)
+        if (child && !child->_transform.WorldStale())
             child->_transform.MarkWorldStale();
     }
 }
@@ -117,6 +118,38 @@ void Transform::SetPositionAndRotation(Vec3 position, Quat rotation) {
 
 // SceneObject -------------------------------------------------------------------------------------------------------
 
+namespace {
+
+struct Texts {
+    // A deque keeps every text where it was put, so the views keyed on them and the references handed out hold.
+    std::deque<std::string> texts{std::string()};
+    std::unordered_map<std::string_view, std::uint32_t> indices{{std::string_view(), 0u}};
+};
+
+// Never destroyed: objects that go during the program's exit still read their names.
+Texts &AllTexts() {
+    static Texts *const texts = new Texts;
+    return *texts;
+}
+
+} // namespace
+
+std::uint32_t SceneObject::Intern(std::string_view text) {
+    if (text.empty())
+        return 0;
+    Texts &all = AllTexts();
+    if (const auto found = all.indices.find(text); found != all.indices.end())
+        return found->second;
+    const auto index = static_cast<std::uint32_t>(all.texts.size());
+    all.texts.emplace_back(text);
+    all.indices.emplace(all.texts.back(), index);
+    return index;
+}
+
+const std::string &SceneObject::Text(std::uint32_t index) {
+    return AllTexts().texts[index];
+}
+
 SceneObject *SceneObject::Parent() const {
     return _parent.index ? _scene->Resolve(_parent) : nullptr;
 }
@@ -134,7 +167,7 @@ SceneObject *SceneObject::FindChild(std::string_view path) const {
         const SceneObject *next = nullptr;
         for (SlotId id : current->_children) {
             const SceneObject *child = _scene->Resolve(id);
-            if (child && child->_name == name) {
+            if (child && child->Name() == name) {
                 next = child;
                 break;
             }

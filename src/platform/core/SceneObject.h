@@ -61,6 +61,12 @@ private:
     void RefreshWorld() const;
     void SetParentedPosition(Vec3 position);
     void SetParentedRotation(Quat rotation);
+    // The world stamp of a stale transform: a real one is a count of changes, which never gets there.
+    static constexpr std::uint64_t kStale = ~std::uint64_t{0};
+    bool WorldStale() const { return _worldStamp == kStale; }
+
+    // A crowd holds one of these per object: the world values' staleness is told by their stamp, and whether a
+    // child read them since they were marked is kept with the object's own flags.
     SceneObject *_object = nullptr;
     Vec3 _localPosition{0.0f};
     Quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -69,9 +75,7 @@ private:
     mutable Vec3 _worldPosition{0.0f};
     mutable Quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     mutable Vec3 _worldScale{1.0f};
-    mutable std::uint64_t _worldStamp = 0;
-    mutable bool _worldStale = true;
-    mutable bool _childReadSinceMarked = false;
+    mutable std::uint64_t _worldStamp = kStale;
 };
 
 class SceneObject {
@@ -80,11 +84,11 @@ public:
     SceneObject &operator=(const SceneObject &) = delete;
 
     SlotId Id() const { return _id; }
-    const std::string &Name() const { return _name; }
-    void SetName(std::string_view name) { _name.assign(name); }
-    const std::string &Tag() const { return _tag; }
-    void SetTag(std::string_view tag) { _tag.assign(tag); }
-    bool CompareTag(std::string_view tag) const { return _tag == tag; }
+    const std::string &Name() const { return Text(_name); }
+    void SetName(std::string_view name) { _name = Intern(name); }
+    const std::string &Tag() const { return Text(_tag); }
+    void SetTag(std::string_view tag) { _tag = Intern(tag); }
+    bool CompareTag(std::string_view tag) const { return Text(_tag) == tag; }
 
     bool OwnActive() const { return _ownActive; }
     bool ActiveInHierarchy() const { return _activeInHierarchy && !_prototype; }
@@ -130,12 +134,21 @@ private:
     SceneObject() = default;
     void RefreshActive(bool parentActive);
 
+    // Names and tags come from content, a few hundred texts repeated across a crowd: each is kept once, for the
+    // program's life, and an object holds its index (0 is the empty text).
+    static std::uint32_t Intern(std::string_view text);
+    static const std::string &Text(std::uint32_t index);
+
     Scene *_scene = nullptr;
     // The scene's engine, copied when the scene hands out the object: a component reaches it in two loads.
     Engine *_context = nullptr;
     SlotId _id;
-    std::string _name;
-    std::string _tag;
+    SlotId _parent;
+    std::uint32_t _name = 0;
+    std::uint32_t _tag = 0;
+    std::uint32_t _componentsVersion = 0;
+    // Its place in the scene's list of roots, or -1.
+    int _rootSlot = -1;
     bool _ownActive = true;
     bool _activeInHierarchy = true;
     bool _keepAcrossLoads = false;
@@ -143,12 +156,10 @@ private:
     bool _removalPending = false;
     // Set once the object joined the live scene (a loaded level waits until its references are resolved).
     bool _awake = false;
-    SlotId _parent;
+    // A child read the transform's world values since it was last marked stale (Transform::MarkWorldStale).
+    mutable bool _childReadSinceMarked = false;
     std::vector<SlotId> _children;
     std::vector<Component *> _components;
-    std::uint32_t _componentsVersion = 0;
-    // Its place in the scene's list of roots, or -1.
-    int _rootSlot = -1;
     Transform _transform;
 };
 
@@ -172,28 +183,28 @@ inline bool Transform::IsRoot() const {
 inline Vec3 Transform::Position() const {
     if (IsRoot())
         return _localPosition;
-    if (_worldStale)
+    if (WorldStale())
         RefreshWorld();
     return _worldPosition;
 }
 inline Quat Transform::Rotation() const {
     if (IsRoot())
         return _localRotation;
-    if (_worldStale)
+    if (WorldStale())
         RefreshWorld();
     return _worldRotation;
 }
 inline Vec3 Transform::LossyScale() const {
     if (IsRoot())
         return _localScale;
-    if (_worldStale)
+    if (WorldStale())
         RefreshWorld();
     return _worldScale;
 }
 inline std::uint64_t Transform::ChangeStamp() const {
     if (IsRoot())
         return _stamp;
-    if (_worldStale)
+    if (WorldStale())
         RefreshWorld();
     return _worldStamp;
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <vector>
@@ -30,6 +31,9 @@ public:
                 Refill(sizeClass);
             larger.swap(spares.back());
             spares.pop_back();
+            SizeClass &c = Class(sizeClass);
+            if (c.made > spares.size())
+                c.peak = std::max(c.peak, c.made - spares.size());
         } else {
             larger.reserve(count);
         }
@@ -51,12 +55,26 @@ public:
             Class(sizeClass).spares.push_back(std::move(kept));
     }
 
+    // Spares for `share` more owners in each class than held one of its buffers at once so far (0.25: a quarter
+    // more), made now: at a moment the caller picks (the end of a warm-up), so that a crowd which later peaks a
+    // little higher than it did finds them made instead of refilling in play.
+    static void ReserveAhead(float share) {
+        for (int sizeClass = 0; sizeClass < kClasses; ++sizeClass) {
+            SizeClass &c = Class(sizeClass);
+            const std::size_t wanted = c.peak + static_cast<std::size_t>(std::ceil(share * static_cast<float>(c.peak)));
+            if (wanted > c.made)
+                Make(sizeClass, wanted - c.made);
+        }
+    }
+
 private:
     // Beyond 2^31 elements a buffer is not worth keeping.
     static constexpr int kClasses = 32;
     struct SizeClass {
         std::vector<std::vector<T>> spares;
         std::size_t made = 0;
+        // The most buffers of the class out with owners at once.
+        std::size_t peak = 0;
     };
     // Never destroyed: owners that go during the program's exit (after statics are torn down) still hand back.
     static SizeClass &Class(int sizeClass) {
@@ -66,9 +84,10 @@ private:
 
     // A class that ran dry grows by half of what it has made, as a vector grows: a crowd that later peaks a little
     // higher than it did while warming up still finds its buffers made.
-    static void Refill(int sizeClass) {
+    static void Refill(int sizeClass) { Make(sizeClass, std::max<std::size_t>(1, Class(sizeClass).made / 2)); }
+
+    static void Make(int sizeClass, std::size_t more) {
         SizeClass &c = Class(sizeClass);
-        const std::size_t more = std::max<std::size_t>(1, c.made / 2);
         // Room for every buffer of the class to come back: handing one back never grows the list.
         c.spares.reserve(std::max(c.made + more, c.spares.size() + more));
         for (std::size_t i = 0; i < more; ++i) {

@@ -114,6 +114,27 @@ TEST_F(AnimationFixture, ClipsMoveNamedChildrenFromTheirRestPose) {
     EXPECT_EQ(character.GetTransform().Position(), Vec3(5, 0, 5));
 }
 
+// The controller keeps its parts from frame to frame: a part that went, and whatever is made in its slot after it,
+// are never written again.
+TEST_F(AnimationFixture, APartThatWentIsNotWrittenNorIsTheObjectMadeInItsSlot) {
+    animator.SetBool("IsRunning", true);
+    Frames(3);
+    ASSERT_GT(ArmAngle(), 1.0f) << "the run swings the arm";
+    const SlotId armId = arm.Id();
+    scene.Remove(arm);
+    Frames(1);
+    SceneObject &next = scene.CreateObject("Arm", &body);
+    ASSERT_EQ(next.Id().index, armId.index) << "the arm's slot is reused";
+    ASSERT_EQ(&next, &arm) << "and so is its memory";
+    const Quat still = next.GetTransform().LocalRotation();
+    Frames(10);
+    EXPECT_EQ(next.GetTransform().LocalRotation(), still) << "the new object is not the part";
+    animator.SetBool("IsRunning", false);
+    Frames(30);
+    EXPECT_NEAR(body.GetTransform().LocalPosition().y, 0.5f, 0.05f) << "the parts still there still play";
+    EXPECT_EQ(next.GetTransform().LocalRotation(), still);
+}
+
 TEST_F(AnimationFixture, AClipOnTheObjectItselfStartsFromWhereItStands) {
     const Quat facing = glm::angleAxis(glm::radians(90.0f), Vec3(0, 1, 0));
     character.GetTransform().SetPositionAndRotation({3, 0, 3}, facing);

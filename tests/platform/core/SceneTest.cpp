@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 #include "support/Probes.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -170,6 +171,66 @@ TEST_F(SceneFixture, StepsAndRootsKeepCreationOrderAcrossClassesAndRemovals) {
     std::vector<SceneObject *> roots;
     scene.Roots(roots);
     EXPECT_EQ(roots, (std::vector<SceneObject *>{&b, &g, &h}));
+}
+
+// A crowd loses a few members a frame: the places they leave stay open for a while, and every walk must still see
+// the survivors, and only them, in the order they were made, before and after the places close.
+TEST_F(SceneFixture, WalksKeepCreationOrderWhileTheGapsOfRemovalsWaitToClose) {
+    std::vector<SceneObject *> made;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        SceneObject &o = scene.CreateObject(name);
+        o.Add<probes::FrameOnlyProbe>()->label = name;
+        made.push_back(&o);
+    }
+    scene.Wake(made);
+    engine.RunFrame(Time::kPhysicsStep);
+    std::vector<std::string> alive;
+    for (int i = 0; i < 12; ++i)
+        alive.push_back("m" + std::to_string(i));
+    const auto expectWalks = [&](const char *when) {
+        Take();
+        engine.RunFrame(Time::kPhysicsStep);
+        Strings frames;
+        for (const std::string &call : Take())
+            frames.push_back(call.substr(0, call.find('.')));
+        EXPECT_EQ(frames, alive) << when;
+        std::vector<SceneObject *> roots;
+        scene.Roots(roots);
+        Strings names;
+        for (const SceneObject *root : roots)
+            names.push_back(root->Name());
+        EXPECT_EQ(names, alive) << when;
+    };
+    // One removal a frame stays under a quarter of the list for two frames; the third closes the places.
+    for (int i : {5, 0, 11}) {
+        scene.Remove(*made[static_cast<std::size_t>(i)]);
+        engine.RunFrame(Time::kPhysicsStep);
+        alive.erase(std::find(alive.begin(), alive.end(), "m" + std::to_string(i)));
+        expectWalks("after a removal");
+        EXPECT_EQ(scene.FindByName("m" + std::to_string(i)), nullptr);
+    }
+    // A root made a child leaves a place too; a new root goes after every survivor.
+    made[3]->SetParent(made[4]);
+    alive.erase(std::find(alive.begin(), alive.end(), "m3"));
+    SceneObject &late = scene.CreateObject("late");
+    late.Add<probes::FrameOnlyProbe>()->label = "late";
+    scene.Wake({&late});
+    Take();
+    engine.RunFrame(Time::kPhysicsStep);
+    alive.push_back("late");
+    alive.insert(std::find(alive.begin(), alive.end(), "m4"), "m3");
+    Strings frames;
+    for (const std::string &call : Take())
+        frames.push_back(call.substr(0, call.find('.')));
+    EXPECT_EQ(frames, alive) << "m3 steps where it was made, among the behaviours";
+    alive.erase(std::find(alive.begin(), alive.end(), "m3"));
+    std::vector<SceneObject *> roots;
+    scene.Roots(roots);
+    Strings names;
+    for (const SceneObject *root : roots)
+        names.push_back(root->Name());
+    EXPECT_EQ(names, alive) << "m3 is no root any more";
 }
 
 TEST_F(SceneFixture, RemovalTakesEffectAtFrameEndAndReferencesReadNone) {
@@ -375,6 +436,40 @@ TEST_F(SceneFixture, AClearRemovesRootsInTheOrderTheyWereMadeWhateverTheirSlots)
     scene.Clear(false);
     EXPECT_FALSE(prototypeRef);
     EXPECT_EQ(scene.ObjectCount(), 0u);
+}
+
+// Names and tags are kept once for every object that has them: each object still reads its own, a copy the source's,
+// and an object made in a removed one's slot none.
+TEST_F(SceneFixture, NamesAndTagsAreEachObjectsOwnThroughCopiesRenamesAndReusedSlots) {
+    SceneObject &enemy = scene.CreateObject("Enemy");
+    enemy.SetTag("Enemy");
+    SceneObject &body = scene.CreateObject("Body", &enemy);
+    scene.CreateObject("Eye", &body).SetTag("Part");
+    SceneObject &other = scene.CreateObject("Body");
+    other.SetName("Renamed");
+    EXPECT_EQ(body.Name(), "Body") << "renaming another object of the same name leaves this one";
+    EXPECT_EQ(other.Name(), "Renamed");
+    EXPECT_EQ(scene.FindByName("Renamed"), &other);
+
+    SceneObject &copy = scene.Spawn(enemy, {0, 0, 0}, Quat(1, 0, 0, 0));
+    EXPECT_EQ(copy.Name(), "Enemy");
+    EXPECT_TRUE(copy.CompareTag("Enemy"));
+    ASSERT_NE(copy.FindChild("Body/Eye"), nullptr);
+    EXPECT_EQ(copy.FindChild("Body/Eye")->Tag(), "Part");
+    EXPECT_EQ(copy.FindChild("Body")->Tag(), "");
+    copy.FindChild("Body")->SetName("Torso");
+    EXPECT_EQ(copy.FindChild("Torso/Eye"), copy.FindChild("Torso")->FindChild("Eye"));
+    EXPECT_NE(enemy.FindChild("Body"), nullptr) << "the source keeps its child's name";
+    EXPECT_FALSE(copy.FindChild("Torso")->CompareTag("Enemy"));
+
+    const SlotId id = copy.Id();
+    scene.Remove(copy);
+    engine.RunFrame(kFrame);
+    SceneObject &next = scene.CreateObject("");
+    EXPECT_EQ(next.Id().index, id.index) << "the slot is reused";
+    EXPECT_EQ(next.Name(), "");
+    EXPECT_EQ(next.Tag(), "");
+    EXPECT_FALSE(next.CompareTag("Enemy"));
 }
 
 TEST(CheckedReference, UsingAReferenceThatReadsNoneIsCaught) {
