@@ -175,8 +175,7 @@ void Scene::ReserveAhead(float share) {
         const std::size_t room = list.capacity();
         list.reserve(room + static_cast<std::size_t>(std::ceil(share * static_cast<float>(room))));
     };
-    SpareBuffers<Component *>::ReserveAhead(share);
-    SpareBuffers<SlotId>::ReserveAhead(share);
+    ReserveAheadEverySpareBuffer(share);
     // Routines come in bursts (a meteor starts a flash on every enemy it reaches) that a warm-up meets only a few
     // times; their frames are not touched until used, so room for four times the share costs no memory meanwhile.
     routine_pool::ReserveAhead(4.0f * share);

@@ -16,6 +16,21 @@
 
 namespace platform {
 
+namespace spare_buffers {
+// Every element type's ReserveAhead, listed the first time that type's pool is used, so that a warm-up's end can make
+// room in all of them (the particles' and the animation targets' as well as the scene's own) without naming them.
+inline std::vector<void (*)(float)> &Kinds() {
+    static std::vector<void (*)(float)> *const kinds = new std::vector<void (*)(float)>;
+    return *kinds;
+}
+} // namespace spare_buffers
+
+// ReserveAhead of every element type's pool used so far.
+inline void ReserveAheadEverySpareBuffer(float share) {
+    for (void (*reserveAhead)(float) : spare_buffers::Kinds())
+        reserveAhead(share);
+}
+
 template <typename T> class SpareBuffers {
 public:
     // Room for at least `count` elements in `buffer`, which keeps what it holds. A buffer that has to grow takes a
@@ -78,7 +93,10 @@ private:
     };
     // Never destroyed: owners that go during the program's exit (after statics are torn down) still hand back.
     static SizeClass &Class(int sizeClass) {
-        static SizeClass *const classes = new SizeClass[kClasses];
+        static SizeClass *const classes = [] {
+            spare_buffers::Kinds().push_back(&SpareBuffers::ReserveAhead);
+            return new SizeClass[kClasses];
+        }();
         return classes[sizeClass];
     }
 

@@ -1,4 +1,5 @@
 #include "platform/core/Engine.h"
+#include "platform/core/SpareBuffers.h"
 #include "support/CountedNew.h"
 
 #include <algorithm>
@@ -80,6 +81,27 @@ TEST_F(ReserveFixture, ACrowdPeakingAboveItsWarmUpAllocatesNothingAfterTheReserv
     EXPECT_EQ(AllocationsForACrowdOf(590), 0) << "half as much again as the busiest moment is made ahead";
     EXPECT_EQ(scene.CountActive(ClassOf<ReserveMember>()), 0u);
     EXPECT_GT(AllocationsForACrowdOf(1100), 0) << "beyond the reserve, play grows the pools as before";
+}
+
+// A pool of an element type only a higher floor knows of (a particle burst's particles, say).
+struct Spark {
+    float life = 0.0f;
+};
+
+TEST_F(ReserveFixture, PoolsOfElementTypesTheSceneNeverNamesAreMadeAheadToo) {
+    const auto burstsOf = [](int count) {
+        const long before = testsupport::AllocationsSoFar();
+        std::vector<std::vector<Spark>> bursts(static_cast<std::size_t>(count));
+        for (std::vector<Spark> &burst : bursts)
+            SpareBuffers<Spark>::Reserve(burst, 12);
+        for (std::vector<Spark> &burst : bursts)
+            SpareBuffers<Spark>::Give(burst);
+        return testsupport::AllocationsSoFar() - before - 1; // the list of bursts itself
+    };
+    EXPECT_GT(burstsOf(100), 0) << "the warm-up makes what 100 bursts need";
+    EXPECT_EQ(burstsOf(100), 0);
+    engine.ReserveAhead(0.5f);
+    EXPECT_EQ(burstsOf(149), 0) << "half as much again as the busiest moment is made ahead";
 }
 
 TEST_F(ReserveFixture, MemoryMadeAheadIsNeverHandedOutTwice) {
