@@ -42,6 +42,12 @@ btBroadphaseProxy *CrowdBroadphase::createProxy(const btVector3 &aabbMin, const 
     } else {
         _proxies.push_back(std::make_unique<CrowdProxy>());
         proxy = _proxies.back().get();
+        // Every proxy may be in use or come back at once: room for them now, so that neither a later creation nor
+        // a removal allocates.
+        if (_free.capacity() < _proxies.capacity()) {
+            _free.reserve(_proxies.capacity());
+            _members.reserve(_proxies.capacity());
+        }
     }
     proxy->m_clientObject = userPtr;
     proxy->m_collisionFilterGroup = collisionFilterGroup;

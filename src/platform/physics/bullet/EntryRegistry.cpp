@@ -18,6 +18,10 @@ template <typename Entry> int TakeSlot(std::vector<Entry> &table, std::vector<in
         return index;
     }
     table.emplace_back();
+    // The free list never holds more than the table: room for all of it now, while the table grows anyway, so that
+    // a removal never allocates.
+    if (freeList.capacity() < table.capacity())
+        freeList.reserve(table.capacity());
     return static_cast<int>(table.size()) - 1;
 }
 
