@@ -85,8 +85,10 @@ void EnemyCrowd::OnMemberFrame(int row) {
     RunPass(_time->frameTime);
 }
 
+// An enemy removed this frame (killed, or cleared off the field) still steps until the frame's end, as every
+// behaviour does: it is gone only when removals apply.
 bool EnemyCrowd::Steps(const Member &member) const {
-    return member.enemy && member.ready && member.acting && !member.object->RemovalPending();
+    return member.enemy && member.ready && member.acting;
 }
 
 void EnemyCrowd::ReadPlayer(Pass &pass, platform::Ref<PlayerMovement> player) {

@@ -181,8 +181,9 @@ protected:
     }
 };
 
-// Removal takes effect at the frame's end, so what shows a removed enemy was skipped is the bite it did not give.
-TEST_F(EnemyCrowdPassTest, EnemiesRemovedInTheMiddleOfAPassAreSkippedFromThatMoment) {
+// Removal takes effect at the frame's end: enemies removed in the middle of the pass still take their step in it (the
+// bites show it), and the rows behind them go on.
+TEST_F(EnemyCrowdPassTest, EnemiesRemovedInTheMiddleOfAPassStepUntilTheFrameEnds) {
     bool ran = false;
     MidPassProbe::onCreate = [&](platform::Scene &scene) {
         ran = true;
@@ -192,7 +193,7 @@ TEST_F(EnemyCrowdPassTest, EnemiesRemovedInTheMiddleOfAPassAreSkippedFromThatMom
     };
     LoadShooterArena();
     ASSERT_TRUE(ran) << "the shot made the probe inside the pass";
-    EXPECT_EQ(Hits(kDamage), 2) << "Before bit ahead of the shot and After behind it; Killed and Cleared did not";
+    EXPECT_EQ(Hits(kDamage), 4) << "Before bit ahead of the shot; Killed, Cleared and After behind it";
     EXPECT_EQ(GameOverMenu::_kills, 1);
     EXPECT_EQ(GameOverMenu::_money, 1);
     EXPECT_EQ(Count("Pickup"), 1);
@@ -206,9 +207,9 @@ TEST_F(EnemyCrowdPassTest, EnemiesRemovedInTheMiddleOfAPassAreSkippedFromThatMom
     EXPECT_NEAR(PositionOf(Find("Original")).z, 8.0f - 2.0f * kMoveStep, 1e-5f);
 }
 
-// Killed earlier in the frame (a bullet's contact in the physics step, or a hit between frames): gone from the pass,
-// so a dead enemy neither bites nor shoots while it waits for the frame's end.
-TEST_F(EnemyCrowdPassTest, AnEnemyKilledBeforeThePassNeitherBitesNorShoots) {
+// Killed earlier in the frame (a bullet's contact in the physics step, or a hit between frames): a dead enemy still
+// exists until the frame's end, so it takes this frame's step, and is gone from the next.
+TEST_F(EnemyCrowdPassTest, AnEnemyKilledBeforeThePassActsUntilTheFrameEndsAndThenIsGone) {
     const std::string still = "\"moveSpeed\": 0";
     LoadArena({Placement("enemies/Fast", "Dead", {0.0f, 0.0f, 1.5f}, "FastEnemy", still),
                Placement("enemies/Fast", "Alive", {0.0f, 0.0f, 1.6f}, "FastEnemy", still),
@@ -220,9 +221,11 @@ TEST_F(EnemyCrowdPassTest, AnEnemyKilledBeforeThePassNeitherBitesNorShoots) {
     Find("Dead").ReceiveHit(Enemy::HitSource::PlayerBullet, 100.0f);
     Find("DeadShooter").ReceiveHit(Enemy::HitSource::PlayerBullet, 100.0f);
     RunFrames(1);
-    EXPECT_EQ(Hits(kDamage), 1) << "only Alive bites";
-    EXPECT_EQ(All<EnemyBullet>().size(), 0u);
+    EXPECT_EQ(Hits(kDamage), 2) << "Dead and Alive bite in the frame of the kill";
+    EXPECT_EQ(All<EnemyBullet>().size(), 1u);
     EXPECT_EQ(GameOverMenu::_kills, 2);
+    EXPECT_EQ(scene().FindByName("Dead"), nullptr);
+    EXPECT_EQ(Crowd().Size(), 1u);
 }
 
 TEST_F(EnemyCrowdPassTest, AnEnemySpawnedDuringAPassIsFirstSteppedNextFrame) {
