@@ -20,18 +20,19 @@ std::int64_t TrianglesAt(int step, std::span<const DetailCandidate> candidates, 
     const float scale = ScaleOf(step);
     std::int64_t triangles = 0;
     for (const DetailCandidate &candidate : candidates)
-        triangles +=
-            candidate.levels->triangles[DetailBudget::Level(*candidate.levels, candidate.pixels, scale, settings)];
+        triangles += candidate.levels->triangles[std::max(
+            candidate.leastDetail, DetailBudget::Level(*candidate.levels, candidate.pixels, scale, settings))];
     return triangles;
 }
 
 } // namespace
 
 // A budget may draw big things coarse, but only what already looks small draws tiny: the tiny size grows no further
-// than the coarse size as given.
+// than its own limit, or the coarse size as given.
 std::uint32_t DetailBudget::Level(const MeshBounds &levels, float pixels, float scale, const DetailSettings &settings) {
-    const float tinyBelow =
-        std::min(settings.tinyBelowPixels * scale, std::max(settings.tinyBelowPixels, settings.coarseBelowPixels));
+    const float tinyLimit =
+        settings.budgetTinyBelowPixels > 0.0f ? settings.budgetTinyBelowPixels : settings.coarseBelowPixels;
+    const float tinyBelow = std::min(settings.tinyBelowPixels * scale, std::max(settings.tinyBelowPixels, tinyLimit));
     std::uint32_t level = pixels < tinyBelow ? 2 : pixels < settings.coarseBelowPixels * scale ? 1 : 0;
     while (level > 0 && !levels.hasLevel[level])
         --level;

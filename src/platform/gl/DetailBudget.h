@@ -35,6 +35,7 @@ struct DetailRule {
 struct DetailCandidate {
     float pixels = 0.0f; // bounding radius on screen
     const MeshBounds *levels = nullptr;
+    std::uint32_t leastDetail = 0; // drawn at this level or a plainer one whatever its size, where it has that level
 };
 
 class DetailBudget {

@@ -46,11 +46,12 @@ struct Sky {
 // coarseBelowPixels (tinyBelowPixels) draws its mesh's coarse (tiny) level, where the mesh has one. While the frame's
 // triangles at those sizes would pass triangleBudget, the sizes grow a quarter octave at a time (up to 16 times) until
 // it fits, so a big crowd draws more of itself coarse and a small one keeps every detail. The tiny size grows no
-// further than the coarse size as given: nothing that looks big ever draws tiny.
+// further than budgetTinyBelowPixels, or with that 0 the coarse size as given: nothing that looks big draws tiny.
 struct DetailSettings {
     float coarseBelowPixels = 24.0f;
     float tinyBelowPixels = 8.0f;
     int triangleBudget = 0; // 0: no budget, the sizes stay as given
+    float budgetTinyBelowPixels = 0.0f;
 };
 
 // Items whose colour alpha is below 1 are drawn after the opaque ones, blended, farthest first.
@@ -60,6 +61,9 @@ struct MeshItem {
     glm::vec4 colour{1.0f};
     glm::vec3 emissive{0.0f};
     bool unlit = false;
+    // Drawn at this level of detail (0 full, 1 coarse, 2 tiny) or a plainer one, where the mesh has it: what leaves
+    // out the trimmings of a tiny body (its shadow) makes sure the body is drawn tiny too.
+    std::uint8_t leastDetail = 0;
 };
 
 // A soft dark disc on the ground (y of `position`) under a character.

@@ -21,6 +21,14 @@ InstanceData ToInstance(const MeshItem &item) {
 
 constexpr auto kLevels = static_cast<std::uint32_t>(kDetailLevels);
 
+// The plainest level the mesh has at or finer than `wanted`.
+std::uint32_t PlainestOf(const MeshBounds &levels, std::uint8_t wanted) {
+    std::uint32_t level = std::min<std::uint32_t>(wanted, kLevels - 1);
+    while (level > 0 && !levels.hasLevel[level])
+        --level;
+    return level;
+}
+
 } // namespace
 
 void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const MeshBounds> bounds, const Frustum &frustum,
@@ -59,17 +67,19 @@ void InstanceBatcher::Build(std::span<const MeshItem> items, std::span<const Mes
         const float pixels = depth > 0.0f && detail.pixelsPerUnitAtUnitDepth > 0.0f
                                  ? radius * detail.pixelsPerUnitAtUnitDepth / depth
                                  : std::numeric_limits<float>::infinity();
-        _visible.push_back({i, item.mesh.value - 1, pixels, glm::dot(away, away), item.colour.a < 1.0f});
+        _visible.push_back({i, item.mesh.value - 1, pixels, glm::dot(away, away), item.colour.a < 1.0f,
+                            PlainestOf(local, item.leastDetail)});
     }
 
     _candidates.clear();
     for (const Visible &visible : _visible)
-        _candidates.push_back({visible.pixels, &bounds[visible.meshIndex]});
+        _candidates.push_back({visible.pixels, &bounds[visible.meshIndex], visible.leastDetail});
     const float scale = _budget.Choose(_candidates, detail);
     for (const Visible &visible : _visible) {
         const std::uint32_t slot =
             kLevels * visible.meshIndex +
-            DetailBudget::Level(bounds[visible.meshIndex], visible.pixels, scale, detail.settings);
+            std::max(visible.leastDetail,
+                     DetailBudget::Level(bounds[visible.meshIndex], visible.pixels, scale, detail.settings));
         if (visible.transparent) {
             _seeThrough.push_back({visible.distanceSquared, visible.item, slot});
         } else {

@@ -54,6 +54,7 @@ private:
         float pixels; // bounding radius on screen
         float distanceSquared;
         bool transparent;
+        std::uint32_t leastDetail; // the item's own, where its mesh has that level
     };
     struct Placed {
         float distanceSquared;

@@ -78,6 +78,20 @@ MeshData FewestDetailMesh(MeshShape shape) {
     }
 }
 
+// Big parts' spheres with six sides, so the body's mass keeps most of its round outline; details with four.
+MeshData PlainestMesh(MeshShape shape, bool detail) {
+    switch (shape) {
+    case MeshShape::Sphere:
+        return MakeSphere(0.5f, detail ? 4 : 6, 2);
+    case MeshShape::Capsule:
+        return MakeCapsule(0.5f, 2.0f, 3, 1);
+    case MeshShape::Torus:
+        return MakeTorus(0.5f, 0.15f, 4, 3);
+    default:
+        return FewestDetailMesh(shape);
+    }
+}
+
 // How big a pose makes a unit shape: its longest axis.
 float SizeOf(const Mat4 &pose) {
     return std::max({glm::length(Vec3(pose[0])), glm::length(Vec3(pose[1])), glm::length(Vec3(pose[2]))});
@@ -100,6 +114,16 @@ void Append(MeshData &into, const MeshData &shape, const Mat4 &pose, glm::u8vec4
         into.indices.push_back(first + shape.indices[mirrored ? i + 2 : i + 1]);
         into.indices.push_back(first + shape.indices[mirrored ? i + 1 : i + 2]);
     }
+}
+
+// The size of the body's largest part, in the body's own space.
+float LargestPart(const BodyRenderer &body) {
+    const Mat4 toBody = glm::inverse(body.GetTransform().WorldMatrix());
+    float largest = 0.0f;
+    ForEachPartObject(body.Object(), true, 0, [&](const SceneObject &object, int) {
+        largest = std::max(largest, SizeOf(toBody * object.GetTransform().WorldMatrix()));
+    });
+    return largest;
 }
 
 } // namespace
@@ -125,28 +149,36 @@ std::uint64_t BodyMeshBaker::KindOf(const BodyRenderer &body) {
 }
 
 MeshData BodyMeshBaker::Bake(const BodyRenderer &body, int segments, bool fewestDetails) const {
+    // Details (eyes, spikes, claws) are a few pixels across when the whole body is: the fewest segments do for them.
+    const float largest = LargestPart(body);
+    return BakeWith(body, [&](MeshShape shape, const Mat4 &pose) {
+        const bool detail = SizeOf(pose) < kDetailShare * largest;
+        if (detail && fewestDetails)
+            return FewestDetailMesh(shape);
+        return ShapeMesh(shape, detail ? std::min(segments, kDetailSegments) : segments);
+    });
+}
+
+MeshData BodyMeshBaker::BakePlainest(const BodyRenderer &body) const {
+    const float largest = LargestPart(body);
+    return BakeWith(body, [&](MeshShape shape, const Mat4 &pose) {
+        return PlainestMesh(shape, SizeOf(pose) < kDetailShare * largest);
+    });
+}
+
+template <typename MeshOf> MeshData BodyMeshBaker::BakeWith(const BodyRenderer &body, MeshOf &&meshOf) const {
     MeshData baked;
     const Mat4 toBody = glm::inverse(body.GetTransform().WorldMatrix());
-    // Details (eyes, spikes, claws) are a few pixels across when the whole body is: the fewest segments do for them.
-    float largest = 0.0f;
-    ForEachPartObject(body.Object(), true, 0, [&](const SceneObject &object, int) {
-        largest = std::max(largest, SizeOf(toBody * object.GetTransform().WorldMatrix()));
-    });
     ForEachPartObject(body.Object(), true, 0, [&](const SceneObject &object, int) {
         const Mat4 pose = toBody * object.GetTransform().WorldMatrix();
-        const bool detail = SizeOf(pose) < kDetailShare * largest;
-        const int around = detail ? std::min(segments, kDetailSegments) : segments;
-        auto meshOf = [&](MeshShape shape) {
-            return detail && fewestDetails ? FewestDetailMesh(shape) : ShapeMesh(shape, around);
-        };
         if (const auto *part = object.Get<BodyPart>(); part && part->IsActive())
-            Append(baked, meshOf(part->Shape()), pose,
+            Append(baked, meshOf(part->Shape(), pose), pose,
                    {ToByte(part->tint.r), ToByte(part->tint.g), ToByte(part->tint.b), kTakesItemColour});
         if (const auto *mesh = object.Get<MeshRenderer>(); mesh && mesh->IsActive()) {
             const MaterialDesc *material = _content.MaterialAt(mesh->material);
             const Color colour = (material ? material->baseColor : Color(1.0f)) * mesh->tint;
             const bool unlit = material && material->unlit;
-            Append(baked, meshOf(mesh->Shape()), pose,
+            Append(baked, meshOf(mesh->Shape(), pose), pose,
                    {ToByte(colour.r), ToByte(colour.g), ToByte(colour.b), unlit ? kOwnUnlitColour : kOwnLitColour});
         }
     });

@@ -27,8 +27,15 @@ public:
     // their place, size and colour but are the plainest solids that read as their shape (spheres of eight
     // triangles, cones and cylinders of three sides), while the big parts keep `segments` for the silhouette.
     MeshData Bake(const BodyRenderer &body, int segments, bool fewestDetails = false) const;
+    // The tiny form, for a body a handful of pixels across: every part, big ones too, as its plainest closed solid
+    // (spheres of twelve triangles, details eight, cones, cylinders and capsules of three sides, boxes of twelve) in
+    // the same place, size and colour, so the crowd still reads as its kinds and colours at a fraction of the
+    // triangles.
+    MeshData BakePlainest(const BodyRenderer &body) const;
 
 private:
+    template <typename MeshOf> MeshData BakeWith(const BodyRenderer &body, MeshOf &&meshOf) const;
+
     const ContentLibrary &_content;
 };
 

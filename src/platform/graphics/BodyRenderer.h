@@ -31,6 +31,7 @@ public:
         bool known = false;
         int slot = -1;                // the scene view's kind, or -1 with nothing to draw
         std::uint32_t drawnWhole = 0; // the scene view's frame in which it drew this body as one mesh
+        std::uint32_t drawnTiny = 0;  // ... and in which it drew it at its tiny level, without a shadow
     };
     KindNote &Note() const { return _note; }
 

@@ -26,6 +26,7 @@ GAME_REGISTER(Camera) {
     c.Field("coarseBelowPixels", &Camera::coarseBelowPixels, FieldRange{0.0, 10000.0});
     c.Field("tinyBelowPixels", &Camera::tinyBelowPixels, FieldRange{0.0, 10000.0});
     c.Field("triangleBudget", &Camera::triangleBudget, FieldRange{0.0, 100000000.0});
+    c.Field("budgetTinyBelowPixels", &Camera::budgetTinyBelowPixels, FieldRange{0.0, 10000.0});
     c.Check(&Camera::CheckContent);
 }
 

@@ -60,10 +60,9 @@ Vec3 Rgb(Color c) {
 }
 
 // A baked body draws its parts' round shapes with this many segments around; where a crowd passes the triangle
-// budget, its crowd form (the same big parts, the plainest details), and where it looks tiny, that form with fewer
-// segments still. The parts one by one are counted at the renderer's coarse level of twelve.
+// budget, its crowd form (the same big parts, the plainest details), and where it looks tiny, every part at its
+// plainest. The parts one by one are counted at the renderer's coarse level of twelve.
 constexpr int kBakedSegments = 6;
-constexpr int kBakedTinySegments = 4;
 constexpr int kPartsSegments = 12;
 
 MeshBounds BoundsOf(const MeshData &mesh) {
@@ -138,7 +137,8 @@ void SceneView::DescribeWorld(FrameDescription &frame) {
         frame.camera.verticalFovDegrees = camera->fieldOfView;
         frame.camera.nearPlane = camera->nearPlane;
         frame.camera.farPlane = camera->farPlane;
-        frame.detail = {camera->coarseBelowPixels, camera->tinyBelowPixels, camera->triangleBudget};
+        frame.detail = {camera->coarseBelowPixels, camera->tinyBelowPixels, camera->triangleBudget,
+                        camera->budgetTinyBelowPixels};
     }
     auto materialOf = [&](MaterialRef ref, Color tint, MeshItem &item) {
         const MaterialDesc *material = _content.MaterialAt(ref);
@@ -170,7 +170,8 @@ void SceneView::DescribeWorld(FrameDescription &frame) {
         materialOf(body ? body->material : MaterialRef{}, part.tint, item);
     });
     scene.ForEach<BodyRenderer>([&](BodyRenderer &body) {
-        if (body.shadowRadius <= 0.0f)
+        // A body a few pixels across shows no shadow worth its covered pixels.
+        if (body.shadowRadius <= 0.0f || (_wholeBodies > 0 && body.Note().drawnTiny == _frameNumber))
             return;
         const Vec3 p = body.GetTransform().Position();
         frame.shadows.push_back({Vec3(p.x, kShadowHeight, p.z), body.shadowRadius, 0.45f});
@@ -248,7 +249,9 @@ void SceneView::DescribeWholeBodies(FrameDescription &frame) {
     const float scale = _bodyBudget.Choose(_detailCandidates, rule);
     for (std::size_t i = 0; i < _candidates.size(); ++i) {
         const Candidate &candidate = _candidates[i];
-        if (DetailBudget::Level(candidate.kind->levels, _detailCandidates[i].pixels, scale, rule.settings) == 0)
+        const std::uint32_t level =
+            DetailBudget::Level(candidate.kind->levels, _detailCandidates[i].pixels, scale, rule.settings);
+        if (level == 0)
             continue;
         const MaterialDesc *material = _content.MaterialAt(candidate.body->material);
         MeshItem &item = frame.meshes.emplace_back();
@@ -258,6 +261,10 @@ void SceneView::DescribeWholeBodies(FrameDescription &frame) {
         item.emissive = material ? material->emissive : Vec3(0.0f);
         item.unlit = material && material->unlit;
         candidate.body->Note().drawnWhole = _frameNumber;
+        if (level == 2) {
+            item.leastDetail = 2;
+            candidate.body->Note().drawnTiny = _frameNumber;
+        }
         ++_wholeBodies;
     }
 }
@@ -283,13 +290,15 @@ int SceneView::SlotOfKind(std::uint64_t key, const BodyRenderer &body) {
     // Baked from the first body of its kind, as it stands when it first shows (its rest pose on arrival).
     const MeshData fine = _baker.Bake(body, kBakedSegments);
     const MeshData crowd = _baker.Bake(body, kBakedSegments, true);
+    const MeshData tiny = _baker.BakePlainest(body);
     BodyKind &kind = _bodyKinds.emplace_back();
     kind.key = key;
     // The crowd form is the renderer's coarse level, so the frame's budget may draw it at any size.
-    kind.mesh = _renderer->AddMesh(fine, crowd, _baker.Bake(body, kBakedTinySegments, true));
+    kind.mesh = _renderer->AddMesh(fine, crowd, tiny);
+    // Here the levels are the parts one by one, the body whole, and the body whole at its tiny level.
     kind.levels = BoundsOf(fine);
     kind.levels.hasLevel = {true, true, true};
-    kind.levels.triangles = {TrianglesOf(_baker.Bake(body, kPartsSegments)), TrianglesOf(fine), TrianglesOf(crowd)};
+    kind.levels.triangles = {TrianglesOf(_baker.Bake(body, kPartsSegments)), TrianglesOf(fine), TrianglesOf(tiny)};
     const int slot = static_cast<int>(_bodyKinds.size()) - 1;
     _kindSlots.emplace(key, slot);
     return slot;

@@ -3,6 +3,7 @@
 
 #include "platform/gl/InstanceBatcher.h"
 
+#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <vector>
@@ -60,24 +61,30 @@ TEST(InstanceBatcherTest, DetailFollowsTheSizeOnScreenAndTheCrowdWithinItsBudget
         int budget;
         int level;
         bool withinBudget;
+        float budgetTinyBelow;
     };
     const Case kCases[] = {
-        {"one near item, no budget", 1, 1.0f, 0, 0, true},
-        {"one item at middle distance", 1, 3.0f, 0, 1, true},
-        {"one far item", 1, 10.0f, 0, 2, true},
-        {"a near crowd with no budget keeps full detail", 1000, 1.0f, 0, 0, true},
-        {"a near crowd within its budget keeps full detail", 10, 1.0f, 2000, 0, true},
-        {"a near crowd over its budget draws coarse", 100, 1.0f, 2500, 1, true},
-        {"a near crowd far over its budget draws coarse, never tiny", 1000, 1.0f, 6000, 1, false},
-        {"a crowd at middle distance over its budget draws tiny", 100, 3.0f, 600, 2, true},
-        {"a far crowd never goes back to finer meshes", 1000, 10.0f, 100000, 2, true},
+        {"one near item, no budget", 1, 1.0f, 0, 0, true, 0.0f},
+        {"one item at middle distance", 1, 3.0f, 0, 1, true, 0.0f},
+        {"one far item", 1, 10.0f, 0, 2, true, 0.0f},
+        {"a near crowd with no budget keeps full detail", 1000, 1.0f, 0, 0, true, 0.0f},
+        {"a near crowd within its budget keeps full detail", 10, 1.0f, 2000, 0, true, 0.0f},
+        {"a near crowd over its budget draws coarse", 100, 1.0f, 2500, 1, true, 0.0f},
+        {"a near crowd far over its budget draws coarse, never tiny", 1000, 1.0f, 6000, 1, false, 0.0f},
+        {"a crowd at middle distance over its budget draws tiny", 100, 3.0f, 600, 2, true, 0.0f},
+        {"a far crowd never goes back to finer meshes", 1000, 10.0f, 100000, 2, true, 0.0f},
+        {"a near crowd far over its budget draws tiny where the tiny size may grow that far", 1000, 1.0f, 6000, 2, true,
+         48.0f},
+        {"... but not what looks bigger than that", 1000, 0.5f, 6000, 1, false, 48.0f},
     };
     const MeshBounds bounds[] = {RoundMesh()};
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         InstanceBatcher batcher;
         const std::vector<MeshItem> items = Crowd(c.crowd, c.depth);
-        batcher.Build(items, bounds, Frustum(kViewProjection), glm::vec3(0.0f), Rule(c.budget));
+        DetailRule rule = Rule(c.budget);
+        rule.settings.budgetTinyBelowPixels = c.budgetTinyBelow;
+        batcher.Build(items, bounds, Frustum(kViewProjection), glm::vec3(0.0f), rule);
         EXPECT_EQ(OnlyLevel(batcher), c.level);
         EXPECT_EQ(batcher.Instances().size(), items.size());
         if (c.budget > 0 && c.withinBudget) {
@@ -96,6 +103,22 @@ TEST(InstanceBatcherTest, AMeshWithoutALevelDrawsTheFinestItHasBelowIt) {
     ASSERT_EQ(batcher.Batches().size(), 2u);
     EXPECT_EQ(batcher.Batches()[0].detail, 0);
     EXPECT_EQ(batcher.Batches()[1].detail, 1);
+}
+
+// An item told to draw tiny (its shadow left out) does so however big it looks, as far as its mesh has that level.
+TEST(InstanceBatcherTest, AnItemDrawsAtLeastAsPlainAsItAsks) {
+    const MeshBounds bounds[] = {RoundMesh(), RoundMesh({true, true, false})};
+    std::vector<MeshItem> items = Crowd(3, 1.0f);
+    items[1].leastDetail = 2;
+    items[2].leastDetail = 2;
+    items[2].mesh = MeshId{2};
+    InstanceBatcher batcher;
+    batcher.Build(items, bounds, Frustum(kViewProjection), glm::vec3(0.0f), Rule(0));
+    std::vector<std::pair<std::uint32_t, int>> drawn;
+    for (const MeshBatch &batch : batcher.Batches())
+        drawn.emplace_back(batch.mesh.value, batch.detail);
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<std::pair<std::uint32_t, int>>{{1, 0}, {1, 2}, {2, 1}}));
 }
 
 // A crowd hovering at its budget would otherwise switch level every other frame; it regains detail only once it

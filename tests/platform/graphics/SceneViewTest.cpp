@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -109,12 +111,13 @@ TEST_F(ViewFixture, RenderedFrameShowsTheRedBoxAndTheCornerImage) {
 
 TEST_F(ViewFixture, TheMainCameraTellsTheRendererHowFarItMaySimplifyACrowd) {
     Build(R"({"name": "Camera", "components": [{"class": "Camera", "coarseBelowPixels": 30, "tinyBelowPixels": 10,
-                "triangleBudget": 150000}]})");
+                "triangleBudget": 150000, "budgetTinyBelowPixels": 40}]})");
     FrameDescription frame;
     view.Describe(frame);
     EXPECT_EQ(frame.detail.coarseBelowPixels, 30.0f);
     EXPECT_EQ(frame.detail.tinyBelowPixels, 10.0f);
     EXPECT_EQ(frame.detail.triangleBudget, 150000);
+    EXPECT_EQ(frame.detail.budgetTinyBelowPixels, 40.0f);
 }
 
 // A red body (a sphere tinted half, a capsule) with a dark eye of its own material in front, a part switched off
@@ -188,36 +191,97 @@ TEST_F(ViewFixture, ABakedBodyIsItsPartsInTheirPoseWithTheirOwnColours) {
         EXPECT_NEAR(glm::length(vertex.normal), 1.0f, 1e-4f);
 }
 
-// The crowd form stands in for the body at a few dozen pixels: each coloured piece (trunk, arm, eye) keeps its place
-// and size, with fewer triangles.
-TEST_F(ViewFixture, TheCrowdFormKeepsEachPiecesPlaceSizeAndColour) {
+// The crowd form stands in for the body at a few dozen pixels, the tiny form at a handful: each coloured piece
+// (trunk, arm, eye) keeps its place and size, with fewer triangles; in the tiny form no piece has more than twelve.
+TEST_F(ViewFixture, TheCrowdAndTinyFormsKeepEachPiecesPlaceSizeAndColour) {
     Build(Imp("Imp", Vec3(3, 0, 0)));
     const BodyRenderer &imp = *BodyOf(engine.GetScene(), "Imp");
     const BodyMeshBaker baker(content);
     const MeshData fine = baker.Bake(imp, 6);
     const MeshData crowd = baker.Bake(imp, 6, true);
-    EXPECT_LT(crowd.indices.size(), fine.indices.size());
+    const MeshData tiny = baker.BakePlainest(imp);
+    struct Piece {
+        Vec3 low;
+        Vec3 high;
+        std::size_t triangles = 0;
+    };
     auto pieces = [](const MeshData &mesh) {
-        std::map<std::array<int, 4>, std::pair<Vec3, Vec3>> boxes;
+        std::map<std::array<int, 4>, Piece> boxes;
         for (const MeshVertex &vertex : mesh.vertices) {
-            const auto [at, fresh] =
-                boxes.try_emplace({vertex.colour.r, vertex.colour.g, vertex.colour.b, vertex.colour.a},
-                                  std::pair(vertex.position, vertex.position));
-            at->second.first = glm::min(at->second.first, vertex.position);
-            at->second.second = glm::max(at->second.second, vertex.position);
+            const auto [at, fresh] = boxes.try_emplace(
+                {vertex.colour.r, vertex.colour.g, vertex.colour.b, vertex.colour.a}, vertex.position, vertex.position);
+            at->second.low = glm::min(at->second.low, vertex.position);
+            at->second.high = glm::max(at->second.high, vertex.position);
+        }
+        for (std::size_t i = 0; i < mesh.indices.size(); i += 3) {
+            const glm::u8vec4 colour = mesh.vertices[mesh.indices[i]].colour;
+            ++boxes[{colour.r, colour.g, colour.b, colour.a}].triangles;
         }
         return boxes;
     };
     const auto finePieces = pieces(fine);
-    const auto crowdPieces = pieces(crowd);
-    ASSERT_EQ(crowdPieces.size(), finePieces.size()) << "every colour of the body is still there";
-    for (const auto &[colour, box] : finePieces) {
-        const auto found = crowdPieces.find(colour);
-        ASSERT_NE(found, crowdPieces.end());
-        const float size = glm::length(box.second - box.first);
-        EXPECT_LT(glm::length(found->second.first - box.first), 0.15f * size);
-        EXPECT_LT(glm::length(found->second.second - box.second), 0.15f * size);
+    struct Form {
+        const char *name;
+        const MeshData &mesh;
+        std::size_t fewerThan;
+        std::size_t mostPerPiece;
+    };
+    const Form kForms[] = {{"crowd", crowd, fine.indices.size(), SIZE_MAX},
+                           {"tiny", tiny, crowd.indices.size(), 3 * 12}};
+    for (const Form &form : kForms) {
+        SCOPED_TRACE(form.name);
+        EXPECT_LT(form.mesh.indices.size(), form.fewerThan);
+        const auto formPieces = pieces(form.mesh);
+        ASSERT_EQ(formPieces.size(), finePieces.size()) << "every colour of the body is still there";
+        for (const auto &[colour, box] : finePieces) {
+            const auto found = formPieces.find(colour);
+            ASSERT_NE(found, formPieces.end());
+            const float size = glm::length(box.high - box.low);
+            EXPECT_LT(glm::length(found->second.low - box.low), 0.15f * size);
+            EXPECT_LT(glm::length(found->second.high - box.high), 0.15f * size);
+            EXPECT_LE(3 * found->second.triangles, form.mostPerPiece);
+        }
     }
+    for (const MeshVertex &vertex : tiny.vertices)
+        EXPECT_NEAR(glm::length(vertex.normal), 1.0f, 1e-4f);
+}
+
+// A body drawn tiny leaves its shadow out, and the renderer is told to draw it tiny; nearer bodies keep theirs.
+TEST_F(ViewFixture, BodiesDrawnTinyCastNoShadow) {
+    Result<Renderer> renderer = Renderer::CreateHeadless(72, 128);
+    if (!renderer)
+        GTEST_SKIP() << "no GL context here: " << renderer.Fault().message;
+    auto shadowed = [](std::string imp) {
+        const std::string body = R"("material": "Red"})";
+        return imp.replace(imp.find(body), body.size(), R"("material": "Red", "shadowRadius": 0.5})");
+    };
+    // Seen from z = -5, about 55 pixels across its radius near, 14 in the middle (drawn whole, not tiny), 2 far.
+    std::string objects = R"({"name": "Camera", "position": [0, 0, -5], "components": [{"class": "Camera"}]},)" +
+                          shadowed(Imp("Near", Vec3(0, 0, -3.5f))) + "," + shadowed(Imp("Middle", Vec3(1, 0, 1)));
+    for (int i = 0; i < 8; ++i)
+        objects += "," + shadowed(Imp("Far" + std::to_string(i), Vec3(static_cast<float>(i) - 3.5f, 0, 40.0f)));
+    Build(objects);
+    view.SetRenderer(&*renderer);
+    FrameDescription frame;
+    view.Describe(frame);
+    std::vector<float> shadowsAt;
+    for (const BlobShadow &shadow : frame.shadows)
+        shadowsAt.push_back(shadow.position.z);
+    std::sort(shadowsAt.begin(), shadowsAt.end());
+    EXPECT_EQ(shadowsAt, (std::vector<float>{-3.5f, 1.0f}));
+    const auto imps = std::count_if(frame.meshes.begin(), frame.meshes.end(), [&](const MeshItem &item) {
+        return item.mesh.value > kStandardMeshCount && item.model[3].z > 30.0f;
+    });
+    const auto tinyImps = std::count_if(frame.meshes.begin(), frame.meshes.end(), [&](const MeshItem &item) {
+        return item.mesh.value > kStandardMeshCount && item.model[3].z > 30.0f && item.leastDetail == 2;
+    });
+    EXPECT_EQ(imps, 16) << "the far imps and their riders";
+    EXPECT_EQ(tinyImps, 16);
+    const auto middle = std::find_if(frame.meshes.begin(), frame.meshes.end(), [](const MeshItem &item) {
+        return item.mesh.value > kStandardMeshCount && std::abs(item.model[3].z - 1.0f) < 1e-4f;
+    });
+    ASSERT_NE(middle, frame.meshes.end()) << "the middle imp is drawn whole";
+    EXPECT_EQ(middle->leastDetail, 0);
 }
 
 TEST_F(ViewFixture, FarBodiesDrawAsOneItemOfTheirKindAndStillFlash) {
