@@ -183,6 +183,8 @@ void Engine::ReserveAhead(float share) {
     if (!(share > 0.0f))
         return;
     _scene.ReserveAhead(share);
+    if (_physics)
+        _physics->ReserveAhead(share);
     // Routines come in bursts, as their frames do (Scene::ReserveAhead): four times the share. The two lists trade
     // places every frame, so they grow together.
     const std::size_t room = _routines.capacity();

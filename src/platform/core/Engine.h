@@ -39,6 +39,8 @@ public:
     virtual void Step(float seconds) = 0;
     // Contact callbacks of the step just taken.
     virtual void DeliverContacts() = 0;
+    // Room for `share` more than the busiest moment so far in the world's own lists (Engine::ReserveAhead).
+    virtual void ReserveAhead(float) {}
     // The engine it is plugged into, or null while it stands alone (a bench stepping it by hand).
     Engine *Owner() const { return _owner; }
 

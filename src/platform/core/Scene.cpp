@@ -170,11 +170,7 @@ void Scene::CompactRoots() {
 void Scene::ReserveAhead(float share) {
     if (!(share > 0.0f))
         return;
-    // A list's capacity is at least the longest it has been.
-    const auto ahead = [share](auto &list) {
-        const std::size_t room = list.capacity();
-        list.reserve(room + static_cast<std::size_t>(std::ceil(share * static_cast<float>(room))));
-    };
+    const auto ahead = [share](auto &list) { ReserveShareAhead(list, share); };
     ReserveAheadEverySpareBuffer(share);
     // Routines come in bursts (a meteor starts a flash on every enemy it reaches) that a warm-up meets only a few
     // times; their frames are not touched until used, so room for four times the share costs no memory meanwhile.

@@ -25,6 +25,12 @@ inline std::vector<void (*)(float)> &Kinds() {
 }
 } // namespace spare_buffers
 
+// Room in `list` for `share` more than its capacity, which is at least the longest it has been.
+template <typename List> void ReserveShareAhead(List &list, float share) {
+    const std::size_t room = list.capacity();
+    list.reserve(room + static_cast<std::size_t>(std::ceil(share * static_cast<float>(room))));
+}
+
 // ReserveAhead of every element type's pool used so far.
 inline void ReserveAheadEverySpareBuffer(float share) {
     for (void (*reserveAhead)(float) : spare_buffers::Kinds())

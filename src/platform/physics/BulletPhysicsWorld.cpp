@@ -1,6 +1,7 @@
 #include "platform/physics/BulletPhysicsWorld.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/SpareBuffers.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/bullet/BulletConversions.h"
@@ -20,6 +21,14 @@ void BulletPhysicsWorld::Step(float seconds) {
 
 void BulletPhysicsWorld::DeliverContacts() {
     _impl->DeliverContacts();
+}
+
+void BulletPhysicsWorld::ReserveAhead(float share) {
+    for (bullet::SeparationGrid &grid : _impl->grids)
+        grid.ReserveAhead(share);
+    for (std::vector<int> &members : _impl->gridBodies)
+        ReserveShareAhead(members, share);
+    _impl->broadphase->ReserveAhead(share);
 }
 
 void BulletPhysicsWorld::SetLayers(PhysicsLayers layers) {

@@ -60,6 +60,7 @@ public:
 
     void Step(float seconds) override;
     void DeliverContacts() override;
+    void ReserveAhead(float share) override;
 
     // Replaces the layer table; every collider's layer is looked up again before the next step.
     void SetLayers(PhysicsLayers layers);

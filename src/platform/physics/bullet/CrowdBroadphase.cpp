@@ -1,5 +1,7 @@
 #include "platform/physics/bullet/CrowdBroadphase.h"
 
+#include "platform/core/SpareBuffers.h"
+
 namespace platform::bullet {
 namespace {
 
@@ -208,6 +210,16 @@ void CrowdBroadphase::getBroadphaseAabb(btVector3 &aabbMin, btVector3 &aabbMax) 
         aabbMin.setMin(proxy->m_aabbMin);
         aabbMax.setMax(proxy->m_aabbMax);
     }
+}
+
+void CrowdBroadphase::ReserveAhead(float share) {
+    const auto ahead = [share](auto &list) { platform::ReserveShareAhead(list, share); };
+    ahead(_cellStart);
+    ahead(_cellOf);
+    ahead(_sorted);
+    ahead(_members);
+    ahead(_proxies);
+    ahead(_free);
 }
 
 } // namespace platform::bullet

@@ -58,6 +58,8 @@ public:
             visit(proxy->node);
     }
     std::size_t CrowdCount() const { return _members.size(); }
+    // Room for `share` more members and cells than the most so far (a crowd's warm-up end).
+    void ReserveAhead(float share);
 
 private:
     struct CrowdProxy : btDbvtProxy {

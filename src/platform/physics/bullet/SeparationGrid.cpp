@@ -1,5 +1,7 @@
 #include "platform/physics/bullet/SeparationGrid.h"
 
+#include "platform/core/SpareBuffers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -269,6 +271,25 @@ void SeparationGrid::Resolve(std::uint32_t a, std::uint32_t b, float strength) {
     };
     pushAlong(_x, nx, kFixedX);
     pushAlong(_z, nz, kFixedZ);
+}
+
+void SeparationGrid::ReserveAhead(float share) {
+    const auto ahead = [share](auto &list) { platform::ReserveShareAhead(list, share); };
+    ahead(_bodies);
+    ahead(_cellX);
+    ahead(_cellZ);
+    ahead(_key);
+    ahead(_start);
+    ahead(_original);
+    ahead(_x);
+    ahead(_z);
+    ahead(_bottom);
+    ahead(_top);
+    ahead(_radius);
+    ahead(_inverseMass);
+    ahead(_fixed);
+    ahead(_sortedCellX);
+    ahead(_sortedCellZ);
 }
 
 } // namespace platform::bullet

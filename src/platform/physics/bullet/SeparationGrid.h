@@ -37,6 +37,8 @@ public:
     // Pushes overlapping pairs apart (`cellSize` > 0, `strength` in (0, 1]); returns how far the most moved body
     // went.
     float Solve(float cellSize, float strength);
+    // Room for `share` more bodies and cells than the most so far (a crowd's warm-up end).
+    void ReserveAhead(float share);
 
 private:
     void Sort(float cellSize);
