@@ -3,6 +3,7 @@
 #include "platform/core/Assert.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Component.h"
+#include "platform/core/ZeroedMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +44,7 @@ const char *FieldTypeName(FieldType type) {
 struct ClassInfo::Pool {
     std::size_t blockSize;
     std::size_t align;
-    std::vector<std::unique_ptr<std::byte[]>> chunks;
+    std::vector<ZeroedBytes> chunks;
     std::vector<void *> free;
     std::size_t nextInChunk = 0;
     std::size_t chunkBlocks = 0;
@@ -78,9 +79,8 @@ struct ClassInfo::Pool {
 
     void AddChunk(std::size_t blocks) {
         chunkBlocks = blocks;
-        // Uninitialised: every block is constructed in before use, and the pages of a chunk's unused tail are
-        // never touched, so they cost no memory.
-        chunks.push_back(std::unique_ptr<std::byte[]>(new std::byte[chunkBlocks * blockSize + align]));
+        // Zeroed without touching fresh pages: a chunk's unused tail costs no memory.
+        chunks.push_back(MakeZeroedBytes(chunkBlocks * blockSize + align));
         nextInChunk = 0;
         // Room for every block to come back: releasing never grows the list.
         madeBlocks += chunkBlocks;

@@ -1,5 +1,7 @@
 #include "platform/core/Routine.h"
 
+#include "platform/core/ZeroedMemory.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -20,7 +22,7 @@ struct Pool {
     std::size_t made[kClasses] = {};
     // The most frames of the class live at once.
     std::size_t peak[kClasses] = {};
-    std::vector<std::unique_ptr<std::byte[]>> blocks;
+    std::vector<ZeroedBytes> blocks;
     std::size_t live = 0;
 };
 
@@ -31,8 +33,8 @@ Pool &Instance() {
 
 void Make(Pool &pool, std::size_t sizeClass, std::size_t frames) {
     const std::size_t bytes = sizeClass * kStep;
-    // Left uninitialised: a routine's frame is constructed in it, and pages never used are never touched.
-    pool.blocks.push_back(std::unique_ptr<std::byte[]>(new std::byte[frames * bytes]));
+    // Zeroed without touching fresh pages: frames never used cost no memory.
+    pool.blocks.push_back(MakeZeroedBytes(frames * bytes));
     std::byte *block = pool.blocks.back().get();
     pool.made[sizeClass] += frames;
     // Room for every frame to come back: ending a routine never grows the list.
@@ -54,7 +56,7 @@ void *Allocate(std::size_t size) {
     ++pool.live;
     const std::size_t sizeClass = (size + kStep - 1) / kStep;
     if (sizeClass >= kClasses) {
-        pool.blocks.push_back(std::make_unique<std::byte[]>(size));
+        pool.blocks.push_back(MakeZeroedBytes(size));
         return pool.blocks.back().get();
     }
     auto &list = pool.free[sizeClass];
