@@ -3,11 +3,11 @@
 #include "platform/core/Assert.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Component.h"
-#include "platform/core/ZeroedMemory.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace platform {
@@ -44,7 +44,7 @@ const char *FieldTypeName(FieldType type) {
 struct ClassInfo::Pool {
     std::size_t blockSize;
     std::size_t align;
-    std::vector<ZeroedBytes> chunks;
+    std::vector<std::unique_ptr<std::byte[]>> chunks;
     std::vector<void *> free;
     std::size_t nextInChunk = 0;
     std::size_t chunkBlocks = 0;
@@ -63,6 +63,9 @@ struct ClassInfo::Pool {
             block = BlockInChunk(nextInChunk++);
         }
         peak = std::max(peak, madeBlocks - free.size() - (chunkBlocks - nextInChunk));
+        // Handed out zeroed, as a fresh chunk's memory always was: a member a class leaves unset must not read
+        // another object's old bytes.
+        std::memset(block, 0, blockSize);
         return block;
     }
 
@@ -79,8 +82,8 @@ struct ClassInfo::Pool {
 
     void AddChunk(std::size_t blocks) {
         chunkBlocks = blocks;
-        // Zeroed without touching fresh pages: a chunk's unused tail costs no memory.
-        chunks.push_back(MakeZeroedBytes(chunkBlocks * blockSize + align));
+        // Uninitialised: a chunk's unused tail is never touched, so it costs no memory (Take clears each block).
+        chunks.push_back(std::unique_ptr<std::byte[]>(new std::byte[chunkBlocks * blockSize + align]));
         nextInChunk = 0;
         // Room for every block to come back: releasing never grows the list.
         madeBlocks += chunkBlocks;

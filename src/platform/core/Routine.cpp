@@ -1,9 +1,8 @@
 #include "platform/core/Routine.h"
 
-#include "platform/core/ZeroedMemory.h"
-
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -22,7 +21,7 @@ struct Pool {
     std::size_t made[kClasses] = {};
     // The most frames of the class live at once.
     std::size_t peak[kClasses] = {};
-    std::vector<ZeroedBytes> blocks;
+    std::vector<std::unique_ptr<std::byte[]>> blocks;
     std::size_t live = 0;
 };
 
@@ -33,8 +32,8 @@ Pool &Instance() {
 
 void Make(Pool &pool, std::size_t sizeClass, std::size_t frames) {
     const std::size_t bytes = sizeClass * kStep;
-    // Zeroed without touching fresh pages: frames never used cost no memory.
-    pool.blocks.push_back(MakeZeroedBytes(frames * bytes));
+    // Uninitialised: frames never used are never touched, so they cost no memory (Allocate clears each frame).
+    pool.blocks.push_back(std::unique_ptr<std::byte[]>(new std::byte[frames * bytes]));
     std::byte *block = pool.blocks.back().get();
     pool.made[sizeClass] += frames;
     // Room for every frame to come back: ending a routine never grows the list.
@@ -56,7 +55,7 @@ void *Allocate(std::size_t size) {
     ++pool.live;
     const std::size_t sizeClass = (size + kStep - 1) / kStep;
     if (sizeClass >= kClasses) {
-        pool.blocks.push_back(MakeZeroedBytes(size));
+        pool.blocks.push_back(std::make_unique<std::byte[]>(size));
         return pool.blocks.back().get();
     }
     auto &list = pool.free[sizeClass];
@@ -65,6 +64,8 @@ void *Allocate(std::size_t size) {
     void *memory = list.back();
     list.pop_back();
     pool.peak[sizeClass] = std::max(pool.peak[sizeClass], pool.made[sizeClass] - list.size());
+    // Handed out zeroed, as a fresh block's memory always was.
+    std::memset(memory, 0, sizeClass * kStep);
     return memory;
 }
 
