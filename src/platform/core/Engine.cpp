@@ -1,6 +1,7 @@
 #include "platform/core/Engine.h"
 
 #include "platform/core/Assert.h"
+#include "platform/core/SpareBuffers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -187,8 +188,7 @@ void Engine::ReserveAhead(float share) {
         _physics->ReserveAhead(share);
     // Routines come in bursts, as their frames do (Scene::ReserveAhead): four times the share. The two lists trade
     // places every frame, so they grow together.
-    const std::size_t room = _routines.capacity();
-    _routines.reserve(room + static_cast<std::size_t>(std::ceil(4.0f * share * static_cast<float>(room))));
+    ReserveShareAhead(_routines, 4.0f * share);
     _routinesScratch.reserve(_routines.capacity());
 }
 

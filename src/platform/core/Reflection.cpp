@@ -3,9 +3,9 @@
 #include "platform/core/Assert.h"
 #include "platform/core/Behaviour.h"
 #include "platform/core/Component.h"
+#include "platform/core/SpareBuffers.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -70,7 +70,7 @@ struct ClassInfo::Pool {
     }
 
     void ReserveAhead(float share) {
-        const std::size_t wanted = peak + static_cast<std::size_t>(std::ceil(share * static_cast<float>(peak)));
+        const std::size_t wanted = WithShareAhead(peak, share);
         if (wanted <= madeBlocks)
             return;
         // What is left of the last chunk goes on the free list, so that the new one can have any size.

@@ -1,7 +1,8 @@
 #include "platform/core/Routine.h"
 
+#include "platform/core/SpareBuffers.h"
+
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -83,7 +84,7 @@ void ReserveAhead(float share) {
     for (std::size_t sizeClass = 1; sizeClass < kClasses; ++sizeClass) {
         const std::size_t made = pool.made[sizeClass];
         const std::size_t peak = pool.peak[sizeClass];
-        const std::size_t wanted = peak + static_cast<std::size_t>(std::ceil(share * static_cast<float>(peak)));
+        const std::size_t wanted = WithShareAhead(peak, share);
         if (wanted > made)
             Make(pool, sizeClass, wanted - made);
     }

@@ -25,10 +25,14 @@ inline std::vector<void (*)(float)> &Kinds() {
 }
 } // namespace spare_buffers
 
+// `count` and `share` more of it (0.5: half as much again), rounded up: what a reserve ahead makes room for.
+inline std::size_t WithShareAhead(std::size_t count, float share) {
+    return count + static_cast<std::size_t>(std::ceil(share * static_cast<float>(count)));
+}
+
 // Room in `list` for `share` more than its capacity, which is at least the longest it has been.
 template <typename List> void ReserveShareAhead(List &list, float share) {
-    const std::size_t room = list.capacity();
-    list.reserve(room + static_cast<std::size_t>(std::ceil(share * static_cast<float>(room))));
+    list.reserve(WithShareAhead(list.capacity(), share));
 }
 
 // ReserveAhead of every element type's pool used so far.
@@ -82,7 +86,7 @@ public:
     static void ReserveAhead(float share) {
         for (int sizeClass = 0; sizeClass < kClasses; ++sizeClass) {
             SizeClass &c = Class(sizeClass);
-            const std::size_t wanted = c.peak + static_cast<std::size_t>(std::ceil(share * static_cast<float>(c.peak)));
+            const std::size_t wanted = WithShareAhead(c.peak, share);
             if (wanted > c.made)
                 Make(sizeClass, wanted - c.made);
         }
