@@ -1,5 +1,7 @@
 #include "platform/physics/bullet/DynamicsWorld.h"
 
+#include "platform/core/SpareBuffers.h"
+
 #include <algorithm>
 
 namespace platform::bullet {
@@ -46,6 +48,14 @@ void DynamicsWorld::removeCollisionObject(btCollisionObject *object) {
         _crowdAt.pop_back();
     }
     btDiscreteDynamicsWorld::removeCollisionObject(object);
+}
+
+void DynamicsWorld::ReserveAhead(float share) {
+    ReserveShareAhead(_inContact, share);
+    ReserveShareAhead(_crowdAt, share);
+    ReserveShareAhead(_others, share);
+    _manifolds.reserve(static_cast<int>(WithShareAhead(static_cast<std::size_t>(_manifolds.capacity()), share)));
+    _bodies.reserve(static_cast<int>(WithShareAhead(static_cast<std::size_t>(_bodies.capacity()), share)));
 }
 
 // The first call of a step: whether it is a plain one is settled here, for all of it.
@@ -184,7 +194,11 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo &info) {
         return;
     }
     btDispatcher &dispatcher = *getDispatcher();
-    _inContact.assign(static_cast<std::size_t>(getNumCollisionObjects()), 0);
+    const auto objects = static_cast<std::size_t>(getNumCollisionObjects());
+    // assign alone would grow the list to the exact count each time the world gains an object.
+    if (_inContact.capacity() < objects)
+        _inContact.reserve(std::max(objects, 2 * _inContact.capacity()));
+    _inContact.assign(objects, 0);
     _manifolds.resize(0);
     _bodies.resize(0);
     const int manifolds = dispatcher.getNumManifolds();
