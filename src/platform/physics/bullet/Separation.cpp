@@ -14,7 +14,7 @@ void BulletPhysicsWorld::Impl::Separate() {
     if (grids.empty())
         return;
     for (std::size_t k = 0; k < grids.size(); ++k) {
-        grids[k].Clear();
+        grids[k].Begin(layers.separate[k].cellSize);
         gridBodies[k].clear();
     }
     for (std::size_t i = 0; i < crowd.size(); ++i) {
@@ -38,14 +38,13 @@ void BulletPhysicsWorld::Impl::Separate() {
         gridBodies[m.grid].push_back(static_cast<int>(i));
     }
     for (std::size_t k = 0; k < grids.size(); ++k) {
-        const LayerSeparation &settings = layers.separate[k];
-        queryMargin = std::max(queryMargin, grids[k].Solve(settings.cellSize, settings.strength));
-        for (std::size_t j = 0; j < grids[k].Count(); ++j) {
-            const SeparationBody &body = grids[k].Body(j);
-            btVector3 &origin = crowd[gridBodies[k][j]].body->getWorldTransform().getOrigin();
-            origin.setX(body.x);
-            origin.setZ(body.z);
-        }
+        const std::vector<int> &members = gridBodies[k];
+        const float moved = grids[k].Solve(layers.separate[k].strength, [&](std::size_t j, float x, float z) {
+            btVector3 &origin = crowd[members[j]].body->getWorldTransform().getOrigin();
+            origin.setX(x);
+            origin.setZ(z);
+        });
+        queryMargin = std::max(queryMargin, moved);
     }
 }
 
