@@ -3,7 +3,6 @@
 #include "platform/core/SpareBuffers.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace platform::bullet {

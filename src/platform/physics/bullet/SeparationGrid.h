@@ -11,9 +11,9 @@
 // holds now.
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace platform::bullet {
@@ -48,6 +48,13 @@ public:
     void ReserveAhead(float share);
 
 private:
+    // The web build's library has no std::bit_cast; a copy of the bytes is the same thing.
+    static bool SameBits(float a, float b) {
+        std::uint32_t x, y;
+        std::memcpy(&x, &a, sizeof x);
+        std::memcpy(&y, &b, sizeof y);
+        return x == y;
+    }
     // The pass itself; false when there is nothing to push.
     bool Push(float strength);
     void Sort();
@@ -104,8 +111,7 @@ template <typename Moved> float SeparationGrid::Solve(float strength, Moved &&mo
         const std::uint32_t s = _slot[j];
         const SeparationBody &body = _bodies[j];
         // Compared as bits: a push of nothing may still turn -0 into +0, and the body must get that as well.
-        if (std::bit_cast<std::uint32_t>(_x[s]) == std::bit_cast<std::uint32_t>(body.x) &&
-            std::bit_cast<std::uint32_t>(_z[s]) == std::bit_cast<std::uint32_t>(body.z))
+        if (SameBits(_x[s], body.x) && SameBits(_z[s], body.z))
             continue;
         const float dx = _x[s] - body.x;
         const float dz = _z[s] - body.z;
