@@ -1,10 +1,17 @@
 #include "platform/physics/bullet/DynamicsWorld.h"
 
 #include "platform/core/SpareBuffers.h"
+#include "platform/physics/bullet/Prefetch.h"
 
 #include <algorithm>
 
 namespace platform::bullet {
+namespace {
+
+// How many members ahead the first crowd pass asks for a proxy's memory.
+constexpr std::size_t kProxiesAhead = 8;
+
+} // namespace
 
 void DynamicsWorld::addRigidBody(btRigidBody *body, int group, int mask) {
     const bool moving = body->getCollisionShape() && !body->isStaticObject();
@@ -102,7 +109,10 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
     for (btRigidBody *body : _others)
         if (!body->isStaticOrKinematicObject())
             body->applyDamping(timeStep);
-    for (CrowdMember &member : _crowd) {
+    for (std::size_t i = 0; i < _crowd.size(); ++i) {
+        if (i + kProxiesAhead < _crowd.size() && _crowd[i + kProxiesAhead].grid >= 0)
+            Prefetch(_crowd[i + kProxiesAhead].proxy);
+        CrowdMember &member = _crowd[i];
         if (member.grid < 0)
             continue;
         btRigidBody *body = member.body;
