@@ -10,6 +10,15 @@ namespace {
 
 // How many members ahead the first crowd pass asks for a proxy's memory.
 constexpr std::size_t kProxiesAhead = 8;
+constexpr std::size_t kBodiesAhead = 4;
+
+// A member's body for a crowd pass: its pose, flags, velocities, factors, gravity and forces, all in its first ten
+// cache lines. The bodies are walked in slab order, but too far apart for the processor to see the walk coming.
+void PrefetchBody(const btRigidBody *body) {
+    const char *start = reinterpret_cast<const char *>(body);
+    for (std::size_t offset = 0; offset < 576; offset += 128)
+        Prefetch(start + offset);
+}
 
 } // namespace
 
@@ -112,6 +121,8 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
     for (std::size_t i = 0; i < _crowd.size(); ++i) {
         if (i + kProxiesAhead < _crowd.size() && _crowd[i + kProxiesAhead].grid >= 0)
             Prefetch(_crowd[i + kProxiesAhead].proxy);
+        if (i + kBodiesAhead < _crowd.size() && _crowd[i + kBodiesAhead].grid >= 0)
+            PrefetchBody(_crowd[i + kBodiesAhead].body);
         CrowdMember &member = _crowd[i];
         if (member.grid < 0)
             continue;
@@ -267,7 +278,10 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
     for (btRigidBody *body : _others)
         Integrate(*body, timeStep);
     const btScalar solverStep = getSolverInfo().m_timeStep;
-    for (const CrowdMember &member : _crowd) {
+    for (std::size_t i = 0; i < _crowd.size(); ++i) {
+        if (i + kBodiesAhead < _crowd.size() && _crowd[i + kBodiesAhead].grid >= 0)
+            PrefetchBody(_crowd[i + kBodiesAhead].body);
+        const CrowdMember &member = _crowd[i];
         if (member.grid < 0)
             continue;
         btRigidBody *body = member.body;

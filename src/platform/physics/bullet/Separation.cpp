@@ -1,3 +1,4 @@
+#include "platform/physics/bullet/Prefetch.h"
 #include "platform/physics/bullet/WorldState.h"
 
 #include <algorithm>
@@ -17,7 +18,10 @@ void BulletPhysicsWorld::Impl::Separate() {
         grids[k].Begin(layers.separate[k].cellSize);
         gridBodies[k].clear();
     }
+    constexpr std::size_t kAhead = 4;
     for (std::size_t i = 0; i < crowd.size(); ++i) {
+        if (i + kAhead < crowd.size() && crowd[i + kAhead].grid >= 0)
+            Prefetch(&crowd[i + kAhead].body->getWorldTransform());
         const CrowdMember &m = crowd[i];
         if (m.grid < 0)
             continue;
