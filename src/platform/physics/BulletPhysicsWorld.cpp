@@ -5,6 +5,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/physics/bullet/BulletConversions.h"
+#include "platform/physics/bullet/BulletMemoryPool.h"
 #include "platform/physics/bullet/WorldState.h"
 
 #include <utility>
@@ -29,6 +30,8 @@ void BulletPhysicsWorld::ReserveAhead(float share) {
     for (std::vector<int> &members : _impl->gridBodies)
         ReserveShareAhead(members, share);
     _impl->broadphase->ReserveAhead(share);
+    _impl->world->ReserveAhead(share);
+    bullet::BulletMemoryPool::ReserveAhead(share);
 }
 
 void BulletPhysicsWorld::SetLayers(PhysicsLayers layers) {

@@ -261,7 +261,10 @@ TEST_F(SeparationTest, OnlyMembersWhosePoseChangedAreWrittenBack) {
 // The crowd's own passes against a per-body reference of Bullet's formulas for a body that touches nothing (damping,
 // then the force, then the motion): members spread too far apart to be pushed, driven by a scripted random force
 // each step, with one member taken out and one made from inside the step's callbacks every few steps, one on a
-// MoveToPosition, and one leaning on a kinematic player (stepped by Bullet's solver, left out of the reference).
+// MoveToPosition, one leaning on a kinematic player (stepped by Bullet's solver, left out of the reference), and a
+// bullet (a kinematic trigger moved by code) flying along a row of members again and again: it enters them, old and
+// newly made, without moving any of them, and every other member it enters is taken out and one made from inside
+// the contact's delivery.
 TEST_F(SeparationTest, TheCrowdStepsAsEachOfItsBodiesWouldOnItsOwn) {
     constexpr float kStep = Time::kPhysicsStep;
     constexpr int kSteps = 300;
@@ -277,6 +280,9 @@ TEST_F(SeparationTest, TheCrowdStepsAsEachOfItsBodiesWouldOnItsOwn) {
         bool gone = false;
         // Pushed only once it has had a step in the world, whose settings (the frozen axis) apply from then on.
         bool joined = false;
+        // Made while a step's contacts were delivered: it joins the world in the next step, after that step's
+        // callbacks asked for their forces.
+        bool late = false;
     };
     std::vector<Reference> refs;
     std::uint32_t seed = 777u;
@@ -354,6 +360,27 @@ TEST_F(SeparationTest, TheCrowdStepsAsEachOfItsBodiesWouldOnItsOwn) {
         firstCallback(self);
         churn(self);
     };
+    SceneObject &bullet = Sphere("Bullet", Carrier::Kinematic, true, {-2, 1, 2 * kSpacing}, 0.2f);
+    Wake(bullet);
+    bullet.Get<ContactProbe>()->onPhysics = [](ContactProbe &self) {
+        const Vec3 at = self.GetTransform().Position() + Vec3(0.4f, 0, 0);
+        self.GetTransform().SetPosition(at.x > 44.0f ? Vec3(-2, 1, 2 * kSpacing) : at);
+    };
+    // Every other member the bullet enters is taken out from inside the contact's delivery, and one made there too.
+    int hits = 0;
+    int madeByHits = 0;
+    bullet.Get<ContactProbe>()->onTrigger = [&](ContactProbe &, Collider &other) {
+        if (++hits % 2 != 0)
+            return;
+        for (Reference &ref : refs)
+            if (ref.object == &other.Object() && !ref.gone) {
+                scene.Remove(*ref.object);
+                ref.gone = true;
+            }
+        ++madeByHits;
+        make({kSpacing * static_cast<float>(madeByHits), 0, -kSpacing});
+        refs.back().late = true;
+    };
     const Vec3 moverStart = mover.GetTransform().Position();
     for (int step = 1; step <= kSteps; ++step) {
         for (Reference &ref : refs)
@@ -371,7 +398,8 @@ TEST_F(SeparationTest, TheCrowdStepsAsEachOfItsBodiesWouldOnItsOwn) {
                 ref.object = nullptr;
                 continue;
             }
-            ref.joined = true;
+            ref.joined = !ref.late;
+            ref.late = false;
             const Vec3 p = ref.object->GetTransform().Position();
             ASSERT_NEAR(p.x, ref.position.x, 1e-5f) << "member " << k << " at step " << step;
             ASSERT_NEAR(p.z, ref.position.z, 1e-5f) << "member " << k << " at step " << step;
@@ -381,10 +409,23 @@ TEST_F(SeparationTest, TheCrowdStepsAsEachOfItsBodiesWouldOnItsOwn) {
         ASSERT_NEAR(mover.Get<RigidBody>()->Velocity().z, moverVelocity.z, 1e-5f);
     }
     EXPECT_GT(made, 40);
+    EXPECT_GT(madeByHits, 5);
     EXPECT_LT(leaning.GetTransform().Position().x, -20.0f - 1e-3f) << "the player's contact pushed it away";
-    for (const std::string &event : Events())
-        EXPECT_TRUE(event.ends_with(" Leaning stay P") || event.ends_with(" P stay Leaning")) << event;
-    EXPECT_FALSE(Events().empty());
+    int leans = 0;
+    int entered = 0;
+    for (const std::string &event : Events()) {
+        if (event.ends_with(" Leaning stay P") || event.ends_with(" P stay Leaning"))
+            ++leans;
+        else if (event.ends_with(" Bullet trigger E") || event.ends_with(" E trigger Bullet"))
+            ++entered;
+        else
+            ADD_FAILURE() << event;
+    }
+    EXPECT_GT(leans, 0);
+    // Two and a half flights past a row of members that drift about, half of those it meets taken out: more than a
+    // dozen met, each from both sides.
+    EXPECT_GE(entered, 2 * 12) << "the bullet entered the members it passed";
+    EXPECT_EQ(entered % 2, 0);
 }
 
 // Queries see a body where separation left it, not where the broadphase last saw it.

@@ -16,30 +16,31 @@
 namespace platform::bullet {
 
 struct BodyEntry {
+    // What the passes before and after every step read of each body comes first, together: one cache line a body.
     RigidBody *rigidBody = nullptr;
     BodySlab::Body body;
+    std::uint64_t stamp = 0;
+    BodySettings applied;
+    bool inWorld = false;
+    bool hasChildParts = false;
+    bool offsetIsShift = true;
+    // A MoveToPosition in progress: the dynamic body steps as a kinematic one and gets these back after.
+    bool moving = false;
+    // The shape's frame relative to the object: a single collider's own frame, identity for a compound.
+    btTransform offset = btTransform::getIdentity();
+    btTransform inverseOffset = btTransform::getIdentity();
     std::unique_ptr<btCompoundShape> compound;
     // Collider entries it carries: solid parts (compound children, in order) and triggers.
     std::vector<int> members;
     std::vector<int> parts;
-    // The shape's frame relative to the object: a single collider's own frame, identity for a compound.
-    btTransform offset = btTransform::getIdentity();
-    btTransform inverseOffset = btTransform::getIdentity();
-    bool offsetIsShift = true;
     Vec3 scale{1.0f};
-    std::uint64_t stamp = 0;
-    BodySettings applied;
     int kind = kGhost;
-    bool inWorld = false;
     bool pending = false;
-    bool hasChildParts = false;
     // Its grid when separation keeps it apart from its layer (index into the layer table's "separate"), else -1,
     // and its collider's circle and half height there, kept here so that the pass reads one entry a body.
     int separation = -1;
     float separationRadius = 0.0f;
     float separationHalfHeight = 0.0f;
-    // A MoveToPosition in progress: the dynamic body steps as a kinematic one and gets these back after.
-    bool moving = false;
     bool movingDynamic = false;
     btVector3 savedLinear{0, 0, 0};
     btVector3 savedAngular{0, 0, 0};

@@ -79,6 +79,7 @@ void BulletPhysicsWorld::Impl::Rebuild(int index) {
     if (b.separation >= 0) {
         CrowdMember &m = crowd[index];
         m.body = b.body.get();
+        m.proxy = b.body->getBroadphaseHandle();
         m.grid = b.separation;
         m.radius = b.separationRadius;
         m.halfHeight = b.separationHalfHeight;

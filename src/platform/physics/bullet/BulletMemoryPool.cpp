@@ -1,5 +1,7 @@
 #include "platform/physics/bullet/BulletMemoryPool.h"
 
+#include "platform/core/SpareBuffers.h"
+
 #include <LinearMath/btAlignedAllocator.h>
 #include <algorithm>
 #include <cstdint>
@@ -28,8 +30,20 @@ struct LargeBlock {
     std::byte *block;
 };
 
+// Blocks of a chunk never handed out yet, taken in order: until then nothing writes to them, so room made ahead
+// costs no memory.
+struct Fresh {
+    std::byte *next;
+    std::size_t left;
+};
+
 struct Pool {
     FreeBlock *free[kClasses] = {};
+    std::vector<Fresh> fresh[kClasses];
+    // Blocks of each class made so far, out now, and out at once at most.
+    std::size_t made[kClasses] = {};
+    std::size_t out[kClasses] = {};
+    std::size_t peak[kClasses] = {};
     std::vector<std::unique_ptr<std::byte[]>> chunks;
     std::vector<LargeBlock> large;
 };
@@ -51,17 +65,29 @@ std::size_t ClassSize(int c) {
     return kSmallest << c;
 }
 
-void Refill(Pool &pool, int c) {
-    const std::size_t size = ClassSize(c);
-    const std::size_t count = size >= kChunkBytes ? 1 : kChunkBytes / size;
-    pool.chunks.push_back(std::make_unique<std::byte[]>(count * size + kAlignment));
+void AddChunk(Pool &pool, int c, std::size_t count) {
+    // Uninitialised, so that its untouched blocks stay out of the resident memory.
+    pool.chunks.push_back(std::unique_ptr<std::byte[]>(new std::byte[count * ClassSize(c) + kAlignment]));
     auto start = reinterpret_cast<std::uintptr_t>(pool.chunks.back().get());
     start = (start + kAlignment - 1) / kAlignment * kAlignment;
-    for (std::size_t i = count; i-- > 0;) {
-        auto *block = reinterpret_cast<FreeBlock *>(start + i * size);
-        block->next = pool.free[c];
-        pool.free[c] = block;
-    }
+    pool.fresh[c].push_back({reinterpret_cast<std::byte *>(start), count});
+    pool.made[c] += count;
+}
+
+void Refill(Pool &pool, int c) {
+    const std::size_t size = ClassSize(c);
+    AddChunk(pool, c, size >= kChunkBytes ? 1 : kChunkBytes / size);
+}
+
+FreeBlock *TakeFresh(Pool &pool, int c) {
+    if (pool.fresh[c].empty())
+        Refill(pool, c);
+    Fresh &fresh = pool.fresh[c].back();
+    auto *block = reinterpret_cast<FreeBlock *>(fresh.next);
+    fresh.next += ClassSize(c);
+    if (--fresh.left == 0)
+        pool.fresh[c].pop_back();
+    return block;
 }
 
 std::uint32_t &HeaderOf(void *block) {
@@ -97,10 +123,12 @@ void *BulletMemoryPool::Allocate(std::size_t size, int alignment) {
         HeaderOf(block) = kLarge;
         return block;
     }
-    if (!pool.free[c])
-        Refill(pool, c);
     FreeBlock *taken = pool.free[c];
-    pool.free[c] = taken->next;
+    if (taken)
+        pool.free[c] = taken->next;
+    else
+        taken = TakeFresh(pool, c);
+    pool.peak[c] = std::max(pool.peak[c], ++pool.out[c]);
     std::byte *block = reinterpret_cast<std::byte *>(taken) + kHeader;
     HeaderOf(block) = static_cast<std::uint32_t>(c);
     return block;
@@ -123,6 +151,16 @@ void BulletMemoryPool::Free(void *block) {
     auto *freed = reinterpret_cast<FreeBlock *>(static_cast<std::byte *>(block) - kHeader);
     freed->next = pool.free[c];
     pool.free[c] = freed;
+    --pool.out[c];
+}
+
+void BulletMemoryPool::ReserveAhead(float share) {
+    Pool &pool = ThePool();
+    for (int c = 0; c < kClasses; ++c) {
+        const std::size_t wanted = WithShareAhead(pool.peak[c], share);
+        if (wanted > pool.made[c])
+            AddChunk(pool, c, wanted - pool.made[c]);
+    }
 }
 
 } // namespace platform::bullet

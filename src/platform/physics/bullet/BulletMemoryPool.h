@@ -16,6 +16,9 @@ class BulletMemoryPool {
 public:
     static void *Allocate(std::size_t size, int alignment);
     static void Free(void *block);
+    // Blocks for `share` more than were out at once so far in each size, made now (a crowd's warm-up end): a crowd
+    // that later peaks a little higher finds them made. Room made ahead is not touched until it is handed out.
+    static void ReserveAhead(float share);
 };
 
 } // namespace platform::bullet

@@ -1,6 +1,7 @@
 #include "platform/physics/bullet/CrowdBroadphase.h"
 
 #include "platform/core/SpareBuffers.h"
+#include "platform/physics/bullet/Prefetch.h"
 
 namespace platform::bullet {
 namespace {
@@ -14,6 +15,8 @@ struct AabbCallbackLeaves final : btDbvt::ICollide {
 constexpr std::size_t kCellsPerMember = 4;
 constexpr std::size_t kExtraCells = 64;
 constexpr btScalar kMinCellSize = btScalar(0.5);
+// How many members ahead the sort asks for a proxy's memory.
+constexpr std::size_t kAhead = 8;
 
 // A member's leaf is a little larger than its box, as tree leaves are, so that small moves keep their pairs.
 btDbvtVolume FattenedVolume(const btVector3 &aabbMin, const btVector3 &aabbMax) {
@@ -121,7 +124,11 @@ void CrowdBroadphase::SortMembers() {
     btVector3 low = _members[0]->node.volume.Center();
     btVector3 high = low;
     _reach = 0;
-    for (const CrowdProxy *member : _members) {
+    for (std::size_t i = 0; i < count; ++i) {
+        // The proxies were made one by one, wherever the heap had room: their memory is asked for ahead.
+        if (i + kAhead < count)
+            Prefetch(&_members[i + kAhead]->node);
+        const CrowdProxy *member = _members[i];
         const btVector3 centre = member->node.volume.Center();
         low.setMin(centre);
         high.setMax(centre);
@@ -141,6 +148,8 @@ void CrowdBroadphase::SortMembers() {
     _cellOf.resize(count);
     _sorted.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            Prefetch(&_members[i + kAhead]->node);
         const btVector3 centre = _members[i]->node.volume.Center();
         const int x = btMin(static_cast<int>((centre.x() - _minX) / _cellSize), _width - 1);
         const int z = btMin(static_cast<int>((centre.z() - _minZ) / _cellSize), _depth - 1);

@@ -8,6 +8,9 @@ namespace platform::bullet {
 
 struct CrowdMember {
     btRigidBody *body = nullptr;
+    // Its broadphase proxy while it acts: the first pass writes its box there, and asks for it a few members ahead
+    // (the proxies sit wherever the heap had room).
+    btBroadphaseProxy *proxy = nullptr;
     // Its grid (index into the layer table's "separate") while it acts, else -1.
     int grid = -1;
     // Its circle and half height in the grid. They are also the half size of its shape's box as Bullet's getAabb

@@ -1,8 +1,26 @@
 #include "platform/physics/bullet/DynamicsWorld.h"
 
+#include "platform/core/SpareBuffers.h"
+#include "platform/physics/bullet/Prefetch.h"
+
 #include <algorithm>
 
 namespace platform::bullet {
+namespace {
+
+// How many members ahead the first crowd pass asks for a proxy's memory.
+constexpr std::size_t kProxiesAhead = 8;
+constexpr std::size_t kBodiesAhead = 4;
+
+// A member's body for a crowd pass: its pose, flags, velocities, factors, gravity and forces, all in its first ten
+// cache lines. The bodies are walked in slab order, but too far apart for the processor to see the walk coming.
+void PrefetchBody(const btRigidBody *body) {
+    const char *start = reinterpret_cast<const char *>(body);
+    for (std::size_t offset = 0; offset < 576; offset += 128)
+        Prefetch(start + offset);
+}
+
+} // namespace
 
 void DynamicsWorld::addRigidBody(btRigidBody *body, int group, int mask) {
     const bool moving = body->getCollisionShape() && !body->isStaticObject();
@@ -46,6 +64,14 @@ void DynamicsWorld::removeCollisionObject(btCollisionObject *object) {
         _crowdAt.pop_back();
     }
     btDiscreteDynamicsWorld::removeCollisionObject(object);
+}
+
+void DynamicsWorld::ReserveAhead(float share) {
+    ReserveShareAhead(_inContact, share);
+    ReserveShareAhead(_crowdAt, share);
+    ReserveShareAhead(_others, share);
+    _manifolds.reserve(static_cast<int>(WithShareAhead(static_cast<std::size_t>(_manifolds.capacity()), share)));
+    _bodies.reserve(static_cast<int>(WithShareAhead(static_cast<std::size_t>(_bodies.capacity()), share)));
 }
 
 // The first call of a step: whether it is a plain one is settled here, for all of it.
@@ -92,7 +118,12 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
     for (btRigidBody *body : _others)
         if (!body->isStaticOrKinematicObject())
             body->applyDamping(timeStep);
-    for (CrowdMember &member : _crowd) {
+    for (std::size_t i = 0; i < _crowd.size(); ++i) {
+        if (i + kProxiesAhead < _crowd.size() && _crowd[i + kProxiesAhead].grid >= 0)
+            Prefetch(_crowd[i + kProxiesAhead].proxy);
+        if (i + kBodiesAhead < _crowd.size() && _crowd[i + kBodiesAhead].grid >= 0)
+            PrefetchBody(_crowd[i + kBodiesAhead].body);
+        CrowdMember &member = _crowd[i];
         if (member.grid < 0)
             continue;
         btRigidBody *body = member.body;
@@ -184,7 +215,11 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo &info) {
         return;
     }
     btDispatcher &dispatcher = *getDispatcher();
-    _inContact.assign(static_cast<std::size_t>(getNumCollisionObjects()), 0);
+    const auto objects = static_cast<std::size_t>(getNumCollisionObjects());
+    // assign alone would grow the list to the exact count each time the world gains an object.
+    if (_inContact.capacity() < objects)
+        _inContact.reserve(std::max(objects, 2 * _inContact.capacity()));
+    _inContact.assign(objects, 0);
     _manifolds.resize(0);
     _bodies.resize(0);
     const int manifolds = dispatcher.getNumManifolds();
@@ -243,7 +278,10 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
     for (btRigidBody *body : _others)
         Integrate(*body, timeStep);
     const btScalar solverStep = getSolverInfo().m_timeStep;
-    for (const CrowdMember &member : _crowd) {
+    for (std::size_t i = 0; i < _crowd.size(); ++i) {
+        if (i + kBodiesAhead < _crowd.size() && _crowd[i + kBodiesAhead].grid >= 0)
+            PrefetchBody(_crowd[i + kBodiesAhead].body);
+        const CrowdMember &member = _crowd[i];
         if (member.grid < 0)
             continue;
         btRigidBody *body = member.body;

@@ -38,6 +38,8 @@ public:
     void clearForces() override;
     void applyGravity() override;
     void synchronizeMotionStates() override;
+    // Room for `share` more objects and contacts than the most so far in the step's own lists (a warm-up's end).
+    void ReserveAhead(float share);
 
 protected:
     void saveKinematicState(btScalar timeStep) override;

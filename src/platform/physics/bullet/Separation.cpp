@@ -1,3 +1,4 @@
+#include "platform/physics/bullet/Prefetch.h"
 #include "platform/physics/bullet/WorldState.h"
 
 #include <algorithm>
@@ -14,10 +15,13 @@ void BulletPhysicsWorld::Impl::Separate() {
     if (grids.empty())
         return;
     for (std::size_t k = 0; k < grids.size(); ++k) {
-        grids[k].Clear();
+        grids[k].Begin(layers.separate[k].cellSize);
         gridBodies[k].clear();
     }
+    constexpr std::size_t kAhead = 4;
     for (std::size_t i = 0; i < crowd.size(); ++i) {
+        if (i + kAhead < crowd.size() && crowd[i + kAhead].grid >= 0)
+            Prefetch(&crowd[i + kAhead].body->getWorldTransform());
         const CrowdMember &m = crowd[i];
         if (m.grid < 0)
             continue;
@@ -38,14 +42,13 @@ void BulletPhysicsWorld::Impl::Separate() {
         gridBodies[m.grid].push_back(static_cast<int>(i));
     }
     for (std::size_t k = 0; k < grids.size(); ++k) {
-        const LayerSeparation &settings = layers.separate[k];
-        queryMargin = std::max(queryMargin, grids[k].Solve(settings.cellSize, settings.strength));
-        for (std::size_t j = 0; j < grids[k].Count(); ++j) {
-            const SeparationBody &body = grids[k].Body(j);
-            btVector3 &origin = crowd[gridBodies[k][j]].body->getWorldTransform().getOrigin();
-            origin.setX(body.x);
-            origin.setZ(body.z);
-        }
+        const std::vector<int> &members = gridBodies[k];
+        const float moved = grids[k].Solve(layers.separate[k].strength, [&](std::size_t j, float x, float z) {
+            btVector3 &origin = crowd[members[j]].body->getWorldTransform().getOrigin();
+            origin.setX(x);
+            origin.setZ(z);
+        });
+        queryMargin = std::max(queryMargin, moved);
     }
 }
 

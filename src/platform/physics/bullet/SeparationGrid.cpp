@@ -41,25 +41,38 @@ std::uint32_t SeparationGrid::Bucket(std::int32_t x, std::int32_t z) const {
     return (h ^ (h >> 15)) & _bucketMask;
 }
 
+void SeparationGrid::Begin(float cellSize) {
+    _bodies.clear();
+    _cellSize = cellSize;
+    _inverseCell = 1.0f / cellSize;
+}
+
+void SeparationGrid::Add(const SeparationBody &body) {
+    const std::int32_t x = CellCoordinate(body.x, _inverseCell);
+    const std::int32_t z = CellCoordinate(body.z, _inverseCell);
+    const std::size_t index = _bodies.size();
+    _bodies.push_back(body);
+    Fit(_cellX, index + 1);
+    Fit(_cellZ, index + 1);
+    _cellX[index] = x;
+    _cellZ[index] = z;
+    if (index == 0) {
+        _lowX = _highX = x;
+        _lowZ = _highZ = z;
+        return;
+    }
+    _lowX = std::min(_lowX, x);
+    _highX = std::max(_highX, x);
+    _lowZ = std::min(_lowZ, z);
+    _highZ = std::max(_highZ, z);
+}
+
 // A counting sort of the bodies by key; bodies of one key keep the order they were added in. The sorted copy is what
 // the pass works on.
-void SeparationGrid::Sort(float cellSize) {
+void SeparationGrid::Sort() {
     const std::size_t count = _bodies.size();
-    Fit(_cellX, count);
-    Fit(_cellZ, count);
     Fit(_key, count);
-    const float inverseCell = 1.0f / cellSize;
-    std::int32_t minX = 0, maxX = 0, minZ = 0, maxZ = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::int32_t x = CellCoordinate(_bodies[i].x, inverseCell);
-        const std::int32_t z = CellCoordinate(_bodies[i].z, inverseCell);
-        _cellX[i] = x;
-        _cellZ[i] = z;
-        minX = i == 0 ? x : std::min(minX, x);
-        maxX = i == 0 ? x : std::max(maxX, x);
-        minZ = i == 0 ? z : std::min(minZ, z);
-        maxZ = i == 0 ? z : std::max(maxZ, z);
-    }
+    const std::int32_t minX = _lowX, maxX = _highX, minZ = _lowZ, maxZ = _highZ;
     const std::int64_t width = std::int64_t(maxX) - minX + 1;
     const std::int64_t depth = std::int64_t(maxZ) - minZ + 1;
     const std::int64_t limit = kDenseCellsPerBody * static_cast<std::int64_t>(count) + kDenseExtraCells;
@@ -91,8 +104,12 @@ void SeparationGrid::Sort(float cellSize) {
     }
     _start[keys] = static_cast<std::uint32_t>(count);
     Fit(_original, count);
-    for (std::size_t i = count; i-- > 0;)
-        _original[--_start[_key[i]]] = static_cast<std::uint32_t>(i);
+    Fit(_slot, count);
+    for (std::size_t i = count; i-- > 0;) {
+        const std::uint32_t s = --_start[_key[i]];
+        _original[s] = static_cast<std::uint32_t>(i);
+        _slot[i] = s;
+    }
 
     Fit(_x, count);
     Fit(_z, count);
@@ -118,16 +135,66 @@ void SeparationGrid::Sort(float cellSize) {
     }
 }
 
+// The push of a pair whose circles overlap, from b's offset to a, its square and their reach as the caller worked them
+// out from the pass's places; `ax` and `az` are a's place, kept as the arrays have it. Inline, as the pass calls it for
+// every overlap.
+inline void SeparationGrid::Push(std::uint32_t a, std::uint32_t b, float dx, float dz, float squared, float reach,
+                                 float strength, float &ax, float &az) {
+    if (_top[a] <= _bottom[b] || _top[b] <= _bottom[a])
+        return;
+    const float distance = std::sqrt(squared);
+    float nx, nz;
+    if (distance > kMinDistance) {
+        const float inverse = 1.0f / distance;
+        nx = dx * inverse;
+        nz = dz * inverse;
+    } else {
+        const float angle = kGoldenAngle * static_cast<float>(_original[a] + _original[b]);
+        nx = std::cos(angle);
+        nz = std::sin(angle);
+    }
+    const float push = strength * (reach - distance);
+    const float massA = _inverseMass[a];
+    const float massB = _inverseMass[b];
+    const std::uint8_t fixedA = _fixed[a];
+    const std::uint8_t fixedB = _fixed[b];
+    if ((fixedA | fixedB) == 0) {
+        if (!(massA + massB > 0.0f))
+            return;
+        const float share = push / (massA + massB);
+        ax -= nx * share * massA;
+        az -= nz * share * massA;
+        _x[b] += nx * share * massB;
+        _z[b] += nz * share * massB;
+    } else {
+        // Per axis, the lighter body moves further; a body frozen on an axis leaves that axis's share to the other.
+        const auto pushAlong = [&](float &coordinateA, float &coordinateB, float normal, std::uint8_t frozen) {
+            const float weightA = (fixedA & frozen) ? 0.0f : massA;
+            const float weightB = (fixedB & frozen) ? 0.0f : massB;
+            if (!(weightA + weightB > 0.0f))
+                return;
+            const float share = normal * push / (weightA + weightB);
+            coordinateA -= share * weightA;
+            coordinateB += share * weightB;
+        };
+        pushAlong(ax, _x[b], nx, kFixedX);
+        pushAlong(az, _z[b], nz, kFixedZ);
+    }
+    _x[a] = ax;
+    _z[a] = az;
+}
+
 // Small bodies (no wider than a cell) meet each other in the cells after their own: the rest of their cell, the next
 // cell of the row and three cells of the next row, so every such pair is looked at once. A larger body looks far
 // enough out to meet every body no larger than itself, and handles its pairs with all smaller bodies and with those
 // alike that come after it.
-float SeparationGrid::Solve(float cellSize, float strength) {
+bool SeparationGrid::Push(float strength) {
     const std::size_t count = _bodies.size();
+    const float cellSize = _cellSize;
     if (count < 2 || !(cellSize > 0.0f))
-        return 0.0f;
-    Sort(cellSize);
-    const float inverseCell = 1.0f / cellSize;
+        return false;
+    Sort();
+    const float inverseCell = _inverseCell;
     _smallRadius = 0.5f * cellSize;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::int32_t cx = _sortedCellX[i];
@@ -168,19 +235,11 @@ float SeparationGrid::Solve(float cellSize, float strength) {
                 }
         }
     }
-    float moved = 0.0f;
-    for (std::size_t s = 0; s < count; ++s) {
-        SeparationBody &body = _bodies[_original[s]];
-        const float dx = _x[s] - body.x;
-        const float dz = _z[s] - body.z;
-        moved = std::max(moved, dx * dx + dz * dz);
-        body.x = _x[s];
-        body.z = _z[s];
-    }
-    return std::sqrt(moved);
+    return true;
 }
 
-// The test that rejects most candidates comes first, on values held in registers; only real overlaps reach Resolve.
+// The test that rejects most candidates comes first, on values held in registers; only real overlaps are pushed, with
+// what the test worked out.
 void SeparationGrid::ResolveSmall(std::uint32_t i, std::uint32_t begin, std::uint32_t end, float strength) {
     const float *radii = _radius.data();
     const float *xs = _x.data();
@@ -192,12 +251,11 @@ void SeparationGrid::ResolveSmall(std::uint32_t i, std::uint32_t begin, std::uin
     for (std::uint32_t j = begin; j < end; ++j) {
         const float dx = xs[j] - x;
         const float dz = zs[j] - z;
+        const float squared = dx * dx + dz * dz;
         const float reach = radius + radii[j];
-        if (!(dx * dx + dz * dz < reach * reach) || radii[j] > smallRadius)
+        if (!(squared < reach * reach) || radii[j] > smallRadius)
             continue;
-        Resolve(i, j, strength);
-        x = xs[i];
-        z = zs[i];
+        Push(i, j, dx, dz, squared, reach, strength, x, z);
     }
 }
 
@@ -226,51 +284,16 @@ void SeparationGrid::ResolveLarge(std::uint32_t i, std::uint32_t begin, std::uin
 }
 
 void SeparationGrid::Resolve(std::uint32_t a, std::uint32_t b, float strength) {
-    const float dx = _x[b] - _x[a];
-    const float dz = _z[b] - _z[a];
+    float ax = _x[a];
+    float az = _z[a];
+    const float dx = _x[b] - ax;
+    const float dz = _z[b] - az;
     const float squared = dx * dx + dz * dz;
     const float reach = _radius[a] + _radius[b];
     // Written so that NaN positions push nothing.
     if (!(squared < reach * reach))
         return;
-    if (_top[a] <= _bottom[b] || _top[b] <= _bottom[a])
-        return;
-    const float distance = std::sqrt(squared);
-    float nx, nz;
-    if (distance > kMinDistance) {
-        const float inverse = 1.0f / distance;
-        nx = dx * inverse;
-        nz = dz * inverse;
-    } else {
-        const float angle = kGoldenAngle * static_cast<float>(_original[a] + _original[b]);
-        nx = std::cos(angle);
-        nz = std::sin(angle);
-    }
-    const float push = strength * (reach - distance);
-    const float massA = _inverseMass[a];
-    const float massB = _inverseMass[b];
-    if ((_fixed[a] | _fixed[b]) == 0) {
-        if (!(massA + massB > 0.0f))
-            return;
-        const float share = push / (massA + massB);
-        _x[a] -= nx * share * massA;
-        _z[a] -= nz * share * massA;
-        _x[b] += nx * share * massB;
-        _z[b] += nz * share * massB;
-        return;
-    }
-    // Per axis, the lighter body moves further; a body frozen on an axis leaves that axis's share to the other.
-    const auto pushAlong = [&](std::vector<float> &coordinate, float normal, std::uint8_t frozen) {
-        const float weightA = (_fixed[a] & frozen) ? 0.0f : massA;
-        const float weightB = (_fixed[b] & frozen) ? 0.0f : massB;
-        if (!(weightA + weightB > 0.0f))
-            return;
-        const float share = normal * push / (weightA + weightB);
-        coordinate[a] -= share * weightA;
-        coordinate[b] += share * weightB;
-    };
-    pushAlong(_x, nx, kFixedX);
-    pushAlong(_z, nz, kFixedZ);
+    Push(a, b, dx, dz, squared, reach, strength, ax, az);
 }
 
 void SeparationGrid::ReserveAhead(float share) {
@@ -279,6 +302,7 @@ void SeparationGrid::ReserveAhead(float share) {
     ahead(_cellX);
     ahead(_cellZ);
     ahead(_key);
+    ahead(_slot);
     ahead(_start);
     ahead(_original);
     ahead(_x);

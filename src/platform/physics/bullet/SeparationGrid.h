@@ -6,10 +6,14 @@
 // in cell order; the order of the work depends only on the order bodies were added and their positions, so the same
 // input gives the same output.
 //
-// The physics world fills one grid per separated layer after each step (Separation.cpp). No allocation once
-// the grid has held as many bodies as it holds now.
+// The physics world fills one grid per separated layer after each step (Separation.cpp): Begin, Add each body, then
+// Solve, which hands back only the bodies the pass moved. No allocation once the grid has held as many bodies as it
+// holds now.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace platform::bullet {
@@ -29,31 +33,52 @@ struct SeparationBody {
 
 class SeparationGrid {
 public:
-    void Clear() { _bodies.clear(); }
-    void Add(const SeparationBody &body) { _bodies.push_back(body); }
+    // Empties the grid for bodies kept apart on cells of `cellSize` (> 0).
+    void Begin(float cellSize);
+    // A body's cell is found as it is added, so that sorting needs no pass of its own over the bodies.
+    void Add(const SeparationBody &body);
     std::size_t Count() const { return _bodies.size(); }
     const SeparationBody &Body(std::size_t index) const { return _bodies[index]; }
 
-    // Pushes overlapping pairs apart (`cellSize` > 0, `strength` in (0, 1]); returns how far the most moved body
-    // went.
-    float Solve(float cellSize, float strength);
+    // Pushes overlapping pairs apart (`strength` in (0, 1]), then calls `moved(index, x, z)` for every body whose
+    // place changed, in the order they were added (the bodies as added keep their places); returns how far the most
+    // moved body went.
+    template <typename Moved> float Solve(float strength, Moved &&moved);
     // Room for `share` more bodies and cells than the most so far (a crowd's warm-up end).
     void ReserveAhead(float share);
 
 private:
-    void Sort(float cellSize);
+    // The web build's library has no std::bit_cast; a copy of the bytes is the same thing.
+    static bool SameBits(float a, float b) {
+        std::uint32_t x, y;
+        std::memcpy(&x, &a, sizeof x);
+        std::memcpy(&y, &b, sizeof y);
+        return x == y;
+    }
+    // The pass itself; false when there is nothing to push.
+    bool Push(float strength);
+    void Sort();
     void ResolveSmall(std::uint32_t i, std::uint32_t begin, std::uint32_t end, float strength);
     void ResolveSmallBucket(std::uint32_t i, std::int32_t cx, std::int32_t cz, bool ownCell, float strength);
     void ResolveLarge(std::uint32_t i, std::uint32_t begin, std::uint32_t end, std::int32_t cx, std::int32_t cz,
                       bool checkCell, float strength);
     void Resolve(std::uint32_t a, std::uint32_t b, float strength);
+    void Push(std::uint32_t a, std::uint32_t b, float dx, float dz, float squared, float reach, float strength,
+              float &ax, float &az);
     std::uint32_t Bucket(std::int32_t x, std::int32_t z) const;
 
     std::vector<SeparationBody> _bodies;
-    // Per body as added: its cell and the key it is sorted by.
+    float _cellSize = 1.0f;
+    float _inverseCell = 1.0f;
+    // Per body as added: its cell, the key it is sorted by, and where sorting put it; the cells' bounding box.
     std::vector<std::int32_t> _cellX;
     std::vector<std::int32_t> _cellZ;
     std::vector<std::uint32_t> _key;
+    std::vector<std::uint32_t> _slot;
+    std::int32_t _lowX = 0;
+    std::int32_t _highX = 0;
+    std::int32_t _lowZ = 0;
+    std::int32_t _highZ = 0;
     // Keys are cells of a dense grid over the bodies' bounding box when it is small enough, else hash buckets
     // (their cells are then checked). Key k holds sorted bodies _start[k] .. _start[k + 1].
     bool _dense = false;
@@ -77,5 +102,23 @@ private:
     std::vector<std::int32_t> _sortedCellX;
     std::vector<std::int32_t> _sortedCellZ;
 };
+
+template <typename Moved> float SeparationGrid::Solve(float strength, Moved &&moved) {
+    if (!Push(strength))
+        return 0.0f;
+    float most = 0.0f;
+    for (std::size_t j = 0; j < _bodies.size(); ++j) {
+        const std::uint32_t s = _slot[j];
+        const SeparationBody &body = _bodies[j];
+        // Compared as bits: a push of nothing may still turn -0 into +0, and the body must get that as well.
+        if (SameBits(_x[s], body.x) && SameBits(_z[s], body.z))
+            continue;
+        const float dx = _x[s] - body.x;
+        const float dz = _z[s] - body.z;
+        most = std::max(most, dx * dx + dz * dz);
+        moved(j, _x[s], _z[s]);
+    }
+    return std::sqrt(most);
+}
 
 } // namespace platform::bullet

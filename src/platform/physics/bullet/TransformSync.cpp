@@ -1,5 +1,6 @@
 #include "platform/physics/bullet/BulletConversions.h"
 #include "platform/physics/bullet/Poses.h"
+#include "platform/physics/bullet/Prefetch.h"
 #include "platform/physics/bullet/WorldState.h"
 
 #include <algorithm>
@@ -24,6 +25,16 @@ float StepMotion(const btRigidBody &body, float seconds) {
     return std::isfinite(motion) ? motion : 0.0f;
 }
 
+// How many bodies ahead the passes over every body ask for the memory they will read.
+constexpr std::size_t kAhead = 4;
+
+// The body's rigid body component, its transform and its Bullet pose.
+void PrefetchPoses(const BodyEntry &b) {
+    Prefetch(b.rigidBody);
+    Prefetch(&b.rigidBody->Object().GetTransform());
+    Prefetch(b.body.get());
+}
+
 } // namespace
 
 // Code moved the object: the body goes there and keeps its velocity.
@@ -37,6 +48,8 @@ void BulletPhysicsWorld::Impl::Teleport(BodyEntry &b) {
 
 void BulletPhysicsWorld::Impl::SyncBodiesBeforeStep() {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (i + kAhead < bodies.size() && bodies[i + kAhead].inWorld)
+            PrefetchPoses(bodies[i + kAhead]);
         BodyEntry &b = bodies[i];
         if (!b.inWorld)
             continue;
@@ -155,7 +168,10 @@ inline void BulletPhysicsWorld::Impl::WriteBack(BodyEntry &b) {
 
 void BulletPhysicsWorld::Impl::SyncBodiesAfterStep(float seconds) {
     float motion = 0.0f;
-    for (BodyEntry &b : bodies) {
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        if (i + kAhead < bodies.size() && bodies[i + kAhead].inWorld)
+            PrefetchPoses(bodies[i + kAhead]);
+        BodyEntry &b = bodies[i];
         if (!b.inWorld)
             continue;
         const bool moved = b.moving;

@@ -17,6 +17,7 @@
 #include "platform/physics/bullet/CrowdBroadphase.h"
 #include "platform/physics/bullet/CrowdMember.h"
 #include "platform/physics/bullet/CrowdPairing.h"
+#include "platform/physics/bullet/DynamicsWorld.h"
 #include "platform/physics/bullet/GrowingSolver.h"
 #include "platform/physics/bullet/HotCollider.h"
 #include "platform/physics/bullet/PairFilter.h"
@@ -130,7 +131,7 @@ struct BulletPhysicsWorld::Impl {
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<bullet::CrowdBroadphase> broadphase;
     std::unique_ptr<bullet::GrowingSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<bullet::DynamicsWorld> world;
     btEmptyShape emptyShape;
     bullet::PairFilter filter;
     bullet::CrowdPairing crowdPairing{filter};
