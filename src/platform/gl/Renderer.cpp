@@ -5,11 +5,13 @@
 #include "platform/gl/GlFunctions.h"
 #include "platform/gl/GlObjects.h"
 #include "platform/gl/HeadlessGlContext.h"
+#include "platform/gl/ImpostorPass.h"
 #include "platform/gl/InstanceBatcher.h"
 #include "platform/gl/MeshRegistry.h"
 #include "platform/gl/OverlayBatcher.h"
 #include "platform/gl/Shaders.h"
 #include "platform/gl/SpriteBatcher.h"
+#include "platform/gl/StreamBuffer.h"
 #include "platform/gl/UiBatcher.h"
 #include "platform/gl/VertexLayout.h"
 
@@ -20,6 +22,7 @@
 #include <cstddef>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <optional>
 #include <stb/stb_image_write.h>
 #include <string_view>
 #include <vector>
@@ -34,35 +37,6 @@ namespace {
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
-
-// Per-frame data goes into the oldest of three buffers, one the GPU finished with frames ago: writing it neither
-// stalls (as rewriting a buffer still in use can) nor makes the driver allocate fresh storage (as orphaning does).
-struct StreamBuffer {
-    static constexpr std::size_t kRing = 3;
-    std::array<GlBuffer, kRing> buffers;
-    std::array<GLsizeiptr, kRing> capacities{};
-    std::size_t current = 0;
-
-    void Make(const GlFunctions &gl) {
-        for (GlBuffer &buffer : buffers)
-            buffer = MakeGlBuffer(gl);
-    }
-
-    GLuint Current() const { return buffers[current].Name(); }
-
-    // Leaves the filled buffer bound to GL_ARRAY_BUFFER, ready for attribute pointers.
-    void Upload(const GlFunctions &gl, const void *data, std::size_t bytes) {
-        current = (current + 1) % kRing;
-        gl.BindBuffer(GL_ARRAY_BUFFER, buffers[current].Name());
-        const auto size = static_cast<GLsizeiptr>(bytes);
-        if (size > capacities[current]) {
-            capacities[current] = std::max<GLsizeiptr>({size + size / 2, 16 * 1024});
-            gl.BufferData(GL_ARRAY_BUFFER, capacities[current], nullptr, GL_DYNAMIC_DRAW);
-        }
-        if (size > 0)
-            gl.BufferSubData(GL_ARRAY_BUFFER, 0, size, data);
-    }
-};
 
 struct WorldUniforms {
     GLint viewProjection = -1;
@@ -216,6 +190,7 @@ struct Renderer::State {
     GlVertexArray skyArray;
 
     InstanceBatcher instances;
+    std::optional<ImpostorPass> impostors; // none where its programs do not build: bodies then stay meshes
     SpriteBatcher sprites;
     OverlayBatcher overlay;
     UiBatcher ui;
@@ -319,6 +294,10 @@ Result<void> Renderer::State::Start() {
         stream->Make(gl);
     BuildVertexArrays();
     EnsureQuadIndices(1024);
+    if (auto pass = ImpostorPass::Create(gl, flavour, cornerBuffer.Name()))
+        impostors.emplace(std::move(pass.Value()));
+    else
+        Log::Error("render", pass.Fault().message + "; far bodies will be drawn as meshes");
 
     framebuffer = MakeGlFramebuffer(gl);
     colourBuffer = MakeGlRenderbuffer(gl);
@@ -433,6 +412,8 @@ void Renderer::State::Prepare(const FrameDescription &frame, const View &view) {
     const Frustum frustum(view.viewProjection);
     const DetailRule detail{view.forward, 1.0f / view.worldPerPixelAtUnitDepth, frame.detail};
     instances.Build(frame.meshes, meshes->Bounds(), frustum, view.position, detail);
+    if (impostors)
+        impostors->Prepare(frame.impostors, *meshes, frustum, view.position);
     sprites.Build(frame, frustum);
     overlay.Build(frame, {view.position, view.right, view.up, view.forward, view.worldPerPixelAtUnitDepth});
     ui.Build(frame, font);
@@ -454,6 +435,15 @@ void Renderer::State::Submit(const FrameDescription &frame, const View &view) {
     gl.FrontFace(GL_CCW);
     const std::span<const InstanceData> instanceData = instances.Instances();
     instanceStream.Upload(gl, instanceData.data(), instanceData.size_bytes());
+    // Impostors stand for small-looking bodies: first, like the small-looking batches, so the ground they cover
+    // fails the depth test there.
+    if (impostors) {
+        stats.impostors = impostors->Draw(view.viewProjection, view.position, frame.lighting);
+        if (stats.impostors > 0) {
+            CountDraw();
+            stats.meshTriangles += 2 * stats.impostors;
+        }
+    }
     DrawMeshBatches(view, frame.lighting, false);
     DrawSky(frame.sky);
 
@@ -628,6 +618,19 @@ void Renderer::State::ReportGlError() {
 MeshId Renderer::AddMesh(const MeshData &mesh, const MeshData &coarse, const MeshData &tiny) {
     _state->context->MakeCurrent();
     return _state->meshes->Add(mesh, coarse, tiny);
+}
+
+Result<void> Renderer::AddImpostor(MeshId mesh) {
+    State &state = *_state;
+    if (!state.impostors)
+        return Error{"this renderer draws no impostors"};
+    if (!state.context->MakeCurrent())
+        return Error{"the GL context cannot be made current to bake an impostor"};
+    return state.impostors->Add(mesh, *state.meshes);
+}
+
+bool Renderer::HasImpostor(MeshId mesh) const {
+    return _state->impostors && _state->impostors->Has(mesh);
 }
 
 void Renderer::Render(const FrameDescription &frame) {

@@ -37,6 +37,8 @@ extern const ShaderSource kParticleShader;
 extern const ShaderSource kOverlayShader;
 extern const ShaderSource kUiShader;
 extern const ShaderSource kSkyShader;
+extern const ShaderSource kImpostorShader;
+extern const ShaderSource kImpostorBakeShader;
 
 [[nodiscard]] Result<GlProgram> BuildProgram(const GlFunctions &gl, GlFlavour flavour, const ShaderSource &source);
 

@@ -1,0 +1,187 @@
+#include "platform/gl/ImpostorPass.h"
+
+#include "platform/gl/InstanceBatcher.h"
+#include "platform/gl/Shaders.h"
+#include "platform/gl/VertexLayout.h"
+
+#include <cstddef>
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+namespace platform {
+namespace {
+
+constexpr AttributeFormat kCornerAttributes[] = {{kPositionAttribute, 2, GL_FLOAT, false, 0}};
+constexpr VertexLayout kCornerLayout{kCornerAttributes, sizeof(glm::vec2), false};
+
+constexpr AttributeFormat kImpostorAttributes[] = {
+    {kExtraAttribute, 4, GL_FLOAT, false, offsetof(ImpostorInstance, centreRadius)},
+    {kParamsAttribute, 4, GL_FLOAT, false, offsetof(ImpostorInstance, cell)},
+    {kColourAttribute, 4, GL_UNSIGNED_BYTE, true, offsetof(ImpostorInstance, colour)},
+    {kEmissiveAttribute, 4, GL_UNSIGNED_BYTE, true, offsetof(ImpostorInstance, emissive)}};
+constexpr VertexLayout kImpostorLayout{kImpostorAttributes, sizeof(ImpostorInstance), true};
+
+} // namespace
+
+Result<ImpostorPass> ImpostorPass::Create(const GlFunctions &gl, GlFlavour flavour, GLuint cornerBuffer, int cellPixels,
+                                          int kinds) {
+    ImpostorPass pass(gl, cellPixels, kinds);
+    auto draw = BuildProgram(gl, flavour, kImpostorShader);
+    if (!draw)
+        return draw.Fault();
+    pass._drawProgram = std::move(draw.Value());
+    auto bake = BuildProgram(gl, flavour, kImpostorBakeShader);
+    if (!bake)
+        return bake.Fault();
+    pass._bakeProgram = std::move(bake.Value());
+
+    const GLuint drawName = pass._drawProgram.Name();
+    Uniforms &u = pass._uniforms;
+    u.viewProjection = gl.GetUniformLocation(drawName, "u_viewProjection");
+    u.cameraPosition = gl.GetUniformLocation(drawName, "u_cameraPosition");
+    u.fogColour = gl.GetUniformLocation(drawName, "u_fogColour");
+    u.fogRange = gl.GetUniformLocation(drawName, "u_fogRange");
+    u.towardLight = gl.GetUniformLocation(drawName, "u_towardLight");
+    u.lightColour = gl.GetUniformLocation(drawName, "u_lightColour");
+    u.ambientColour = gl.GetUniformLocation(drawName, "u_ambientColour");
+    gl.UseProgram(drawName);
+    gl.Uniform1i(gl.GetUniformLocation(drawName, "u_colours"), 0);
+    gl.Uniform1i(gl.GetUniformLocation(drawName, "u_normals"), 1);
+    const GLuint bakeName = pass._bakeProgram.Name();
+    u.bakeViewProjection = gl.GetUniformLocation(bakeName, "u_viewProjection");
+    u.bakeRight = gl.GetUniformLocation(bakeName, "u_right");
+    u.bakeUp = gl.GetUniformLocation(bakeName, "u_up");
+    u.bakeToward = gl.GetUniformLocation(bakeName, "u_toward");
+    gl.UseProgram(0);
+
+    pass._stream.Make(gl);
+    pass._quads = MakeGlVertexArray(gl);
+    gl.BindVertexArray(pass._quads.Name());
+    gl.BindBuffer(GL_ARRAY_BUFFER, cornerBuffer);
+    kCornerLayout.Enable(gl);
+    kCornerLayout.Point(gl);
+    kImpostorLayout.Enable(gl);
+    gl.BindVertexArray(0);
+
+    const InstanceData identity{
+        {glm::vec4(1, 0, 0, 0), glm::vec4(0, 1, 0, 0), glm::vec4(0, 0, 1, 0)}, glm::u8vec4(255), glm::u8vec4(0)};
+    pass._bakeInstance = MakeGlBuffer(gl);
+    gl.BindBuffer(GL_ARRAY_BUFFER, pass._bakeInstance.Name());
+    gl.BufferData(GL_ARRAY_BUFFER, sizeof identity, &identity, GL_STATIC_DRAW);
+    gl.BindBuffer(GL_ARRAY_BUFFER, 0);
+    return pass;
+}
+
+Result<void> ImpostorPass::MakeTarget() {
+    if (_target)
+        return Success();
+    if (!_targetFault.empty())
+        return Error{_targetFault};
+    auto made = ImpostorTarget::Create(*_gl, _atlas.SizeInPixels());
+    if (!made) {
+        _targetFault = made.Fault().message;
+        return made.Fault();
+    }
+    _target.emplace(std::move(made.Value()));
+    // Cleared once: cells never overlap, so each is drawn into untouched colour and depth.
+    _target->Bind(*_gl);
+    _gl->Viewport(0, 0, _target->Size().x, _target->Size().y);
+    _gl->DepthMask(GL_TRUE);
+    _gl->ClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    _gl->Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return Success();
+}
+
+Result<void> ImpostorPass::Add(MeshId mesh, const MeshRegistry &meshes) {
+    const GpuMesh *gpu = meshes.Find(mesh, 0);
+    if (mesh.IsNone() || gpu == nullptr || mesh.value > meshes.Bounds().size())
+        return Error{"no mesh " + std::to_string(mesh.value) + " to make an impostor of"};
+    if (Has(mesh))
+        return Success();
+    if (auto made = MakeTarget(); !made)
+        return made;
+    const int kind = _atlas.AddKind();
+    if (kind < 0)
+        return Error{"the impostor atlas is full (" + std::to_string(_atlas.Kinds()) + " kinds)"};
+    if (_kindOfMesh.size() < mesh.value)
+        _kindOfMesh.resize(mesh.value, -1);
+    _kindOfMesh[mesh.value - 1] = kind;
+    Bake(kind, *gpu, meshes.Bounds()[mesh.value - 1]);
+    return Success();
+}
+
+bool ImpostorPass::Has(MeshId mesh) const {
+    return !mesh.IsNone() && mesh.value <= _kindOfMesh.size() && _kindOfMesh[mesh.value - 1] >= 0;
+}
+
+void ImpostorPass::Bake(int kind, const GpuMesh &mesh, const MeshBounds &bounds) {
+    const GlFunctions &gl = *_gl;
+    _target->Bind(gl);
+    gl.Disable(GL_BLEND);
+    gl.Enable(GL_DEPTH_TEST);
+    gl.DepthFunc(GL_LEQUAL);
+    gl.DepthMask(GL_TRUE);
+    gl.Enable(GL_CULL_FACE);
+    gl.CullFace(GL_BACK);
+    gl.FrontFace(GL_CCW);
+    gl.UseProgram(_bakeProgram.Name());
+    gl.BindVertexArray(mesh.vertexArray.Name());
+    gl.BindBuffer(GL_ARRAY_BUFFER, _bakeInstance.Name());
+    kInstanceLayout.Point(gl, 0);
+    const float radius = std::max(bounds.radius, 1e-4f);
+    for (int view = 0; view < ImpostorAtlas::kCellsPerKind; ++view) {
+        const int cell = kind * ImpostorAtlas::kCellsPerKind + view;
+        const glm::ivec4 rect = _atlas.PixelRect(cell);
+        const glm::vec3 toward = _atlas.BakeDirection(cell);
+        const glm::mat4 look =
+            glm::lookAtLH(bounds.centre + 2.0f * radius * toward, bounds.centre, glm::vec3(0.0f, 1.0f, 0.0f));
+        const glm::mat4 viewProjection =
+            glm::orthoLH_NO(-radius, radius, -radius, radius, 0.5f * radius, 3.5f * radius) * look;
+        // The view matrix's rows are the baking camera's axes.
+        const glm::vec3 right(look[0][0], look[1][0], look[2][0]);
+        const glm::vec3 up(look[0][1], look[1][1], look[2][1]);
+        gl.Viewport(rect.x, rect.y, rect.z, rect.w);
+        gl.UniformMatrix4fv(_uniforms.bakeViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+        gl.Uniform3fv(_uniforms.bakeRight, 1, glm::value_ptr(right));
+        gl.Uniform3fv(_uniforms.bakeUp, 1, glm::value_ptr(up));
+        gl.Uniform3fv(_uniforms.bakeToward, 1, glm::value_ptr(toward));
+        gl.DrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
+    }
+    gl.BindVertexArray(0);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void ImpostorPass::Prepare(std::span<const ImpostorItem> items, const MeshRegistry &meshes, const Frustum &frustum,
+                           glm::vec3 cameraPosition) {
+    _batcher.Build(items, _kindOfMesh, meshes.Bounds(), _atlas, frustum, cameraPosition);
+}
+
+int ImpostorPass::Draw(const glm::mat4 &viewProjection, glm::vec3 cameraPosition, const Lighting &lighting) {
+    const std::span<const ImpostorInstance> instances = _batcher.Instances();
+    if (instances.empty() || !_target)
+        return 0;
+    const GlFunctions &gl = *_gl;
+    gl.UseProgram(_drawProgram.Name());
+    gl.UniformMatrix4fv(_uniforms.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    gl.Uniform3fv(_uniforms.cameraPosition, 1, glm::value_ptr(cameraPosition));
+    gl.Uniform3fv(_uniforms.fogColour, 1, glm::value_ptr(lighting.fogColour));
+    const float span = lighting.fogEnd - lighting.fogStart;
+    gl.Uniform2f(_uniforms.fogRange, lighting.fogStart, span > 0.0f ? 1.0f / span : 0.0f);
+    const float length = glm::length(lighting.lightDirection);
+    const glm::vec3 towardLight = length > 0.0f ? -lighting.lightDirection / length : glm::vec3(0.0f, 1.0f, 0.0f);
+    gl.Uniform3fv(_uniforms.towardLight, 1, glm::value_ptr(towardLight));
+    gl.Uniform3fv(_uniforms.lightColour, 1, glm::value_ptr(lighting.lightColour));
+    gl.Uniform3fv(_uniforms.ambientColour, 1, glm::value_ptr(lighting.ambientColour));
+    gl.ActiveTexture(GL_TEXTURE1);
+    gl.BindTexture(GL_TEXTURE_2D, _target->Normals());
+    gl.ActiveTexture(GL_TEXTURE0);
+    gl.BindTexture(GL_TEXTURE_2D, _target->Colours());
+    gl.BindVertexArray(_quads.Name());
+    _stream.Upload(gl, instances.data(), instances.size_bytes());
+    kImpostorLayout.Point(gl);
+    gl.DrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(instances.size()));
+    return static_cast<int>(instances.size());
+}
+
+} // namespace platform

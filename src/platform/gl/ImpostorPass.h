@@ -1,0 +1,77 @@
+#pragma once
+// Impostors: each mesh handed to Add is drawn once, from every view of ImpostorAtlas, into one atlas texture (through
+// ImpostorTarget); a frame's ImpostorItems then draw as one instanced draw of camera-facing quads showing those
+// pictures, lit and fogged as the mesh would be. Made with the renderer; the atlas's textures are made at the first
+// Add, and where the GL layer cannot make them, or the atlas is full, Add fails and the mesh stays a mesh.
+
+#include "platform/core/Result.h"
+#include "platform/gl/FrameDescription.h"
+#include "platform/gl/Frustum.h"
+#include "platform/gl/GlContext.h"
+#include "platform/gl/ImpostorAtlas.h"
+#include "platform/gl/ImpostorBatcher.h"
+#include "platform/gl/ImpostorTarget.h"
+#include "platform/gl/MeshRegistry.h"
+#include "platform/gl/StreamBuffer.h"
+
+#include <glm/mat4x4.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A cell of 64 pixels holds a body up to about 32 pixels in radius at one texel a pixel; sixteen kinds fill a
+// 1024 x 1024 atlas.
+inline constexpr int kImpostorCellPixels = 64;
+inline constexpr int kImpostorKinds = 16;
+
+class ImpostorPass {
+public:
+    // `cornerBuffer` holds the four corners of the unit quad (-1..1) as a triangle fan.
+    [[nodiscard]] static Result<ImpostorPass> Create(const GlFunctions &gl, GlFlavour flavour, GLuint cornerBuffer,
+                                                     int cellPixels = kImpostorCellPixels, int kinds = kImpostorKinds);
+
+    // Bakes `mesh` (its finest level) into the atlas; succeeds at once for a mesh already baked. Leaves the GL
+    // state a frame sets for itself (framebuffer, viewport, program, depth and cull) changed.
+    [[nodiscard]] Result<void> Add(MeshId mesh, const MeshRegistry &meshes);
+    bool Has(MeshId mesh) const;
+
+    void Prepare(std::span<const ImpostorItem> items, const MeshRegistry &meshes, const Frustum &frustum,
+                 glm::vec3 cameraPosition);
+    // With the frame's framebuffer bound and depth test on; returns how many quads it drew.
+    int Draw(const glm::mat4 &viewProjection, glm::vec3 cameraPosition, const Lighting &lighting);
+
+private:
+    ImpostorPass(const GlFunctions &gl, int cellPixels, int kinds) : _gl(&gl), _atlas(cellPixels, kinds) {}
+    Result<void> MakeTarget();
+    void Bake(int kind, const GpuMesh &mesh, const MeshBounds &bounds);
+
+    const GlFunctions *_gl;
+    ImpostorAtlas _atlas;
+    std::optional<ImpostorTarget> _target;
+    std::string _targetFault;     // why the target could not be made, once it could not
+    std::vector<int> _kindOfMesh; // by mesh id - 1; -1 for none
+    GlProgram _drawProgram;
+    GlProgram _bakeProgram;
+    GlVertexArray _quads;
+    GlBuffer _bakeInstance; // one instance of identity, for the mesh's vertex array while baking
+    StreamBuffer _stream;
+    ImpostorBatcher _batcher;
+
+    struct Uniforms {
+        GLint viewProjection = -1;
+        GLint cameraPosition = -1;
+        GLint fogColour = -1;
+        GLint fogRange = -1;
+        GLint towardLight = -1;
+        GLint lightColour = -1;
+        GLint ambientColour = -1;
+        GLint bakeViewProjection = -1;
+        GLint bakeRight = -1;
+        GLint bakeUp = -1;
+        GLint bakeToward = -1;
+    } _uniforms;
+};
+
+} // namespace platform
