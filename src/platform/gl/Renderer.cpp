@@ -155,7 +155,7 @@ struct Renderer::State {
     GlProgram shadowProgram;
     GlProgram particleProgram;
     GlProgram overlayProgram;
-    GlProgram uiProgram;
+    std::array<GlProgram, kUiPrograms> uiPrograms; // by UiProgram
     GlProgram skyProgram;
     WorldUniforms litWorld;
     WorldUniforms shadowWorld;
@@ -166,7 +166,7 @@ struct Renderer::State {
     GLint particleViewProjection = -1;
     GLint particleRight = -1;
     GLint particleUp = -1;
-    GLint uiFrameSize = -1;
+    std::array<GLint, kUiPrograms> uiFrameSize{-1, -1, -1, -1};
     GLint skyTop = -1;
     GLint skyBottom = -1;
 
@@ -324,7 +324,9 @@ Result<void> Renderer::State::BuildPrograms() {
     };
     for (const Wanted &wanted : {Wanted{&litProgram, &kLitShader}, Wanted{&shadowProgram, &kShadowShader},
                                  Wanted{&particleProgram, &kParticleShader}, Wanted{&overlayProgram, &kOverlayShader},
-                                 Wanted{&uiProgram, &kUiShader}, Wanted{&skyProgram, &kSkyShader}}) {
+                                 Wanted{&uiPrograms[0], &kUiSolidShader}, Wanted{&uiPrograms[1], &kUiShapeShader},
+                                 Wanted{&uiPrograms[2], &kUiIconShader}, Wanted{&uiPrograms[3], &kUiTextShader},
+                                 Wanted{&skyProgram, &kSkyShader}}) {
         auto built = BuildProgram(gl, flavour, *wanted.source);
         if (!built)
             return built.Fault();
@@ -339,12 +341,16 @@ Result<void> Renderer::State::BuildPrograms() {
     particleViewProjection = gl.GetUniformLocation(particleProgram.Name(), "u_viewProjection");
     particleRight = gl.GetUniformLocation(particleProgram.Name(), "u_cameraRight");
     particleUp = gl.GetUniformLocation(particleProgram.Name(), "u_cameraUp");
-    uiFrameSize = gl.GetUniformLocation(uiProgram.Name(), "u_frameSize");
+    for (std::size_t i = 0; i < kUiPrograms; ++i)
+        uiFrameSize[i] = gl.GetUniformLocation(uiPrograms[i].Name(), "u_frameSize");
     skyTop = gl.GetUniformLocation(skyProgram.Name(), "u_top");
     skyBottom = gl.GetUniformLocation(skyProgram.Name(), "u_bottom");
-    gl.UseProgram(uiProgram.Name());
-    gl.Uniform1i(gl.GetUniformLocation(uiProgram.Name(), "u_icons"), 0);
-    gl.Uniform1i(gl.GetUniformLocation(uiProgram.Name(), "u_font"), 1);
+    const GLuint icons = uiPrograms[static_cast<std::size_t>(UiProgram::Icon)].Name();
+    gl.UseProgram(icons);
+    gl.Uniform1i(gl.GetUniformLocation(icons, "u_icons"), 0);
+    const GLuint text = uiPrograms[static_cast<std::size_t>(UiProgram::Text)].Name();
+    gl.UseProgram(text);
+    gl.Uniform1i(gl.GetUniformLocation(text, "u_font"), 1);
     return Success();
 }
 
@@ -593,8 +599,6 @@ void Renderer::State::DrawUi() {
     const std::span<const UiVertex> vertices = ui.Vertices();
     if (vertices.empty())
         return;
-    gl.UseProgram(uiProgram.Name());
-    gl.Uniform2f(uiFrameSize, static_cast<float>(size.x), static_cast<float>(size.y));
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, iconTexture.Name());
     gl.ActiveTexture(GL_TEXTURE1);
@@ -603,8 +607,16 @@ void Renderer::State::DrawUi() {
     gl.BindVertexArray(uiArray.Name());
     uiStream.Upload(gl, vertices.data(), vertices.size_bytes());
     kUiLayout.Point(gl);
-    gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(ui.QuadCount() * 6), GL_UNSIGNED_INT, nullptr);
-    CountDraw();
+    const glm::vec2 frameSize(size);
+    for (const UiRun &run : ui.Runs()) {
+        const auto program = static_cast<std::size_t>(run.program);
+        gl.UseProgram(uiPrograms[program].Name());
+        gl.Uniform2f(uiFrameSize[program], frameSize.x, frameSize.y);
+        gl.DrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(run.quadCount * 6), GL_UNSIGNED_INT,
+            reinterpret_cast<const void *>(static_cast<std::uintptr_t>(run.firstQuad) * 6 * sizeof(std::uint32_t)));
+        CountDraw();
+    }
 }
 
 void Renderer::State::ReportGlError() {

@@ -17,11 +17,11 @@
 //     renderer->Render(frame);
 //     window.Present();                    // window mode only
 //
-// What a frame draws, in order: impostors (one instanced draw of camera-facing pictures of baked meshes, AddImpostor);
-//   opaque meshes, one instanced draw per mesh and level of detail; the sky gradient
-//   where they left the background; blob shadows; see-through meshes (colour alpha < 1), farthest first; lines and
-//   world-space quads; particles (alpha, then additive); the screen UI in one draw. Items whose bounding sphere is
-//   outside the view are skipped on the CPU.
+// What a frame draws, in order: impostors (one instanced draw of camera-facing pictures of baked meshes,
+//   AddImpostor); opaque meshes, one instanced draw per mesh and level of detail; the sky gradient where they left
+//   the background; blob shadows; see-through meshes (colour alpha < 1), farthest first; lines and world-space quads;
+//   particles (alpha, then additive); the screen UI, one draw per run of quads of one kind (UiBatcher). Items whose
+//   bounding sphere is outside the view are skipped on the CPU.
 //   Lighting: one directional light and ambient (per vertex), linear distance fog (per pixel), per-item base
 //   colour + emissive, unlit flag. Model matrices must be affine (any rotation, scale and translation).
 //

@@ -145,7 +145,10 @@ void main() {
 )",
                                   true};
 
-const ShaderSource kUiShader{"ui", R"(
+// The screen UI's quads: one vertex shader for every shape, and a fragment shader for each kind of run
+// (UiProgram), so that a software rasteriser, which works out every branch of a shader for every pixel, pays for
+// rounded corners and fill arcs only where a quad has them.
+constexpr const char *kUiVertexGlsl = R"(
 layout(location = 0) in vec2 a_position;
 layout(location = 2) in vec2 a_uv;
 layout(location = 9) in vec4 a_localHalf;
@@ -166,17 +169,22 @@ void main() {
     v_effectColour = a_effectColour;
     gl_Position = vec4(a_position / u_frameSize * 2.0 - 1.0, 0.0, 1.0);
 }
-)",
-                             R"(
-uniform sampler2D u_icons;
-uniform sampler2D u_font;
+)";
+
+constexpr const char *kUiFragmentInputs = R"(
 in vec2 v_uv;
 in vec4 v_localHalf;
 in vec4 v_params;
 in vec4 v_colour;
 in vec4 v_effectColour;
 layout(location = 0) out vec4 o_colour;
+)";
 
+const std::string kUiSolidFragment = std::string(kUiFragmentInputs) + R"(
+void main() { o_colour = v_colour; }
+)";
+
+const std::string kUiShapeFragment = std::string(kUiFragmentInputs) + R"(
 // Signed distance to a box with rounded corners, negative inside.
 float RoundedBox(vec2 p, vec2 halfSize, float radius) {
     radius = min(radius, min(halfSize.x, halfSize.y));
@@ -192,7 +200,6 @@ void main() {
     vec2 halfSize = v_localHalf.zw;
     float radius = min(halfSize.x, halfSize.y);
     float alpha = 1.0;
-    vec4 colour = v_colour;
     if (shape == 1) {
         alpha = Coverage(RoundedBox(p, halfSize, v_params.y));
     } else if (shape == 2) {
@@ -208,19 +215,30 @@ void main() {
     } else if (shape == 5) {
         float edge = -halfSize.x + 2.0 * halfSize.x * v_params.w;
         alpha = Coverage(RoundedBox(p, halfSize, v_params.y)) * clamp(edge - p.x + 0.5, 0.0, 1.0);
-    } else if (shape == 6) {
-        colour *= texture(u_icons, v_uv);
-    } else if (shape == 7) {
-        float field = texture(u_font, v_uv).r;
-        float soft = 0.5 * v_params.z;
-        float inner = smoothstep(0.5 - soft, 0.5 + soft, field);
-        float outer = smoothstep(v_params.y - soft, v_params.y + soft, field);
-        colour = mix(v_effectColour, v_colour, inner);
-        alpha = outer;
     }
-    o_colour = vec4(colour.rgb, colour.a * alpha);
+    o_colour = vec4(v_colour.rgb, v_colour.a * alpha);
 }
-)"};
+)";
+
+const std::string kUiIconFragment = "uniform sampler2D u_icons;\n" + std::string(kUiFragmentInputs) + R"(
+void main() { o_colour = v_colour * texture(u_icons, v_uv); }
+)";
+
+const std::string kUiTextFragment = "uniform sampler2D u_font;\n" + std::string(kUiFragmentInputs) + R"(
+void main() {
+    float field = texture(u_font, v_uv).r;
+    float soft = 0.5 * v_params.z;
+    float inner = smoothstep(0.5 - soft, 0.5 + soft, field);
+    float outer = smoothstep(v_params.y - soft, v_params.y + soft, field);
+    vec4 colour = mix(v_effectColour, v_colour, inner);
+    o_colour = vec4(colour.rgb, colour.a * outer);
+}
+)";
+
+const ShaderSource kUiSolidShader{"ui solid", kUiVertexGlsl, kUiSolidFragment};
+const ShaderSource kUiShapeShader{"ui shape", kUiVertexGlsl, kUiShapeFragment};
+const ShaderSource kUiIconShader{"ui icon", kUiVertexGlsl, kUiIconFragment};
+const ShaderSource kUiTextShader{"ui text", kUiVertexGlsl, kUiTextFragment};
 
 const ShaderSource kSkyShader{"sky", R"(
 uniform vec3 u_top;
