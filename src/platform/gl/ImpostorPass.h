@@ -21,9 +21,9 @@
 
 namespace platform {
 
-// A cell of 64 pixels holds a body up to about 32 pixels in radius at one texel a pixel; sixteen kinds fill a
-// 1024 x 1024 atlas.
-inline constexpr int kImpostorCellPixels = 64;
+// A cell of 96 pixels holds a body up to about 48 pixels in radius at one texel a pixel; sixteen kinds fill a
+// 1536 x 1536 atlas.
+inline constexpr int kImpostorCellPixels = 96;
 inline constexpr int kImpostorKinds = 16;
 
 class ImpostorPass {
