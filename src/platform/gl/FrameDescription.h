@@ -68,14 +68,13 @@ struct MeshItem {
     std::uint8_t leastDetail = 0;
 };
 
-// A mesh drawn as a camera-facing picture of itself (Renderer::AddImpostor), coloured as a MeshItem would be: the
-// baked vertices that take the item's colour take `colour` and `emissive` here too. Opaque only.
+// A mesh drawn as a camera-facing picture of itself (Renderer::AddImpostor), coloured as a lit MeshItem would be: the
+// baked vertices that take the item's colour take `colour` and `emissive` here too. Opaque and lit only.
 struct ImpostorItem {
     MeshId mesh;
     glm::mat4 model{1.0f};
     glm::vec4 colour{1.0f};
     glm::vec3 emissive{0.0f};
-    bool unlit = false;
 };
 
 // A soft dark disc on the ground (y of `position`) under a character.

@@ -34,7 +34,7 @@ void ImpostorBatcher::Build(std::span<const ImpostorItem> items, std::span<const
         const int cell = atlas.CellOf(kinds[index], towardViewer);
         _placed.push_back({glm::dot(away, away),
                            {glm::vec4(centre, radius), atlas.UvRect(cell), ToBytes(item.colour),
-                            ToBytes(glm::vec4(item.emissive, item.unlit ? 1.0f : 0.0f))}});
+                            ToBytes(glm::vec4(item.emissive, 0.0f))}});
     }
     std::sort(_placed.begin(), _placed.end(),
               [](const Placed &a, const Placed &b) { return a.distanceSquared < b.distanceSquared; });

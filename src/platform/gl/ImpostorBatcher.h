@@ -20,7 +20,7 @@ struct ImpostorInstance {
     glm::vec4 centreRadius; // world
     glm::vec4 cell;         // the atlas cell: texture offset in xy, size in zw
     glm::u8vec4 colour;
-    glm::u8vec4 emissive; // w: 255 for unlit
+    glm::u8vec4 emissive;
 };
 
 class ImpostorBatcher {

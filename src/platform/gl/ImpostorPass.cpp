@@ -42,17 +42,13 @@ Result<ImpostorPass> ImpostorPass::Create(const GlFunctions &gl, GlFlavour flavo
     u.cameraPosition = gl.GetUniformLocation(drawName, "u_cameraPosition");
     u.fogColour = gl.GetUniformLocation(drawName, "u_fogColour");
     u.fogRange = gl.GetUniformLocation(drawName, "u_fogRange");
-    u.towardLight = gl.GetUniformLocation(drawName, "u_towardLight");
-    u.lightColour = gl.GetUniformLocation(drawName, "u_lightColour");
-    u.ambientColour = gl.GetUniformLocation(drawName, "u_ambientColour");
     gl.UseProgram(drawName);
     gl.Uniform1i(gl.GetUniformLocation(drawName, "u_colours"), 0);
-    gl.Uniform1i(gl.GetUniformLocation(drawName, "u_normals"), 1);
     const GLuint bakeName = pass._bakeProgram.Name();
     u.bakeViewProjection = gl.GetUniformLocation(bakeName, "u_viewProjection");
-    u.bakeRight = gl.GetUniformLocation(bakeName, "u_right");
-    u.bakeUp = gl.GetUniformLocation(bakeName, "u_up");
-    u.bakeToward = gl.GetUniformLocation(bakeName, "u_toward");
+    u.bakeTowardLight = gl.GetUniformLocation(bakeName, "u_towardLight");
+    u.bakeLightColour = gl.GetUniformLocation(bakeName, "u_lightColour");
+    u.bakeAmbientColour = gl.GetUniformLocation(bakeName, "u_ambientColour");
     gl.UseProgram(0);
 
     pass._stream.Make(gl);
@@ -107,6 +103,7 @@ Result<void> ImpostorPass::Add(MeshId mesh, const MeshRegistry &meshes) {
     if (_kindOfMesh.size() < mesh.value)
         _kindOfMesh.resize(mesh.value, -1);
     _kindOfMesh[mesh.value - 1] = kind;
+    _baked.push_back(mesh);
     Bake(kind, *gpu, meshes.Bounds()[mesh.value - 1]);
     return Success();
 }
@@ -126,6 +123,8 @@ void ImpostorPass::Bake(int kind, const GpuMesh &mesh, const MeshBounds &bounds)
     gl.CullFace(GL_BACK);
     gl.FrontFace(GL_CCW);
     gl.UseProgram(_bakeProgram.Name());
+    gl.Uniform3fv(_uniforms.bakeLightColour, 1, glm::value_ptr(_light.lightColour));
+    gl.Uniform3fv(_uniforms.bakeAmbientColour, 1, glm::value_ptr(_light.ambientColour));
     gl.BindVertexArray(mesh.vertexArray.Name());
     gl.BindBuffer(GL_ARRAY_BUFFER, _bakeInstance.Name());
     kInstanceLayout.Point(gl, 0);
@@ -138,22 +137,59 @@ void ImpostorPass::Bake(int kind, const GpuMesh &mesh, const MeshBounds &bounds)
             glm::lookAtLH(bounds.centre + 2.0f * radius * toward, bounds.centre, glm::vec3(0.0f, 1.0f, 0.0f));
         const glm::mat4 viewProjection =
             glm::orthoLH_NO(-radius, radius, -radius, radius, 0.5f * radius, 3.5f * radius) * look;
-        // The view matrix's rows are the baking camera's axes.
+        // The view matrix's rows are the baking camera's axes: the light comes from where the frame's camera sees it.
         const glm::vec3 right(look[0][0], look[1][0], look[2][0]);
         const glm::vec3 up(look[0][1], look[1][1], look[2][1]);
+        const glm::vec3 towardLight =
+            _light.towardLight.x * right + _light.towardLight.y * up + _light.towardLight.z * toward;
         gl.Viewport(rect.x, rect.y, rect.z, rect.w);
         gl.UniformMatrix4fv(_uniforms.bakeViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-        gl.Uniform3fv(_uniforms.bakeRight, 1, glm::value_ptr(right));
-        gl.Uniform3fv(_uniforms.bakeUp, 1, glm::value_ptr(up));
-        gl.Uniform3fv(_uniforms.bakeToward, 1, glm::value_ptr(toward));
+        gl.Uniform3fv(_uniforms.bakeTowardLight, 1, glm::value_ptr(towardLight));
         gl.DrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr, 1);
     }
     gl.BindVertexArray(0);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
+ImpostorPass::ViewLight ImpostorPass::LightSeenBy(glm::vec3 right, glm::vec3 up, glm::vec3 forward,
+                                                  const Lighting &lighting) {
+    const float length = glm::length(lighting.lightDirection);
+    const glm::vec3 toward = length > 0.0f ? -lighting.lightDirection / length : glm::vec3(0.0f, 1.0f, 0.0f);
+    return {{glm::dot(toward, right), glm::dot(toward, up), -glm::dot(toward, forward)},
+            lighting.lightColour,
+            lighting.ambientColour};
+}
+
+namespace {
+
+// About two degrees of light, or a hundredth of its colour: less would not change a pixel of a small picture.
+bool SameLight(const ImpostorPass::ViewLight &a, const ImpostorPass::ViewLight &b) {
+    constexpr float kSame = 0.01f;
+    auto near = [](glm::vec3 x, glm::vec3 y) {
+        return glm::all(glm::lessThanEqual(glm::abs(x - y), glm::vec3(kSame)));
+    };
+    return near(a.towardLight, b.towardLight) && near(a.lightColour, b.lightColour) &&
+           near(a.ambientColour, b.ambientColour);
+}
+
+} // namespace
+
+void ImpostorPass::BakeAll(const MeshRegistry &meshes) {
+    for (std::size_t kind = 0; kind < _baked.size(); ++kind)
+        if (const GpuMesh *gpu = meshes.Find(_baked[kind], 0))
+            Bake(static_cast<int>(kind), *gpu, meshes.Bounds()[_baked[kind].value - 1]);
+}
+
 void ImpostorPass::Prepare(std::span<const ImpostorItem> items, const MeshRegistry &meshes, const Frustum &frustum,
-                           glm::vec3 cameraPosition) {
+                           glm::vec3 cameraPosition, const ViewLight &light) {
+    if (!SameLight(light, _light)) {
+        _light = light;
+        _stale = true;
+    }
+    if (_stale && _target && !items.empty()) {
+        _stale = false;
+        BakeAll(meshes);
+    }
     _batcher.Build(items, _kindOfMesh, meshes.Bounds(), _atlas, frustum, cameraPosition);
 }
 
@@ -168,13 +204,6 @@ int ImpostorPass::Draw(const glm::mat4 &viewProjection, glm::vec3 cameraPosition
     gl.Uniform3fv(_uniforms.fogColour, 1, glm::value_ptr(lighting.fogColour));
     const float span = lighting.fogEnd - lighting.fogStart;
     gl.Uniform2f(_uniforms.fogRange, lighting.fogStart, span > 0.0f ? 1.0f / span : 0.0f);
-    const float length = glm::length(lighting.lightDirection);
-    const glm::vec3 towardLight = length > 0.0f ? -lighting.lightDirection / length : glm::vec3(0.0f, 1.0f, 0.0f);
-    gl.Uniform3fv(_uniforms.towardLight, 1, glm::value_ptr(towardLight));
-    gl.Uniform3fv(_uniforms.lightColour, 1, glm::value_ptr(lighting.lightColour));
-    gl.Uniform3fv(_uniforms.ambientColour, 1, glm::value_ptr(lighting.ambientColour));
-    gl.ActiveTexture(GL_TEXTURE1);
-    gl.BindTexture(GL_TEXTURE_2D, _target->Normals());
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, _target->Colours());
     gl.BindVertexArray(_quads.Name());

@@ -1,8 +1,9 @@
 #pragma once
-// Impostors: each mesh handed to Add is drawn once, from every view of ImpostorAtlas, into one atlas texture (through
-// ImpostorTarget); a frame's ImpostorItems then draw as one instanced draw of camera-facing quads showing those
-// pictures, lit and fogged as the mesh would be. Made with the renderer; the atlas's textures are made at the first
-// Add, and where the GL layer cannot make them, or the atlas is full, Add fails and the mesh stays a mesh.
+// Impostors: each mesh handed to Add is drawn from every view of ImpostorAtlas into one atlas texture (through
+// ImpostorTarget), lit as the camera sees the light; a frame's ImpostorItems then draw as one instanced draw of
+// camera-facing quads showing those pictures in the item's colour, fogged as the mesh would be. The pictures are drawn
+// again when the light, or the way the camera sees it, changes. Made with the renderer; the atlas's texture is made at
+// the first Add, and where the GL layer cannot make it, or the atlas is full, Add fails and the mesh stays a mesh.
 
 #include "platform/core/Result.h"
 #include "platform/gl/FrameDescription.h"
@@ -37,8 +38,17 @@ public:
     [[nodiscard]] Result<void> Add(MeshId mesh, const MeshRegistry &meshes);
     bool Has(MeshId mesh) const;
 
+    // The light as the frame's camera sees it: the way towards the light along the camera's right, up and back.
+    struct ViewLight {
+        glm::vec3 towardLight{0.0f, 0.0f, 1.0f};
+        glm::vec3 lightColour{0.75f};
+        glm::vec3 ambientColour{0.4f};
+    };
+    static ViewLight LightSeenBy(glm::vec3 right, glm::vec3 up, glm::vec3 forward, const Lighting &lighting);
+
+    // Draws the pictures again first where `light` is not the one they were drawn in (leaving the GL state as Add).
     void Prepare(std::span<const ImpostorItem> items, const MeshRegistry &meshes, const Frustum &frustum,
-                 glm::vec3 cameraPosition);
+                 glm::vec3 cameraPosition, const ViewLight &light);
     // With the frame's framebuffer bound and depth test on; returns how many quads it drew.
     int Draw(const glm::mat4 &viewProjection, glm::vec3 cameraPosition, const Lighting &lighting);
 
@@ -46,12 +56,16 @@ private:
     ImpostorPass(const GlFunctions &gl, int cellPixels, int kinds) : _gl(&gl), _atlas(cellPixels, kinds) {}
     Result<void> MakeTarget();
     void Bake(int kind, const GpuMesh &mesh, const MeshBounds &bounds);
+    void BakeAll(const MeshRegistry &meshes);
 
     const GlFunctions *_gl;
     ImpostorAtlas _atlas;
     std::optional<ImpostorTarget> _target;
     std::string _targetFault;     // why the target could not be made, once it could not
     std::vector<int> _kindOfMesh; // by mesh id - 1; -1 for none
+    std::vector<MeshId> _baked;   // by kind
+    ViewLight _light;             // the pictures' light
+    bool _stale = false;          // the light changed while no picture was drawn: draw them again when one is
     GlProgram _drawProgram;
     GlProgram _bakeProgram;
     GlVertexArray _quads;
@@ -64,13 +78,10 @@ private:
         GLint cameraPosition = -1;
         GLint fogColour = -1;
         GLint fogRange = -1;
-        GLint towardLight = -1;
-        GLint lightColour = -1;
-        GLint ambientColour = -1;
         GLint bakeViewProjection = -1;
-        GLint bakeRight = -1;
-        GLint bakeUp = -1;
-        GLint bakeToward = -1;
+        GLint bakeTowardLight = -1;
+        GLint bakeLightColour = -1;
+        GLint bakeAmbientColour = -1;
     } _uniforms;
 };
 

@@ -5,8 +5,8 @@
 namespace platform {
 namespace {
 
-// Nearest texels: a cell is drawn at about its own size, and linear filtering would blend a normal with the empty
-// border or two colour flags into a third.
+// Nearest texels: a cell is drawn at about its own size, and linear filtering would blend the empty border's alpha,
+// and two colour flags into a third.
 Result<GlTexture> MakeCellTexture(const GlFunctions &gl, glm::ivec2 size) {
     GlTexture texture = MakeGlTexture(gl);
     gl.BindTexture(GL_TEXTURE_2D, texture.Name());
@@ -36,15 +36,12 @@ Result<ImpostorTarget> ImpostorTarget::Create(const GlFunctions &gl, glm::ivec2 
     if (!colours)
         return colours.Fault();
     target._colours = std::move(colours.Value());
-    auto normals = MakeCellTexture(gl, size);
-    if (!normals)
-        return normals.Fault();
-    target._normals = std::move(normals.Value());
     target._depth = MakeGlRenderbuffer(gl);
     gl.BindRenderbuffer(GL_RENDERBUFFER, target._depth.Name());
     gl.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
     target._framebuffer = MakeGlFramebuffer(gl);
     target.Bind(gl);
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target._colours.Name(), 0);
     gl.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target._depth.Name());
     const GLenum status = gl.CheckFramebufferStatus(GL_FRAMEBUFFER);
     gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -56,10 +53,6 @@ Result<ImpostorTarget> ImpostorTarget::Create(const GlFunctions &gl, glm::ivec2 
 
 void ImpostorTarget::Bind(const GlFunctions &gl) const {
     gl.BindFramebuffer(GL_FRAMEBUFFER, _framebuffer.Name());
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _colours.Name(), 0);
-    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, _normals.Name(), 0);
-    const GLenum outputs[] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-    gl.DrawBuffers(2, outputs);
 }
 
 } // namespace platform

@@ -419,7 +419,8 @@ void Renderer::State::Prepare(const FrameDescription &frame, const View &view) {
     const DetailRule detail{view.forward, 1.0f / view.worldPerPixelAtUnitDepth, frame.detail};
     instances.Build(frame.meshes, meshes->Bounds(), frustum, view.position, detail);
     if (impostors)
-        impostors->Prepare(frame.impostors, *meshes, frustum, view.position);
+        impostors->Prepare(frame.impostors, *meshes, frustum, view.position,
+                           ImpostorPass::LightSeenBy(view.right, view.up, view.forward, frame.lighting));
     sprites.Build(frame, frustum);
     overlay.Build(frame, {view.position, view.right, view.up, view.forward, view.worldPerPixelAtUnitDepth});
     ui.Build(frame, font);

@@ -257,9 +257,9 @@ layout(location = 0) out vec4 o_colour;
 void main() { o_colour = vec4(v_colour, 1.0); }
 )"};
 
-// A baked body's picture on a quad facing the camera, lit per pixel from the normals baked with it, so it shades
-// like the mesh it stands for whichever way the light falls. The quad's axes are the baking camera's (glm::lookAtLH
-// with y up), and the light is carried into them once per corner.
+// A baked body's picture on a quad facing the camera. The picture was lit as the camera sees the light (ImpostorPass),
+// so a pixel costs one texel: half its lit colour, times the item's where the vertex took it (alpha 1), plus the
+// item's emissive there. The quad's axes are the baking camera's (glm::lookAtLH with y up).
 const ShaderSource kImpostorShader{"impostor", R"(
 layout(location = 0) in vec2 a_corner;
 layout(location = 9) in vec4 a_centreRadius;
@@ -268,11 +268,9 @@ layout(location = 7) in vec4 a_colour;
 layout(location = 8) in vec4 a_emissive;
 uniform mat4 u_viewProjection;
 uniform vec3 u_cameraPosition;
-uniform vec3 u_towardLight;
 out vec2 v_uv;
-out vec4 v_colour;
-out vec4 v_emissive;
-out vec3 v_light;
+out vec3 v_colour;
+out vec3 v_emissive;
 out vec3 v_world;
 void main() {
     vec3 centre = a_centreRadius.xyz;
@@ -282,71 +280,55 @@ void main() {
     vec3 up = cross(-toEye, right);
     vec3 world = centre + (right * a_corner.x + up * a_corner.y) * a_centreRadius.w;
     v_uv = a_cell.xy + (0.5 * a_corner + 0.5) * a_cell.zw;
-    v_colour = a_colour;
-    v_emissive = a_emissive;
-    v_light = vec3(dot(u_towardLight, right), dot(u_towardLight, up), dot(u_towardLight, toEye));
+    v_colour = a_colour.rgb;
+    v_emissive = a_emissive.rgb;
     v_world = world;
     gl_Position = u_viewProjection * vec4(world, 1.0);
 }
 )",
                                    R"(
 uniform sampler2D u_colours;
-uniform sampler2D u_normals;
-uniform vec3 u_lightColour;
-uniform vec3 u_ambientColour;
 in vec2 v_uv;
-in vec4 v_colour;
-in vec4 v_emissive;
-in vec3 v_light;
+in vec3 v_colour;
+in vec3 v_emissive;
 in vec3 v_world;
 layout(location = 0) out vec4 o_colour;
 void main() {
-    vec4 own = texture(u_colours, v_uv);
-    if (own.a < 0.5)
+    vec4 baked = texture(u_colours, v_uv);
+    if (baked.a < 0.25)
         discard;
-    vec4 normalFlag = texture(u_normals, v_uv);
-    // The same choice of colour as the lit shader's, from the flag baked with the vertex colour.
-    bool takesItem = normalFlag.a > 0.75;
-    vec3 base = own.rgb * (takesItem ? v_colour.rgb : vec3(1.0));
-    vec3 emissive = takesItem ? v_emissive.rgb : vec3(0.0);
-    bool unlit = takesItem ? v_emissive.w > 0.5 : normalFlag.a < 0.25;
-    vec3 lit = base + emissive;
-    if (!unlit) {
-        float diffuse = max(dot(normalFlag.xyz * 2.0 - 1.0, v_light), 0.0);
-        lit = base * (u_ambientColour + diffuse * u_lightColour) + emissive;
-    }
+    bool takesItem = baked.a > 0.75;
+    vec3 lit = 2.0 * baked.rgb * (takesItem ? v_colour : vec3(1.0)) + (takesItem ? v_emissive : vec3(0.0));
     o_colour = vec4(mix(lit, u_fogColour, FogAmount(v_world)), 1.0);
 }
 )",
                                    true};
 
-// Draws a mesh into an impostor cell: its vertex colours and colour flag, and its normals in the baking camera's
-// axes (u_right, u_up, u_toward), for kImpostorShader.
+// Draws a mesh into an impostor cell, lit per vertex as the lit shader would with the light given in the mesh's own
+// space: half the lit colour (so light brighter than white survives 8 bits), alpha 1 where the vertex takes the
+// item's colour and 0.5 where it keeps its own; the cleared background stays at alpha 0.
 const ShaderSource kImpostorBakeShader{"impostor bake", R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 12) in vec4 a_vertexColour;
 uniform mat4 u_viewProjection;
-uniform vec3 u_right;
-uniform vec3 u_up;
-uniform vec3 u_toward;
+uniform vec3 u_towardLight;
+uniform vec3 u_lightColour;
+uniform vec3 u_ambientColour;
 out vec4 v_colour;
-out vec3 v_normal;
 void main() {
-    v_colour = a_vertexColour;
-    v_normal = vec3(dot(a_normal, u_right), dot(a_normal, u_up), dot(a_normal, u_toward));
+    bool takesItem = a_vertexColour.a > 0.75;
+    bool unlit = !takesItem && a_vertexColour.a < 0.25;
+    float diffuse = max(dot(normalize(a_normal), u_towardLight), 0.0);
+    vec3 lit = unlit ? a_vertexColour.rgb : a_vertexColour.rgb * (u_ambientColour + diffuse * u_lightColour);
+    v_colour = vec4(0.5 * lit, takesItem ? 1.0 : 0.5);
     gl_Position = u_viewProjection * vec4(a_position, 1.0);
 }
 )",
                                        R"(
 in vec4 v_colour;
-in vec3 v_normal;
 layout(location = 0) out vec4 o_colour;
-layout(location = 1) out vec4 o_normal;
-void main() {
-    o_colour = vec4(v_colour.rgb, 1.0);
-    o_normal = vec4(normalize(v_normal) * 0.5 + 0.5, v_colour.a);
-}
+void main() { o_colour = v_colour; }
 )"};
 
 namespace {

@@ -259,10 +259,10 @@ void SceneView::DescribeWholeBodies(FrameDescription &frame) {
         const Vec3 emissive = material ? material->emissive : Vec3(0.0f);
         const bool unlit = material && material->unlit;
         candidate.body->Note().drawnWhole = _frameNumber;
-        // A picture has no see-through colour: a see-through body stays a mesh.
+        // A picture is lit and opaque: a see-through or unlit body stays a mesh.
         if (level == 2 && _detailCandidates[i].pixels < rule.settings.impostorBelowPixels && colour.a >= 1.0f &&
-            HasImpostor(*candidate.kind)) {
-            frame.impostors.push_back({candidate.kind->mesh, candidate.model, colour, emissive, unlit});
+            !unlit && HasImpostor(*candidate.kind)) {
+            frame.impostors.push_back({candidate.kind->mesh, candidate.model, colour, emissive});
             candidate.body->Note().drawnTiny = _frameNumber;
             ++_wholeBodies;
             continue;

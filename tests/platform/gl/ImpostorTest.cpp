@@ -95,12 +95,12 @@ TEST(ImpostorBatcher, EachBodyShowsItsKindsCellForItsTurnInItsColourNearestFirst
         {glm::vec3(0.0f, 1.0f, 0.0f), 0.5f}, {glm::vec3(0.0f), 2.0f}, {glm::vec3(0.0f), 1.0f}};
     const std::vector<int> kinds{1, 0, -1}; // mesh 3 has no impostor
     std::vector<ImpostorItem> items;
-    items.push_back({MeshId{1}, Turned({0, 0, 20}, 0.0f), {1, 0, 0, 1}, {0, 0, 0}, false});
-    items.push_back({MeshId{1}, Turned({0, 0, 10}, 90.0f, 2.0f), {1, 1, 1, 1}, {0, 1, 0}, true});
-    items.push_back({MeshId{2}, Turned({1, 0, 15}, 180.0f), {0, 0, 1, 1}, {0, 0, 0}, false});
-    items.push_back({MeshId{3}, Turned({0, 0, 12}, 0.0f), {1, 1, 0, 1}, {0, 0, 0}, false});
-    items.push_back({MeshId{1}, Turned({0, 0, -10}, 0.0f), {1, 1, 0, 1}, {0, 0, 0}, false});
-    items.push_back({MeshId{9}, Turned({0, 0, 11}, 0.0f), {1, 1, 0, 1}, {0, 0, 0}, false});
+    items.push_back({MeshId{1}, Turned({0, 0, 20}, 0.0f), {1, 0, 0, 1}, {0, 0, 0}});
+    items.push_back({MeshId{1}, Turned({0, 0, 10}, 90.0f, 2.0f), {1, 1, 1, 1}, {0, 1, 0}});
+    items.push_back({MeshId{2}, Turned({1, 0, 15}, 180.0f), {0, 0, 1, 1}, {0, 0, 0}});
+    items.push_back({MeshId{3}, Turned({0, 0, 12}, 0.0f), {1, 1, 0, 1}, {0, 0, 0}});
+    items.push_back({MeshId{1}, Turned({0, 0, -10}, 0.0f), {1, 1, 0, 1}, {0, 0, 0}});
+    items.push_back({MeshId{9}, Turned({0, 0, 11}, 0.0f), {1, 1, 0, 1}, {0, 0, 0}});
 
     ImpostorBatcher batcher;
     batcher.Build(items, kinds, bounds, atlas, Frustum(kViewProjection), glm::vec3(0.0f));
@@ -126,12 +126,12 @@ TEST(ImpostorBatcher, EachBodyShowsItsKindsCellForItsTurnInItsColourNearestFirst
     EXPECT_EQ(cellOf(instances[0]), ImpostorAtlas::kCellsPerKind + kImpostorYaws / 4);
     EXPECT_EQ(cellOf(instances[1]), kImpostorYaws / 2);
 
-    // The item's colour, emissive and unlit flag, as a mesh item's: a flash recolours the picture.
+    // The item's colour and emissive, as a mesh item's: a flash recolours the picture.
     EXPECT_EQ(instances[2].colour, glm::u8vec4(255, 0, 0, 255));
     EXPECT_EQ(instances[0].colour, glm::u8vec4(255, 255, 255, 255));
-    EXPECT_EQ(instances[0].emissive, glm::u8vec4(0, 255, 0, 255));
+    EXPECT_EQ(instances[0].emissive, glm::u8vec4(0, 255, 0, 0));
     EXPECT_EQ(instances[1].colour, glm::u8vec4(0, 0, 255, 255));
-    EXPECT_EQ(instances[1].emissive.w, 0);
+    EXPECT_EQ(instances[1].emissive, glm::u8vec4(0, 0, 0, 0));
 }
 
 class ImpostorRender : public RenderTest {};
@@ -155,20 +155,25 @@ TEST_F(ImpostorRender, APictureLooksLikeItsMeshInTheItemsColourAndKeepsItsOwnCol
         const char *name;
         glm::vec4 colour;
         glm::vec3 emissive;
+        glm::vec3 lightDirection;
     };
-    const Case kCases[] = {{"red", {1, 0, 0, 1}, {0, 0, 0}},
-                           {"a white flash", {1, 1, 1, 1}, {0, 0, 0}},
-                           {"glowing", {0.2f, 0.2f, 0.2f, 1}, {0, 0, 0.6f}}};
+    // The light from behind the camera, then from the left: the pictures are drawn again in the new light.
+    const Case kCases[] = {{"red", {1, 0, 0, 1}, {0, 0, 0}, {0, 0, 1}},
+                           {"a white flash", {1, 1, 1, 1}, {0, 0, 0}, {0, 0, 1}},
+                           {"glowing", {0.2f, 0.2f, 0.2f, 1}, {0, 0, 0.6f}, {0, 0, 1}},
+                           {"lit from the left", {1, 1, 1, 1}, {0, 0, 0}, {1, 0, 0.3f}}};
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         FrameDescription frame = FrontView();
+        frame.lighting.lightDirection = c.lightDirection;
         frame.meshes.push_back({mesh, model, c.colour, c.emissive});
         renderer().Render(frame);
         const Rgb meshCentre = PixelAt(x, y);
         const Rgb meshEdge = PixelAt(x - 12, y);
 
         frame = FrontView();
-        frame.impostors.push_back({mesh, model, c.colour, c.emissive, false});
+        frame.lighting.lightDirection = c.lightDirection;
+        frame.impostors.push_back({mesh, model, c.colour, c.emissive});
         renderer().Render(frame);
         EXPECT_EQ(renderer().Stats().impostors, 1);
         EXPECT_EQ(renderer().Stats().meshTriangles, 2);
@@ -208,7 +213,7 @@ TEST(ImpostorFallback, WhereTheAtlasCannotBeHadBodiesStayMeshes) {
     EXPECT_NE(added.Fault().message.find("full"), std::string::npos) << added.Fault().message;
     EXPECT_FALSE(renderer.HasImpostor(last));
     FrameDescription frame = FrontView();
-    frame.impostors.push_back({last, glm::mat4(1.0f), {1, 0, 0, 1}, {0, 0, 0}, false});
+    frame.impostors.push_back({last, glm::mat4(1.0f), {1, 0, 0, 1}, {0, 0, 0}});
     renderer.Render(frame);
     EXPECT_EQ(renderer.Stats().impostors, 0);
 }
