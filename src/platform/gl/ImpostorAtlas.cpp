@@ -13,7 +13,8 @@ constexpr float kTurn = 6.28318530718f;
 } // namespace
 
 ImpostorAtlas::ImpostorAtlas(int cellPixels, int rows)
-    : _cellPixels(std::max(cellPixels, 1)), _rows(std::max(rows, 0)) {}
+    : _cellPixels(std::max(cellPixels, 1)), _rows(std::max(rows, 0)),
+      _extents(static_cast<std::size_t>(_rows * kCellsPerKind), glm::vec4(-1.0f, -1.0f, 1.0f, 1.0f)) {}
 
 int ImpostorAtlas::AddKind() {
     if (_kinds >= _rows)
@@ -58,6 +59,17 @@ glm::vec4 ImpostorAtlas::UvRect(int cell) const {
     const glm::ivec4 rect = PixelRect(cell);
     return {static_cast<float>(rect.x) / size.x, static_cast<float>(rect.y) / size.y,
             static_cast<float>(rect.z) / size.x, static_cast<float>(rect.w) / size.y};
+}
+
+glm::vec4 ImpostorAtlas::Extent(int cell) const {
+    if (cell < 0 || static_cast<std::size_t>(cell) >= _extents.size())
+        return {-1.0f, -1.0f, 1.0f, 1.0f};
+    return _extents[static_cast<std::size_t>(cell)];
+}
+
+void ImpostorAtlas::SetExtent(int cell, glm::vec4 extent) {
+    if (cell >= 0 && static_cast<std::size_t>(cell) < _extents.size())
+        _extents[static_cast<std::size_t>(cell)] = glm::clamp(extent, -1.0f, 1.0f);
 }
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <vector>
 
 namespace platform {
 
@@ -36,6 +37,10 @@ public:
     glm::ivec4 PixelRect(int cell) const;
     // The same as texture coordinates: offset in xy, size in zw.
     glm::vec4 UvRect(int cell) const;
+    // The part of the cell the body covers, from -1 to 1 across it: low corner in xy, high in zw. The whole cell
+    // until it is measured; a quad drawn only over that part shades no empty texels around it.
+    glm::vec4 Extent(int cell) const;
+    void SetExtent(int cell, glm::vec4 extent);
 
     static constexpr int kCellsPerKind = kImpostorYaws * kImpostorPitches;
 
@@ -43,6 +48,7 @@ private:
     int _cellPixels;
     int _rows;
     int _kinds = 0;
+    std::vector<glm::vec4> _extents;
 };
 
 } // namespace platform

@@ -33,7 +33,7 @@ void ImpostorBatcher::Build(std::span<const ImpostorItem> items, std::span<const
             std::abs(determinant) > 1e-12f ? glm::inverse(shape) * away : glm::vec3(0.0f, 0.0f, -1.0f);
         const int cell = atlas.CellOf(kinds[index], towardViewer);
         _placed.push_back({glm::dot(away, away),
-                           {glm::vec4(centre, radius), atlas.UvRect(cell), ToBytes(item.colour),
+                           {glm::vec4(centre, radius), atlas.UvRect(cell), atlas.Extent(cell), ToBytes(item.colour),
                             ToBytes(glm::vec4(item.emissive, 0.0f))}});
     }
     std::sort(_placed.begin(), _placed.end(),

@@ -19,6 +19,7 @@ namespace platform {
 struct ImpostorInstance {
     glm::vec4 centreRadius; // world
     glm::vec4 cell;         // the atlas cell: texture offset in xy, size in zw
+    glm::vec4 extent;       // the part of it to draw (ImpostorAtlas::Extent)
     glm::u8vec4 colour;
     glm::u8vec4 emissive;
 };

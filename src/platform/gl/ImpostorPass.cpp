@@ -18,6 +18,7 @@ constexpr VertexLayout kCornerLayout{kCornerAttributes, sizeof(glm::vec2), false
 constexpr AttributeFormat kImpostorAttributes[] = {
     {kExtraAttribute, 4, GL_FLOAT, false, offsetof(ImpostorInstance, centreRadius)},
     {kParamsAttribute, 4, GL_FLOAT, false, offsetof(ImpostorInstance, cell)},
+    {kModelAttribute, 4, GL_FLOAT, false, offsetof(ImpostorInstance, extent)},
     {kColourAttribute, 4, GL_UNSIGNED_BYTE, true, offsetof(ImpostorInstance, colour)},
     {kEmissiveAttribute, 4, GL_UNSIGNED_BYTE, true, offsetof(ImpostorInstance, emissive)}};
 constexpr VertexLayout kImpostorLayout{kImpostorAttributes, sizeof(ImpostorInstance), true};
@@ -105,7 +106,42 @@ Result<void> ImpostorPass::Add(MeshId mesh, const MeshRegistry &meshes) {
     _kindOfMesh[mesh.value - 1] = kind;
     _baked.push_back(mesh);
     Bake(kind, *gpu, meshes.Bounds()[mesh.value - 1]);
+    MeasureExtents(kind);
     return Success();
+}
+
+// Read back once per kind, at load: a body's pictures fill little more than half of their square cells, and every
+// empty texel drawn costs a fetch before it is thrown away.
+void ImpostorPass::MeasureExtents(int kind) {
+    const GlFunctions &gl = *_gl;
+    const int cellPixels = _atlas.CellPixels();
+    const glm::ivec4 row = _atlas.PixelRect(kind * ImpostorAtlas::kCellsPerKind);
+    const int width = cellPixels * ImpostorAtlas::kCellsPerKind;
+    _readBack.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(cellPixels) * 4);
+    _target->Bind(gl);
+    gl.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.ReadPixels(row.x, row.y, width, cellPixels, GL_RGBA, GL_UNSIGNED_BYTE, _readBack.data());
+    gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (int view = 0; view < ImpostorAtlas::kCellsPerKind; ++view) {
+        glm::ivec2 low(cellPixels);
+        glm::ivec2 high(-1);
+        for (int y = 0; y < cellPixels; ++y)
+            for (int x = 0; x < cellPixels; ++x) {
+                const std::size_t texel = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                          static_cast<std::size_t>(view * cellPixels + x);
+                if (_readBack[4 * texel + 3] == 0)
+                    continue;
+                low = glm::min(low, glm::ivec2(x, y));
+                high = glm::max(high, glm::ivec2(x, y));
+            }
+        if (high.x < 0)
+            continue; // nothing drawn: the whole cell, as it was
+        // A texel of room on each side, so a body seen a little off the baked angle keeps its rim.
+        const glm::vec2 scale(2.0f / static_cast<float>(cellPixels));
+        const glm::vec2 from = glm::vec2(glm::max(low - 1, glm::ivec2(0))) * scale - 1.0f;
+        const glm::vec2 to = glm::vec2(glm::min(high + 2, glm::ivec2(cellPixels))) * scale - 1.0f;
+        _atlas.SetExtent(kind * ImpostorAtlas::kCellsPerKind + view, glm::vec4(from, to));
+    }
 }
 
 bool ImpostorPass::Has(MeshId mesh) const {

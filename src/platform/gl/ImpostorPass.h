@@ -15,6 +15,7 @@
 #include "platform/gl/MeshRegistry.h"
 #include "platform/gl/StreamBuffer.h"
 
+#include <cstdint>
 #include <glm/mat4x4.hpp>
 #include <optional>
 #include <string>
@@ -57,6 +58,7 @@ private:
     Result<void> MakeTarget();
     void Bake(int kind, const GpuMesh &mesh, const MeshBounds &bounds);
     void BakeAll(const MeshRegistry &meshes);
+    void MeasureExtents(int kind);
 
     const GlFunctions *_gl;
     ImpostorAtlas _atlas;
@@ -72,6 +74,7 @@ private:
     GlBuffer _bakeInstance; // one instance of identity, for the mesh's vertex array while baking
     StreamBuffer _stream;
     ImpostorBatcher _batcher;
+    std::vector<std::uint8_t> _readBack; // a kind's row of cells, at load
 
     struct Uniforms {
         GLint viewProjection = -1;

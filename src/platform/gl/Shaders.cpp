@@ -264,6 +264,7 @@ const ShaderSource kImpostorShader{"impostor", R"(
 layout(location = 0) in vec2 a_corner;
 layout(location = 9) in vec4 a_centreRadius;
 layout(location = 11) in vec4 a_cell;
+layout(location = 3) in vec4 a_extent;
 layout(location = 7) in vec4 a_colour;
 layout(location = 8) in vec4 a_emissive;
 uniform mat4 u_viewProjection;
@@ -278,8 +279,10 @@ void main() {
     vec3 side = cross(toEye, vec3(0.0, 1.0, 0.0));
     vec3 right = dot(side, side) > 1e-6 ? normalize(side) : vec3(1.0, 0.0, 0.0);
     vec3 up = cross(-toEye, right);
-    vec3 world = centre + (right * a_corner.x + up * a_corner.y) * a_centreRadius.w;
-    v_uv = a_cell.xy + (0.5 * a_corner + 0.5) * a_cell.zw;
+    // Only the part of the picture the body covers.
+    vec2 local = mix(a_extent.xy, a_extent.zw, 0.5 * a_corner + 0.5);
+    vec3 world = centre + (right * local.x + up * local.y) * a_centreRadius.w;
+    v_uv = a_cell.xy + (0.5 * local + 0.5) * a_cell.zw;
     v_colour = a_colour.rgb;
     v_emissive = a_emissive.rgb;
     v_world = world;

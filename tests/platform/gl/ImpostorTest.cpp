@@ -49,11 +49,15 @@ TEST(ImpostorAtlas, EachKindGetsItsOwnCellsUntilTheAtlasIsFull) {
             const glm::vec3 nudged = glm::vec3(glm::rotate(glm::mat4(1.0f), glm::radians(20.0f), glm::vec3(0, 1, 0)) *
                                                glm::vec4(baked, 0.0f));
             EXPECT_EQ(atlas.CellOf(kind, nudged), cell) << "within half a step around";
+            EXPECT_EQ(atlas.Extent(cell), glm::vec4(-1.0f, -1.0f, 1.0f, 1.0f)) << "the whole cell until measured";
             const glm::vec4 uv = atlas.UvRect(cell);
             EXPECT_NEAR(uv.x * static_cast<float>(atlas.SizeInPixels().x), static_cast<float>(rect.x), 1e-3f);
             EXPECT_NEAR(uv.w * static_cast<float>(atlas.SizeInPixels().y), static_cast<float>(rect.w), 1e-3f);
         }
     }
+    atlas.SetExtent(5, {-0.5f, -2.0f, 0.25f, 0.75f});
+    EXPECT_EQ(atlas.Extent(5), glm::vec4(-0.5f, -1.0f, 0.25f, 0.75f)) << "kept within the cell";
+    EXPECT_EQ(atlas.Extent(6), glm::vec4(-1.0f, -1.0f, 1.0f, 1.0f));
 }
 
 TEST(ImpostorAtlas, TheViewAroundAndAboveChoosesTheCell) {
@@ -102,6 +106,8 @@ TEST(ImpostorBatcher, EachBodyShowsItsKindsCellForItsTurnInItsColourNearestFirst
     items.push_back({MeshId{1}, Turned({0, 0, -10}, 0.0f), {1, 1, 0, 1}, {0, 0, 0}});
     items.push_back({MeshId{9}, Turned({0, 0, 11}, 0.0f), {1, 1, 0, 1}, {0, 0, 0}});
 
+    const glm::vec4 measured(-0.5f, -0.75f, 0.5f, 0.25f);
+    atlas.SetExtent(kImpostorYaws / 2, measured);
     ImpostorBatcher batcher;
     batcher.Build(items, kinds, bounds, atlas, Frustum(kViewProjection), glm::vec3(0.0f));
     const auto instances = batcher.Instances();
@@ -125,6 +131,8 @@ TEST(ImpostorBatcher, EachBodyShowsItsKindsCellForItsTurnInItsColourNearestFirst
     EXPECT_EQ(cellOf(instances[2]), ImpostorAtlas::kCellsPerKind + 0);
     EXPECT_EQ(cellOf(instances[0]), ImpostorAtlas::kCellsPerKind + kImpostorYaws / 4);
     EXPECT_EQ(cellOf(instances[1]), kImpostorYaws / 2);
+    EXPECT_EQ(instances[1].extent, measured) << "only the part of its cell the body covers";
+    EXPECT_EQ(instances[0].extent, glm::vec4(-1.0f, -1.0f, 1.0f, 1.0f));
 
     // The item's colour and emissive, as a mesh item's: a flash recolours the picture.
     EXPECT_EQ(instances[2].colour, glm::u8vec4(255, 0, 0, 255));
