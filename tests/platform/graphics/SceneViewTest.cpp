@@ -2,6 +2,7 @@
 
 #include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/gl/MeshShapes.h"
 #include "platform/gl/Renderer.h"
 #include "platform/graphics/BodyMeshBaker.h"
@@ -394,6 +395,35 @@ TEST_F(ViewFixture, TinyBodiesUnderTheImpostorSizeDrawAsPicturesThatStillFlash) 
     view.Describe(frame);
     EXPECT_TRUE(frame.impostors.empty());
     EXPECT_EQ(std::count_if(frame.meshes.begin(), frame.meshes.end(), isFarBaked), 16) << "tiny meshes again";
+}
+
+// Where the renderer has no impostor to give (here its atlas is already full), the bodies keep their tiny meshes,
+// and the reason is logged once.
+TEST_F(ViewFixture, BodiesWhoseKindGetsNoImpostorStayTinyMeshes) {
+    Result<Renderer> renderer = Renderer::CreateHeadless(72, 128);
+    if (!renderer)
+        GTEST_SKIP() << "no GL context here: " << renderer.Fault().message;
+    Result<void> room = Success();
+    for (int kind = 0; kind < 64 && room; ++kind)
+        room = renderer->AddImpostor(renderer->AddMesh(MakeBox(glm::vec3(1.0f + 0.01f * static_cast<float>(kind)))));
+    ASSERT_FALSE(room) << "the atlas is full";
+    std::string objects = R"({"name": "Camera", "position": [0, 0, -5],
+                              "components": [{"class": "Camera", "impostorBelowPixels": 6}]})";
+    for (int i = 0; i < 8; ++i)
+        objects += "," + Imp("Far" + std::to_string(i), Vec3(static_cast<float>(i) - 3.5f, 0, 40.0f));
+    Build(objects);
+    view.SetRenderer(&*renderer);
+    LogCapture log;
+    FrameDescription frame;
+    view.Describe(frame);
+    view.Describe(frame);
+    EXPECT_TRUE(frame.impostors.empty());
+    EXPECT_EQ(std::count_if(
+                  frame.meshes.begin(), frame.meshes.end(),
+                  [](const MeshItem &item) { return item.mesh.value > kStandardMeshCount && item.leastDetail == 2; }),
+              16)
+        << "the imps and their riders, at their tiny level";
+    EXPECT_EQ(log.Count("the impostor atlas is full"), 1) << "logged once, not per kind or frame";
 }
 
 // Each body keeps its kind between frames: a part switched on or off, or added, makes it another kind at once.
