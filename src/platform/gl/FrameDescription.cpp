@@ -4,6 +4,7 @@ namespace platform {
 
 void FrameDescription::Clear() {
     meshes.clear();
+    impostors.clear();
     shadows.clear();
     particles.clear();
     lines.clear();

@@ -47,11 +47,13 @@ struct Sky {
 // triangles at those sizes would pass triangleBudget, the sizes grow a quarter octave at a time (up to 16 times) until
 // it fits, so a big crowd draws more of itself coarse and a small one keeps every detail. The tiny size grows no
 // further than budgetTinyBelowPixels, or with that 0 the coarse size as given: nothing that looks big draws tiny.
+// A body that draws tiny and looks smaller than impostorBelowPixels draws as its impostor, where it has one.
 struct DetailSettings {
     float coarseBelowPixels = 24.0f;
     float tinyBelowPixels = 8.0f;
     int triangleBudget = 0; // 0: no budget, the sizes stay as given
     float budgetTinyBelowPixels = 0.0f;
+    float impostorBelowPixels = 0.0f; // 0: no impostors
 };
 
 // Items whose colour alpha is below 1 are drawn after the opaque ones, blended, farthest first.
@@ -64,6 +66,15 @@ struct MeshItem {
     // Drawn at this level of detail (0 full, 1 coarse, 2 tiny) or a plainer one, where the mesh has it: what leaves
     // out the trimmings of a tiny body (its shadow) makes sure the body is drawn tiny too.
     std::uint8_t leastDetail = 0;
+};
+
+// A mesh drawn as a camera-facing picture of itself (Renderer::AddImpostor), coloured as a lit MeshItem would be: the
+// baked vertices that take the item's colour take `colour` and `emissive` here too. Opaque and lit only.
+struct ImpostorItem {
+    MeshId mesh;
+    glm::mat4 model{1.0f};
+    glm::vec4 colour{1.0f};
+    glm::vec3 emissive{0.0f};
 };
 
 // A soft dark disc on the ground (y of `position`) under a character.
@@ -148,6 +159,7 @@ struct FrameDescription {
     Sky sky;
     DetailSettings detail;
     std::vector<MeshItem> meshes;
+    std::vector<ImpostorItem> impostors;
     std::vector<BlobShadow> shadows;
     std::vector<Particle> particles;
     std::vector<LineItem> lines;

@@ -5,11 +5,13 @@
 #include "platform/gl/GlFunctions.h"
 #include "platform/gl/GlObjects.h"
 #include "platform/gl/HeadlessGlContext.h"
+#include "platform/gl/ImpostorPass.h"
 #include "platform/gl/InstanceBatcher.h"
 #include "platform/gl/MeshRegistry.h"
 #include "platform/gl/OverlayBatcher.h"
 #include "platform/gl/Shaders.h"
 #include "platform/gl/SpriteBatcher.h"
+#include "platform/gl/StreamBuffer.h"
 #include "platform/gl/UiBatcher.h"
 #include "platform/gl/VertexLayout.h"
 
@@ -20,6 +22,7 @@
 #include <cstddef>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <optional>
 #include <stb/stb_image_write.h>
 #include <string_view>
 #include <vector>
@@ -34,35 +37,6 @@ namespace {
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
-
-// Per-frame data goes into the oldest of three buffers, one the GPU finished with frames ago: writing it neither
-// stalls (as rewriting a buffer still in use can) nor makes the driver allocate fresh storage (as orphaning does).
-struct StreamBuffer {
-    static constexpr std::size_t kRing = 3;
-    std::array<GlBuffer, kRing> buffers;
-    std::array<GLsizeiptr, kRing> capacities{};
-    std::size_t current = 0;
-
-    void Make(const GlFunctions &gl) {
-        for (GlBuffer &buffer : buffers)
-            buffer = MakeGlBuffer(gl);
-    }
-
-    GLuint Current() const { return buffers[current].Name(); }
-
-    // Leaves the filled buffer bound to GL_ARRAY_BUFFER, ready for attribute pointers.
-    void Upload(const GlFunctions &gl, const void *data, std::size_t bytes) {
-        current = (current + 1) % kRing;
-        gl.BindBuffer(GL_ARRAY_BUFFER, buffers[current].Name());
-        const auto size = static_cast<GLsizeiptr>(bytes);
-        if (size > capacities[current]) {
-            capacities[current] = std::max<GLsizeiptr>({size + size / 2, 16 * 1024});
-            gl.BufferData(GL_ARRAY_BUFFER, capacities[current], nullptr, GL_DYNAMIC_DRAW);
-        }
-        if (size > 0)
-            gl.BufferSubData(GL_ARRAY_BUFFER, 0, size, data);
-    }
-};
 
 struct WorldUniforms {
     GLint viewProjection = -1;
@@ -181,7 +155,7 @@ struct Renderer::State {
     GlProgram shadowProgram;
     GlProgram particleProgram;
     GlProgram overlayProgram;
-    GlProgram uiProgram;
+    std::array<GlProgram, kUiPrograms> uiPrograms; // by UiProgram
     GlProgram skyProgram;
     WorldUniforms litWorld;
     WorldUniforms shadowWorld;
@@ -192,7 +166,7 @@ struct Renderer::State {
     GLint particleViewProjection = -1;
     GLint particleRight = -1;
     GLint particleUp = -1;
-    GLint uiFrameSize = -1;
+    std::array<GLint, kUiPrograms> uiFrameSize{-1, -1, -1, -1};
     GLint skyTop = -1;
     GLint skyBottom = -1;
 
@@ -216,6 +190,7 @@ struct Renderer::State {
     GlVertexArray skyArray;
 
     InstanceBatcher instances;
+    std::optional<ImpostorPass> impostors; // none where its programs do not build: bodies then stay meshes
     SpriteBatcher sprites;
     OverlayBatcher overlay;
     UiBatcher ui;
@@ -319,6 +294,10 @@ Result<void> Renderer::State::Start() {
         stream->Make(gl);
     BuildVertexArrays();
     EnsureQuadIndices(1024);
+    if (auto pass = ImpostorPass::Create(gl, flavour, cornerBuffer.Name()))
+        impostors.emplace(std::move(pass.Value()));
+    else
+        Log::Error("render", pass.Fault().message + "; far bodies will be drawn as meshes");
 
     framebuffer = MakeGlFramebuffer(gl);
     colourBuffer = MakeGlRenderbuffer(gl);
@@ -345,7 +324,9 @@ Result<void> Renderer::State::BuildPrograms() {
     };
     for (const Wanted &wanted : {Wanted{&litProgram, &kLitShader}, Wanted{&shadowProgram, &kShadowShader},
                                  Wanted{&particleProgram, &kParticleShader}, Wanted{&overlayProgram, &kOverlayShader},
-                                 Wanted{&uiProgram, &kUiShader}, Wanted{&skyProgram, &kSkyShader}}) {
+                                 Wanted{&uiPrograms[0], &kUiSolidShader}, Wanted{&uiPrograms[1], &kUiShapeShader},
+                                 Wanted{&uiPrograms[2], &kUiIconShader}, Wanted{&uiPrograms[3], &kUiTextShader},
+                                 Wanted{&skyProgram, &kSkyShader}}) {
         auto built = BuildProgram(gl, flavour, *wanted.source);
         if (!built)
             return built.Fault();
@@ -360,12 +341,16 @@ Result<void> Renderer::State::BuildPrograms() {
     particleViewProjection = gl.GetUniformLocation(particleProgram.Name(), "u_viewProjection");
     particleRight = gl.GetUniformLocation(particleProgram.Name(), "u_cameraRight");
     particleUp = gl.GetUniformLocation(particleProgram.Name(), "u_cameraUp");
-    uiFrameSize = gl.GetUniformLocation(uiProgram.Name(), "u_frameSize");
+    for (std::size_t i = 0; i < kUiPrograms; ++i)
+        uiFrameSize[i] = gl.GetUniformLocation(uiPrograms[i].Name(), "u_frameSize");
     skyTop = gl.GetUniformLocation(skyProgram.Name(), "u_top");
     skyBottom = gl.GetUniformLocation(skyProgram.Name(), "u_bottom");
-    gl.UseProgram(uiProgram.Name());
-    gl.Uniform1i(gl.GetUniformLocation(uiProgram.Name(), "u_icons"), 0);
-    gl.Uniform1i(gl.GetUniformLocation(uiProgram.Name(), "u_font"), 1);
+    const GLuint icons = uiPrograms[static_cast<std::size_t>(UiProgram::Icon)].Name();
+    gl.UseProgram(icons);
+    gl.Uniform1i(gl.GetUniformLocation(icons, "u_icons"), 0);
+    const GLuint text = uiPrograms[static_cast<std::size_t>(UiProgram::Text)].Name();
+    gl.UseProgram(text);
+    gl.Uniform1i(gl.GetUniformLocation(text, "u_font"), 1);
     return Success();
 }
 
@@ -433,6 +418,9 @@ void Renderer::State::Prepare(const FrameDescription &frame, const View &view) {
     const Frustum frustum(view.viewProjection);
     const DetailRule detail{view.forward, 1.0f / view.worldPerPixelAtUnitDepth, frame.detail};
     instances.Build(frame.meshes, meshes->Bounds(), frustum, view.position, detail);
+    if (impostors)
+        impostors->Prepare(frame.impostors, *meshes, frustum, view.position,
+                           ImpostorPass::LightSeenBy(view.right, view.up, view.forward, frame.lighting));
     sprites.Build(frame, frustum);
     overlay.Build(frame, {view.position, view.right, view.up, view.forward, view.worldPerPixelAtUnitDepth});
     ui.Build(frame, font);
@@ -454,6 +442,15 @@ void Renderer::State::Submit(const FrameDescription &frame, const View &view) {
     gl.FrontFace(GL_CCW);
     const std::span<const InstanceData> instanceData = instances.Instances();
     instanceStream.Upload(gl, instanceData.data(), instanceData.size_bytes());
+    // Impostors stand for small-looking bodies: first, like the small-looking batches, so the ground they cover
+    // fails the depth test there.
+    if (impostors) {
+        stats.impostors = impostors->Draw(view.viewProjection, view.position, frame.lighting);
+        if (stats.impostors > 0) {
+            CountDraw();
+            stats.meshTriangles += 2 * stats.impostors;
+        }
+    }
     DrawMeshBatches(view, frame.lighting, false);
     DrawSky(frame.sky);
 
@@ -603,8 +600,6 @@ void Renderer::State::DrawUi() {
     const std::span<const UiVertex> vertices = ui.Vertices();
     if (vertices.empty())
         return;
-    gl.UseProgram(uiProgram.Name());
-    gl.Uniform2f(uiFrameSize, static_cast<float>(size.x), static_cast<float>(size.y));
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, iconTexture.Name());
     gl.ActiveTexture(GL_TEXTURE1);
@@ -613,8 +608,16 @@ void Renderer::State::DrawUi() {
     gl.BindVertexArray(uiArray.Name());
     uiStream.Upload(gl, vertices.data(), vertices.size_bytes());
     kUiLayout.Point(gl);
-    gl.DrawElements(GL_TRIANGLES, static_cast<GLsizei>(ui.QuadCount() * 6), GL_UNSIGNED_INT, nullptr);
-    CountDraw();
+    const glm::vec2 frameSize(size);
+    for (const UiRun &run : ui.Runs()) {
+        const auto program = static_cast<std::size_t>(run.program);
+        gl.UseProgram(uiPrograms[program].Name());
+        gl.Uniform2f(uiFrameSize[program], frameSize.x, frameSize.y);
+        gl.DrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(run.quadCount * 6), GL_UNSIGNED_INT,
+            reinterpret_cast<const void *>(static_cast<std::uintptr_t>(run.firstQuad) * 6 * sizeof(std::uint32_t)));
+        CountDraw();
+    }
 }
 
 void Renderer::State::ReportGlError() {
@@ -628,6 +631,19 @@ void Renderer::State::ReportGlError() {
 MeshId Renderer::AddMesh(const MeshData &mesh, const MeshData &coarse, const MeshData &tiny) {
     _state->context->MakeCurrent();
     return _state->meshes->Add(mesh, coarse, tiny);
+}
+
+Result<void> Renderer::AddImpostor(MeshId mesh) {
+    State &state = *_state;
+    if (!state.impostors)
+        return Error{"this renderer draws no impostors"};
+    if (!state.context->MakeCurrent())
+        return Error{"the GL context cannot be made current to bake an impostor"};
+    return state.impostors->Add(mesh, *state.meshes);
+}
+
+bool Renderer::HasImpostor(MeshId mesh) const {
+    return _state->impostors && _state->impostors->Has(mesh);
 }
 
 void Renderer::Render(const FrameDescription &frame) {

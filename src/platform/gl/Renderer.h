@@ -17,10 +17,11 @@
 //     renderer->Render(frame);
 //     window.Present();                    // window mode only
 //
-// What a frame draws, in order: opaque meshes, one instanced draw per mesh and level of detail; the sky gradient
-//   where they left the background; blob shadows; see-through meshes (colour alpha < 1), farthest first; lines and
-//   world-space quads; particles (alpha, then additive); the screen UI in one draw. Items whose bounding sphere is
-//   outside the view are skipped on the CPU.
+// What a frame draws, in order: impostors (one instanced draw of camera-facing pictures of baked meshes,
+//   AddImpostor); opaque meshes, one instanced draw per mesh and level of detail; the sky gradient where they left
+//   the background; blob shadows; see-through meshes (colour alpha < 1), farthest first; lines and world-space quads;
+//   particles (alpha, then additive); the screen UI, one draw per run of quads of one kind (UiBatcher). Items whose
+//   bounding sphere is outside the view are skipped on the CPU.
 //   Lighting: one directional light and ambient (per vertex), linear distance fog (per pixel), per-item base
 //   colour + emissive, unlit flag. Model matrices must be affine (any rotation, scale and translation).
 //
@@ -42,7 +43,8 @@ namespace platform {
 struct FrameStats {
     int drawCalls = 0;
     int meshInstances = 0;            // mesh items drawn
-    int meshTriangles = 0;            // their triangles, at the level of detail drawn
+    int meshTriangles = 0;            // their triangles, at the level of detail drawn, and two per impostor
+    int impostors = 0;                // impostor items drawn
     int culledItems = 0;              // mesh items skipped as out of view
     float detailScale = 1.0f;         // how much the triangle budget grew the detail sizes (DetailSettings)
     double prepareMilliseconds = 0.0; // CPU: culling, batching, text layout
@@ -61,6 +63,10 @@ public:
 
     // `coarse` and `tiny`, if given, stand in wherever the mesh looks small on screen (the frame's DetailSettings).
     MeshId AddMesh(const MeshData &mesh, const MeshData &coarse = {}, const MeshData &tiny = {});
+    // Bakes pictures of `mesh` from around it, so ImpostorItems of it can stand in for it where it looks small.
+    // Fails (the mesh is then only a mesh) where the GL layer cannot make the atlas, or the atlas is full.
+    [[nodiscard]] Result<void> AddImpostor(MeshId mesh);
+    bool HasImpostor(MeshId mesh) const;
     void Render(const FrameDescription &frame);
     // Off-screen frame size. A window-backed renderer follows its window and ignores this.
     void Resize(int width, int height);

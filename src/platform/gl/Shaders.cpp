@@ -145,7 +145,10 @@ void main() {
 )",
                                   true};
 
-const ShaderSource kUiShader{"ui", R"(
+// The screen UI's quads: one vertex shader for every shape, and a fragment shader for each kind of run
+// (UiProgram), so that a software rasteriser, which works out every branch of a shader for every pixel, pays for
+// rounded corners and fill arcs only where a quad has them.
+constexpr const char *kUiVertexGlsl = R"(
 layout(location = 0) in vec2 a_position;
 layout(location = 2) in vec2 a_uv;
 layout(location = 9) in vec4 a_localHalf;
@@ -166,17 +169,22 @@ void main() {
     v_effectColour = a_effectColour;
     gl_Position = vec4(a_position / u_frameSize * 2.0 - 1.0, 0.0, 1.0);
 }
-)",
-                             R"(
-uniform sampler2D u_icons;
-uniform sampler2D u_font;
+)";
+
+constexpr const char *kUiFragmentInputs = R"(
 in vec2 v_uv;
 in vec4 v_localHalf;
 in vec4 v_params;
 in vec4 v_colour;
 in vec4 v_effectColour;
 layout(location = 0) out vec4 o_colour;
+)";
 
+const std::string kUiSolidFragment = std::string(kUiFragmentInputs) + R"(
+void main() { o_colour = v_colour; }
+)";
+
+const std::string kUiShapeFragment = std::string(kUiFragmentInputs) + R"(
 // Signed distance to a box with rounded corners, negative inside.
 float RoundedBox(vec2 p, vec2 halfSize, float radius) {
     radius = min(radius, min(halfSize.x, halfSize.y));
@@ -192,7 +200,6 @@ void main() {
     vec2 halfSize = v_localHalf.zw;
     float radius = min(halfSize.x, halfSize.y);
     float alpha = 1.0;
-    vec4 colour = v_colour;
     if (shape == 1) {
         alpha = Coverage(RoundedBox(p, halfSize, v_params.y));
     } else if (shape == 2) {
@@ -208,19 +215,30 @@ void main() {
     } else if (shape == 5) {
         float edge = -halfSize.x + 2.0 * halfSize.x * v_params.w;
         alpha = Coverage(RoundedBox(p, halfSize, v_params.y)) * clamp(edge - p.x + 0.5, 0.0, 1.0);
-    } else if (shape == 6) {
-        colour *= texture(u_icons, v_uv);
-    } else if (shape == 7) {
-        float field = texture(u_font, v_uv).r;
-        float soft = 0.5 * v_params.z;
-        float inner = smoothstep(0.5 - soft, 0.5 + soft, field);
-        float outer = smoothstep(v_params.y - soft, v_params.y + soft, field);
-        colour = mix(v_effectColour, v_colour, inner);
-        alpha = outer;
     }
-    o_colour = vec4(colour.rgb, colour.a * alpha);
+    o_colour = vec4(v_colour.rgb, v_colour.a * alpha);
 }
-)"};
+)";
+
+const std::string kUiIconFragment = "uniform sampler2D u_icons;\n" + std::string(kUiFragmentInputs) + R"(
+void main() { o_colour = v_colour * texture(u_icons, v_uv); }
+)";
+
+const std::string kUiTextFragment = "uniform sampler2D u_font;\n" + std::string(kUiFragmentInputs) + R"(
+void main() {
+    float field = texture(u_font, v_uv).r;
+    float soft = 0.5 * v_params.z;
+    float inner = smoothstep(0.5 - soft, 0.5 + soft, field);
+    float outer = smoothstep(v_params.y - soft, v_params.y + soft, field);
+    vec4 colour = mix(v_effectColour, v_colour, inner);
+    o_colour = vec4(colour.rgb, colour.a * outer);
+}
+)";
+
+const ShaderSource kUiSolidShader{"ui solid", kUiVertexGlsl, kUiSolidFragment};
+const ShaderSource kUiShapeShader{"ui shape", kUiVertexGlsl, kUiShapeFragment};
+const ShaderSource kUiIconShader{"ui icon", kUiVertexGlsl, kUiIconFragment};
+const ShaderSource kUiTextShader{"ui text", kUiVertexGlsl, kUiTextFragment};
 
 const ShaderSource kSkyShader{"sky", R"(
 uniform vec3 u_top;
@@ -237,6 +255,83 @@ void main() {
 in vec3 v_colour;
 layout(location = 0) out vec4 o_colour;
 void main() { o_colour = vec4(v_colour, 1.0); }
+)"};
+
+// A baked body's picture on a quad facing the camera. The picture was lit as the camera sees the light (ImpostorPass),
+// so a pixel costs one texel: half its lit colour, times the item's where the vertex took it (alpha 1), plus the
+// item's emissive there. The quad's axes are the baking camera's (glm::lookAtLH with y up).
+const ShaderSource kImpostorShader{"impostor", R"(
+layout(location = 0) in vec2 a_corner;
+layout(location = 9) in vec4 a_centreRadius;
+layout(location = 11) in vec4 a_cell;
+layout(location = 3) in vec4 a_extent;
+layout(location = 7) in vec4 a_colour;
+layout(location = 8) in vec4 a_emissive;
+uniform mat4 u_viewProjection;
+uniform vec3 u_cameraPosition;
+out vec2 v_uv;
+out vec3 v_colour;
+out vec3 v_emissive;
+out vec3 v_world;
+void main() {
+    vec3 centre = a_centreRadius.xyz;
+    vec3 toEye = normalize(u_cameraPosition - centre);
+    vec3 side = cross(toEye, vec3(0.0, 1.0, 0.0));
+    vec3 right = dot(side, side) > 1e-6 ? normalize(side) : vec3(1.0, 0.0, 0.0);
+    vec3 up = cross(-toEye, right);
+    // Only the part of the picture the body covers.
+    vec2 local = mix(a_extent.xy, a_extent.zw, 0.5 * a_corner + 0.5);
+    vec3 world = centre + (right * local.x + up * local.y) * a_centreRadius.w;
+    v_uv = a_cell.xy + (0.5 * local + 0.5) * a_cell.zw;
+    v_colour = a_colour.rgb;
+    v_emissive = a_emissive.rgb;
+    v_world = world;
+    gl_Position = u_viewProjection * vec4(world, 1.0);
+}
+)",
+                                   R"(
+uniform sampler2D u_colours;
+in vec2 v_uv;
+in vec3 v_colour;
+in vec3 v_emissive;
+in vec3 v_world;
+layout(location = 0) out vec4 o_colour;
+void main() {
+    vec4 baked = texture(u_colours, v_uv);
+    if (baked.a < 0.25)
+        discard;
+    bool takesItem = baked.a > 0.75;
+    vec3 lit = 2.0 * baked.rgb * (takesItem ? v_colour : vec3(1.0)) + (takesItem ? v_emissive : vec3(0.0));
+    o_colour = vec4(mix(lit, u_fogColour, FogAmount(v_world)), 1.0);
+}
+)",
+                                   true};
+
+// Draws a mesh into an impostor cell, lit per vertex as the lit shader would with the light given in the mesh's own
+// space: half the lit colour (so light brighter than white survives 8 bits), alpha 1 where the vertex takes the
+// item's colour and 0.5 where it keeps its own; the cleared background stays at alpha 0.
+const ShaderSource kImpostorBakeShader{"impostor bake", R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 12) in vec4 a_vertexColour;
+uniform mat4 u_viewProjection;
+uniform vec3 u_towardLight;
+uniform vec3 u_lightColour;
+uniform vec3 u_ambientColour;
+out vec4 v_colour;
+void main() {
+    bool takesItem = a_vertexColour.a > 0.75;
+    bool unlit = !takesItem && a_vertexColour.a < 0.25;
+    float diffuse = max(dot(normalize(a_normal), u_towardLight), 0.0);
+    vec3 lit = unlit ? a_vertexColour.rgb : a_vertexColour.rgb * (u_ambientColour + diffuse * u_lightColour);
+    v_colour = vec4(0.5 * lit, takesItem ? 1.0 : 0.5);
+    gl_Position = u_viewProjection * vec4(a_position, 1.0);
+}
+)",
+                                       R"(
+in vec4 v_colour;
+layout(location = 0) out vec4 o_colour;
+void main() { o_colour = v_colour; }
 )"};
 
 namespace {

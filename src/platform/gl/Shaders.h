@@ -35,8 +35,13 @@ extern const ShaderSource kLitShader;
 extern const ShaderSource kShadowShader;
 extern const ShaderSource kParticleShader;
 extern const ShaderSource kOverlayShader;
-extern const ShaderSource kUiShader;
+extern const ShaderSource kUiSolidShader;
+extern const ShaderSource kUiShapeShader;
+extern const ShaderSource kUiIconShader;
+extern const ShaderSource kUiTextShader;
 extern const ShaderSource kSkyShader;
+extern const ShaderSource kImpostorShader;
+extern const ShaderSource kImpostorBakeShader;
 
 [[nodiscard]] Result<GlProgram> BuildProgram(const GlFunctions &gl, GlFlavour flavour, const ShaderSource &source);
 

@@ -13,14 +13,31 @@ glm::u8vec4 ToBytes(glm::vec4 colour) {
 
 void UiBatcher::Build(const FrameDescription &frame, const FontAtlas *font) {
     _vertices.clear();
+    _runs.clear();
+    _runQuads = 0;
     for (const UiItem &item : frame.ui) {
         if (item.shape == UiShape::Text) {
-            if (font != nullptr)
+            if (font != nullptr) {
                 AddText(frame, item, *font);
+                CloseRun(UiProgram::Text);
+            }
         } else if (item.size.x > 0.0f && item.size.y > 0.0f) {
             AddShape(item);
+            CloseRun(item.shape == UiShape::Solid  ? UiProgram::Solid
+                     : item.shape == UiShape::Icon ? UiProgram::Icon
+                                                   : UiProgram::Shape);
         }
     }
+}
+
+void UiBatcher::CloseRun(UiProgram program) {
+    const std::uint32_t added = QuadCount() - _runQuads;
+    if (added == 0)
+        return;
+    if (_runs.empty() || _runs.back().program != program)
+        _runs.push_back({_runQuads, 0, program});
+    _runs.back().quadCount += added;
+    _runQuads = QuadCount();
 }
 
 void UiBatcher::AddShape(const UiItem &item) {

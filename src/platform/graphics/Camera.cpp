@@ -27,6 +27,7 @@ GAME_REGISTER(Camera) {
     c.Field("tinyBelowPixels", &Camera::tinyBelowPixels, FieldRange{0.0, 10000.0});
     c.Field("triangleBudget", &Camera::triangleBudget, FieldRange{0.0, 100000000.0});
     c.Field("budgetTinyBelowPixels", &Camera::budgetTinyBelowPixels, FieldRange{0.0, 10000.0});
+    c.Field("impostorBelowPixels", &Camera::impostorBelowPixels, FieldRange{0.0, 10000.0});
     c.Check(&Camera::CheckContent);
 }
 

@@ -17,10 +17,12 @@ public:
     // Level of detail (DetailSettings in platform/gl/FrameDescription.h): parts whose bounding radius looks smaller
     // than these many pixels draw a coarse or a tiny mesh; with a triangle budget, a crowd that would pass it draws
     // more of itself coarse, and tiny up to budgetTinyBelowPixels (0: up to coarseBelowPixels). 0: no budget.
+    // A body drawn tiny that looks smaller than impostorBelowPixels draws as a camera-facing picture (0: never).
     float coarseBelowPixels = 24.0f;
     float tinyBelowPixels = 8.0f;
     int triangleBudget = 0;
     float budgetTinyBelowPixels = 0.0f;
+    float impostorBelowPixels = 0.0f;
 
     // The first active camera with isMain set, or null.
     static Camera *Main();

@@ -1,5 +1,6 @@
 #include "platform/graphics/SceneView.h"
 
+#include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/core/SceneObject.h"
 #include "platform/gl/Frustum.h"
@@ -138,7 +139,7 @@ void SceneView::DescribeWorld(FrameDescription &frame) {
         frame.camera.nearPlane = camera->nearPlane;
         frame.camera.farPlane = camera->farPlane;
         frame.detail = {camera->coarseBelowPixels, camera->tinyBelowPixels, camera->triangleBudget,
-                        camera->budgetTinyBelowPixels};
+                        camera->budgetTinyBelowPixels, camera->impostorBelowPixels};
     }
     auto materialOf = [&](MaterialRef ref, Color tint, MeshItem &item) {
         const MaterialDesc *material = _content.MaterialAt(ref);
@@ -221,7 +222,7 @@ void SceneView::DescribeWholeBodies(FrameDescription &frame) {
     _candidates.clear();
     _detailCandidates.clear();
     _engine.GetScene().ForEach<BodyRenderer>([&](BodyRenderer &body) {
-        const BodyKind *kind = KindOf(body);
+        BodyKind *kind = KindOf(body);
         if (!kind || kind->mesh.IsNone())
             return;
         // Culled on a sphere about the body's origin that holds its bounds, before its matrix is made: most of a
@@ -254,13 +255,24 @@ void SceneView::DescribeWholeBodies(FrameDescription &frame) {
         if (level == 0)
             continue;
         const MaterialDesc *material = _content.MaterialAt(candidate.body->material);
+        const Color colour = material ? material->baseColor : Color(1.0f);
+        const Vec3 emissive = material ? material->emissive : Vec3(0.0f);
+        const bool unlit = material && material->unlit;
+        candidate.body->Note().drawnWhole = _frameNumber;
+        // A picture is lit and opaque: a see-through or unlit body stays a mesh.
+        if (level == 2 && _detailCandidates[i].pixels < rule.settings.impostorBelowPixels && colour.a >= 1.0f &&
+            !unlit && HasImpostor(*candidate.kind)) {
+            frame.impostors.push_back({candidate.kind->mesh, candidate.model, colour, emissive});
+            candidate.body->Note().drawnTiny = _frameNumber;
+            ++_wholeBodies;
+            continue;
+        }
         MeshItem &item = frame.meshes.emplace_back();
         item.mesh = candidate.kind->mesh;
         item.model = candidate.model;
-        item.colour = material ? material->baseColor : Color(1.0f);
-        item.emissive = material ? material->emissive : Vec3(0.0f);
-        item.unlit = material && material->unlit;
-        candidate.body->Note().drawnWhole = _frameNumber;
+        item.colour = colour;
+        item.emissive = emissive;
+        item.unlit = unlit;
         if (level == 2) {
             item.leastDetail = 2;
             candidate.body->Note().drawnTiny = _frameNumber;
@@ -269,7 +281,20 @@ void SceneView::DescribeWholeBodies(FrameDescription &frame) {
     }
 }
 
-const SceneView::BodyKind *SceneView::KindOf(const BodyRenderer &body) {
+bool SceneView::HasImpostor(BodyKind &kind) {
+    if (!kind.impostorTried) {
+        kind.impostorTried = true;
+        Result<void> made = _renderer->AddImpostor(kind.mesh);
+        kind.impostor = made.Ok();
+        if (!made && !_reportedImpostorFault) {
+            _reportedImpostorFault = true;
+            Log::Warning("render", made.Fault().message + "; bodies without an impostor draw as their meshes");
+        }
+    }
+    return kind.impostor;
+}
+
+SceneView::BodyKind *SceneView::KindOf(const BodyRenderer &body) {
     BodyRenderer::KindNote &note = body.Note();
     if (!note.known || note.stamp != body.PartsStamp()) {
         note.known = true;

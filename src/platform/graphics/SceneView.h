@@ -56,15 +56,19 @@ private:
         std::uint64_t key = 0;
         MeshId mesh;
         MeshBounds levels; // bounds of the baked mesh; levels: the parts one by one, the baked mesh, its crowd form
+        bool impostorTried = false; // baked into the renderer's impostors the first time one could draw as such
+        bool impostor = false;
     };
     struct Candidate {
         const BodyRenderer *body;
-        const BodyKind *kind;
+        BodyKind *kind;
         Mat4 model;
     };
     // The body's kind, from the note the body keeps of it while its parts stay as they were; null for a body with
     // nothing to draw.
-    const BodyKind *KindOf(const BodyRenderer &body);
+    BodyKind *KindOf(const BodyRenderer &body);
+    // Whether bodies of `kind` can draw as impostors, baking them the first time it is asked.
+    bool HasImpostor(BodyKind &kind);
     int SlotOfKind(std::uint64_t key, const BodyRenderer &body);
 
     BodyMeshBaker _baker;
@@ -75,6 +79,7 @@ private:
     std::uint32_t _frameNumber = 0;
     int _wholeBodies = 0; // drawn as one mesh this frame
     DetailBudget _bodyBudget;
+    bool _reportedImpostorFault = false;
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/gl/FontAtlas.h"
 
 #include <string>
+#include <vector>
 
 namespace platform::testing {
 namespace {
@@ -225,23 +226,63 @@ TEST_F(UiTest, IconsDrawFromTheAtlasAndAnUnknownNameDrawsMagentaAndLogsOnce) {
         EXPECT_NE(FindIcon(name), IconId{}) << name;
 }
 
-TEST_F(UiTest, AFullUiIsOneDrawCall) {
-    for (int i = 0; i < 30; ++i) {
-        UiItem rect;
-        rect.shape = static_cast<UiShape>(i % 7);
-        rect.position = {static_cast<float>(i % 6) * 30.0f, static_cast<float>(i / 6) * 30.0f};
-        rect.size = {25, 25};
-        frame.ui.push_back(rect);
+// Each run of quads that need one fragment program is one draw, so a software rasteriser shades plain rects and
+// text without the rounded corners' and arcs' work; the runs still draw in list order.
+TEST_F(UiTest, TheUiIsOneDrawPerRunOfOneKindInListOrder) {
+    auto rect = [](UiShape shape, glm::vec2 position, glm::vec2 size, glm::vec4 colour) {
+        UiItem item;
+        item.shape = shape;
+        item.position = position;
+        item.size = size;
+        item.colour = colour;
+        item.cornerRadius = 4.0f;
+        return item;
+    };
+    struct Case {
+        const char *name;
+        std::vector<UiShape> shapes;
+        int draws;
+    };
+    const Case kCases[] = {
+        {"plain rects", {UiShape::Solid, UiShape::Solid, UiShape::Solid}, 1},
+        {"rounded, round and rings together", {UiShape::RoundedRect, UiShape::Circle, UiShape::Ring}, 1},
+        {"icons", {UiShape::Icon, UiShape::Icon}, 1},
+        {"a panel, its icon, its label, and a panel again",
+         {UiShape::Solid, UiShape::Icon, UiShape::Text, UiShape::Text, UiShape::Solid},
+         4},
+        {"every shape in turn",
+         {UiShape::Solid, UiShape::RoundedRect, UiShape::RadialFill, UiShape::Icon, UiShape::HorizontalFill,
+          UiShape::Text},
+         5},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        frame.ui.clear();
+        frame.uiText.clear();
+        for (UiShape shape : c.shapes) {
+            if (shape == UiShape::Text) {
+                UiItem label = rect(shape, {0, 0}, {200, 15}, {0, 0, 0, 1});
+                label.effect = TextEffect::Shadow;
+                frame.AddText("Score 1234", label);
+            } else {
+                frame.ui.push_back(rect(shape, {10, 10}, {25, 25}, {1, 1, 1, 1}));
+            }
+        }
+        renderer().Render(frame);
+        EXPECT_EQ(renderer().Stats().drawCalls, c.draws);
     }
-    for (int i = 0; i < 10; ++i) {
-        UiItem label;
-        label.position = {0, static_cast<float>(i) * 15.0f};
-        label.size = {200, 15};
-        label.effect = TextEffect::Shadow;
-        frame.AddText("Score 1234", label);
-    }
+
+    // Blue under a red disc under a green square: three runs, each on top of the one before.
+    frame.ui.clear();
+    frame.uiText.clear();
+    frame.ui.push_back(rect(UiShape::Solid, {60, 40}, {80, 80}, {0, 0, 1, 1}));
+    frame.ui.push_back(rect(UiShape::Circle, {70, 50}, {60, 60}, {1, 0, 0, 1}));
+    frame.ui.push_back(rect(UiShape::Solid, {95, 75}, {10, 10}, {0, 1, 0, 1}));
     renderer().Render(frame);
-    EXPECT_EQ(renderer().Stats().drawCalls, 1);
+    EXPECT_EQ(renderer().Stats().drawCalls, 3);
+    EXPECT_TRUE(Near(PixelAt(100, 80), {0, 255, 0}, 1)) << PixelAt(100, 80);
+    EXPECT_TRUE(Near(PixelAt(100, 60), {255, 0, 0}, 1)) << PixelAt(100, 60);
+    EXPECT_TRUE(Near(PixelAt(63, 43), {0, 0, 255}, 1)) << PixelAt(63, 43);
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 
 #include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/gl/MeshShapes.h"
 #include "platform/gl/Renderer.h"
 #include "platform/graphics/BodyMeshBaker.h"
 #include "platform/graphics/BodyPart.h"
 #include "platform/graphics/BodyRenderer.h"
+#include "platform/graphics/Camera.h"
 #include "platform/graphics/MeshRenderer.h"
 #include "platform/ui/UiSystem.h"
 
@@ -111,13 +113,23 @@ TEST_F(ViewFixture, RenderedFrameShowsTheRedBoxAndTheCornerImage) {
 
 TEST_F(ViewFixture, TheMainCameraTellsTheRendererHowFarItMaySimplifyACrowd) {
     Build(R"({"name": "Camera", "components": [{"class": "Camera", "coarseBelowPixels": 30, "tinyBelowPixels": 10,
-                "triangleBudget": 150000, "budgetTinyBelowPixels": 40}]})");
+                "triangleBudget": 150000, "budgetTinyBelowPixels": 40, "impostorBelowPixels": 20}]})");
     FrameDescription frame;
     view.Describe(frame);
     EXPECT_EQ(frame.detail.coarseBelowPixels, 30.0f);
     EXPECT_EQ(frame.detail.tinyBelowPixels, 10.0f);
     EXPECT_EQ(frame.detail.triangleBudget, 150000);
     EXPECT_EQ(frame.detail.budgetTinyBelowPixels, 40.0f);
+    EXPECT_EQ(frame.detail.impostorBelowPixels, 20.0f);
+
+    std::vector<SceneObject *> refused;
+    Result<void> bad = content.BuildLevelFromText(
+        "levels/2.json",
+        R"({"objects": [{"name": "Far", "components": [{"class": "Camera", "impostorBelowPixels": -1}]}]})",
+        engine.GetScene(), refused);
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.Fault().message,
+              "levels/2.json: Far > Camera.impostorBelowPixels: must be between 0 and 10000, got -1");
 }
 
 // A red body (a sphere tinted half, a capsule) with a dark eye of its own material in front, a part switched off
@@ -323,6 +335,95 @@ TEST_F(ViewFixture, FarBodiesDrawAsOneItemOfTheirKindAndStillFlash) {
     BodyOf(engine.GetScene(), "Far3")->SetMaterial(*glow);
     view.Describe(frame);
     EXPECT_EQ(glowing(), 1) << "the flash reaches the far body";
+}
+
+// Bodies drawn tiny that look smaller than the camera's impostorBelowPixels become pictures of their kind, in their
+// body's colour and without a shadow; the rest, and every body with the field at 0, stay meshes.
+TEST_F(ViewFixture, TinyBodiesUnderTheImpostorSizeDrawAsPicturesThatStillFlash) {
+    Result<Renderer> renderer = Renderer::CreateHeadless(72, 128);
+    if (!renderer)
+        GTEST_SKIP() << "no GL context here: " << renderer.Fault().message;
+    auto shadowed = [](std::string imp) {
+        const std::string body = R"("material": "Red"})";
+        return imp.replace(imp.find(body), body.size(), R"("material": "Red", "shadowRadius": 0.5})");
+    };
+    // As above: about 55 pixels across its radius near, 14 in the middle (drawn whole, not tiny), 2 far.
+    std::string objects = R"({"name": "Camera", "position": [0, 0, -5],
+                              "components": [{"class": "Camera", "impostorBelowPixels": 6}]},)" +
+                          shadowed(Imp("Near", Vec3(0, 0, -3.5f))) + "," + shadowed(Imp("Middle", Vec3(1, 0, 1)));
+    for (int i = 0; i < 8; ++i)
+        objects += "," + shadowed(Imp("Far" + std::to_string(i), Vec3(static_cast<float>(i) - 3.5f, 0, 40.0f)));
+    Build(objects);
+    view.SetRenderer(&*renderer);
+    FrameDescription frame;
+    view.Describe(frame);
+
+    auto isFarBaked = [](const MeshItem &item) {
+        return item.mesh.value > kStandardMeshCount && item.model[3].z > 30.0f;
+    };
+    ASSERT_EQ(frame.impostors.size(), 16u) << "the far imps and their riders";
+    for (const ImpostorItem &picture : frame.impostors) {
+        EXPECT_GT(picture.model[3].z, 30.0f);
+        EXPECT_TRUE(renderer->HasImpostor(picture.mesh));
+        EXPECT_EQ(picture.colour, Color(1, 0, 0, 1)) << "the body's material; the tints are in the picture";
+    }
+    EXPECT_EQ(std::count_if(frame.meshes.begin(), frame.meshes.end(), isFarBaked), 0) << "pictures, not meshes too";
+    EXPECT_EQ(std::count_if(frame.meshes.begin(), frame.meshes.end(),
+                            [](const MeshItem &item) {
+                                return item.mesh.value > kStandardMeshCount && std::abs(item.model[3].z - 1.0f) < 1e-4f;
+                            }),
+              2)
+        << "the middle imp and its rider are meshes";
+    std::vector<float> shadowsAt;
+    for (const BlobShadow &shadow : frame.shadows)
+        shadowsAt.push_back(shadow.position.z);
+    std::sort(shadowsAt.begin(), shadowsAt.end());
+    EXPECT_EQ(shadowsAt, (std::vector<float>{-3.5f, 1.0f}));
+    renderer->Render(frame);
+    EXPECT_EQ(renderer->Stats().impostors, 16);
+
+    Result<MaterialRef> glow = content.Material("Glow");
+    ASSERT_TRUE(glow);
+    BodyOf(engine.GetScene(), "Far3")->SetMaterial(*glow);
+    view.Describe(frame);
+    EXPECT_EQ(std::count_if(frame.impostors.begin(), frame.impostors.end(),
+                            [](const ImpostorItem &picture) { return picture.emissive == Vec3(0, 1, 0); }),
+              1)
+        << "the flash reaches the picture";
+
+    engine.GetScene().FindSingle<Camera>()->impostorBelowPixels = 0.0f;
+    view.Describe(frame);
+    EXPECT_TRUE(frame.impostors.empty());
+    EXPECT_EQ(std::count_if(frame.meshes.begin(), frame.meshes.end(), isFarBaked), 16) << "tiny meshes again";
+}
+
+// Where the renderer has no impostor to give (here its atlas is already full), the bodies keep their tiny meshes,
+// and the reason is logged once.
+TEST_F(ViewFixture, BodiesWhoseKindGetsNoImpostorStayTinyMeshes) {
+    Result<Renderer> renderer = Renderer::CreateHeadless(72, 128);
+    if (!renderer)
+        GTEST_SKIP() << "no GL context here: " << renderer.Fault().message;
+    Result<void> room = Success();
+    for (int kind = 0; kind < 64 && room; ++kind)
+        room = renderer->AddImpostor(renderer->AddMesh(MakeBox(glm::vec3(1.0f + 0.01f * static_cast<float>(kind)))));
+    ASSERT_FALSE(room) << "the atlas is full";
+    std::string objects = R"({"name": "Camera", "position": [0, 0, -5],
+                              "components": [{"class": "Camera", "impostorBelowPixels": 6}]})";
+    for (int i = 0; i < 8; ++i)
+        objects += "," + Imp("Far" + std::to_string(i), Vec3(static_cast<float>(i) - 3.5f, 0, 40.0f));
+    Build(objects);
+    view.SetRenderer(&*renderer);
+    LogCapture log;
+    FrameDescription frame;
+    view.Describe(frame);
+    view.Describe(frame);
+    EXPECT_TRUE(frame.impostors.empty());
+    EXPECT_EQ(std::count_if(
+                  frame.meshes.begin(), frame.meshes.end(),
+                  [](const MeshItem &item) { return item.mesh.value > kStandardMeshCount && item.leastDetail == 2; }),
+              16)
+        << "the imps and their riders, at their tiny level";
+    EXPECT_EQ(log.Count("the impostor atlas is full"), 1) << "logged once, not per kind or frame";
 }
 
 // Each body keeps its kind between frames: a part switched on or off, or added, makes it another kind at once.
