@@ -21,6 +21,8 @@
 #include "platform/animation/AnimationPose.h"
 #include "platform/core/Behaviour.h"
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +72,9 @@ private:
     };
     // The part, or null once it is gone.
     static SceneObject *Live(const Target &target);
+    Target &TargetAt(std::size_t index) {
+        return _targetCount <= kInlineTargets ? _inlineTargets[index] : _moreTargets[index];
+    }
 
     void LoadDefinition();
     void Bind();
@@ -78,15 +83,22 @@ private:
     bool Holds(const AnimationTransition &transition) const;
     void ApplyClip();
     void RestoreClip();
-    bool Seen(const AnimationClip &clip) const;
+    bool Seen() const;
     void Write(const Target &target, const AnimationClipTarget &parts, const AnimationPose &offset) const;
     const AnimationClip *CurrentClip() const;
 
     std::shared_ptr<const AnimationDefinition> _definition;
     std::vector<char> _bools;
     std::vector<char> _triggers;
-    std::vector<Target> _targets;
+    // A crowd member's parts (the enemies have two) are kept in the controller itself, which the frame reads anyway:
+    // one memory read fewer per member and frame. A definition with more parts keeps them in _moreTargets.
+    static constexpr std::size_t kInlineTargets = 2;
+    std::array<Target, kInlineTargets> _inlineTargets{};
+    std::vector<Target> _moreTargets;
+    std::size_t _targetCount = 0;
     int _state = -1;
+    // The current clip moves the object itself (so it plays whether seen or not); set as the state begins.
+    bool _clipMovesObject = false;
     float _clipTime = 0.0f;
     float _stateTime = 0.0f;
     bool _bound = false;
