@@ -54,6 +54,7 @@ void AnimationController::SetDefinition(std::shared_ptr<const AnimationDefinitio
     _clipMovesObject = false;
     _moreTargets.clear();
     _targetCount = 0;
+    _restSet = -1;
     const std::size_t bools = _definition ? _definition->bools.size() : 0;
     const std::size_t triggers = _definition ? _definition->triggers.size() : 0;
     SpareBuffers<char>::Reserve(_bools, bools);
@@ -110,6 +111,7 @@ void AnimationController::Bind() {
             target.rest = {t.LocalPosition(), t.LocalRotation(), t.LocalScale()};
         }
     }
+    _restSet = _definition->RestSet([this](std::size_t i) -> const AnimationPose & { return TargetAt(i).rest; });
     EnterState(_definition->defaultState);
 }
 
@@ -290,6 +292,14 @@ void AnimationController::ApplyClip() {
         return;
     const float t = clip->loop ? _clipTime : std::min(_clipTime, clip->duration);
     const int index = _definition->states[static_cast<std::size_t>(_state)].clip;
+    if (_restSet >= 0 && _sharedPoses) {
+        const AnimationPose *poses = _definition->ClipPoses(index, t, _restSet);
+        for (std::size_t i = 0; i < clip->targets.size(); ++i) {
+            const AnimationClipTarget &part = clip->targets[i];
+            Place(TargetAt(static_cast<std::size_t>(part.target)), part, poses[i]);
+        }
+        return;
+    }
     const AnimationPose *offsets = _definition->ClipOffsets(index, t);
     for (std::size_t i = 0; i < clip->targets.size(); ++i) {
         const AnimationClipTarget &part = clip->targets[i];
@@ -318,6 +328,21 @@ void AnimationController::Write(const Target &target, const AnimationClipTarget 
     if (parts.scale)
         t.SetLocalScale(target.rest.scale * offset.scale);
 }
+
+void AnimationController::Place(const Target &target, const AnimationClipTarget &parts, const AnimationPose &pose) {
+    SceneObject *object = Live(target);
+    if (!object)
+        return;
+    Transform &t = object->GetTransform();
+    if (parts.position)
+        t.SetLocalPosition(pose.position);
+    if (parts.rotation)
+        t.SetNormalizedLocalRotation(pose.rotation);
+    if (parts.scale)
+        t.SetLocalScale(pose.scale);
+}
+
+bool AnimationController::_sharedPoses = true;
 
 // Content checks ------------------------------------------------------------------------------------------------------
 

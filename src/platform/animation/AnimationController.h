@@ -50,6 +50,10 @@ public:
     // Game seconds since the current state began.
     float StateTime() const { return _stateTime; }
 
+    // Off, each controller composes the poses it writes itself rather than writing the ones its definition shares
+    // (the reference the shared ones are checked against).
+    static void SetSharedPoses(bool shared) { _sharedPoses = shared; }
+
     // At load: the controller file parses and every path it animates is a child of this object.
     Result<void> CheckContent() const;
     // The same test for a definition given in code.
@@ -85,6 +89,7 @@ private:
     void RestoreClip();
     bool Seen() const;
     void Write(const Target &target, const AnimationClipTarget &parts, const AnimationPose &offset) const;
+    static void Place(const Target &target, const AnimationClipTarget &parts, const AnimationPose &pose);
     const AnimationClip *CurrentClip() const;
 
     std::shared_ptr<const AnimationDefinition> _definition;
@@ -96,6 +101,8 @@ private:
     std::array<Target, kInlineTargets> _inlineTargets{};
     std::vector<Target> _moreTargets;
     std::size_t _targetCount = 0;
+    // The definition's shared set of rest poses this controller's parts rest as, or -1 (ClipPoseCache).
+    int _restSet = -1;
     int _state = -1;
     // The current clip moves the object itself (so it plays whether seen or not); set as the state begins.
     bool _clipMovesObject = false;
@@ -105,6 +112,7 @@ private:
     bool _loadFailed = false;
     // Set when a trigger, a bool or the state changes: only then can a transition newly hold.
     bool _transitionsDue = true;
+    static bool _sharedPoses;
 };
 
 } // namespace platform

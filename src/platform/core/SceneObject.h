@@ -26,6 +26,9 @@ public:
     void SetLocalPosition(Vec3 position);
     void SetLocalRotation(Quat rotation);
     void SetLocalScale(Vec3 scale);
+    // For a rotation that already is glm::normalize's result (one remembered from normalising it once): stored as it
+    // is, where SetLocalRotation would normalise it again and might move its last bits.
+    void SetNormalizedLocalRotation(Quat rotation);
 
     Vec3 Position() const;
     Quat Rotation() const;
@@ -231,6 +234,10 @@ inline void Transform::SetLocalPosition(Vec3 position) {
 }
 inline void Transform::SetLocalRotation(Quat rotation) {
     _localRotation = glm::normalize(rotation);
+    Touch();
+}
+inline void Transform::SetNormalizedLocalRotation(Quat rotation) {
+    _localRotation = rotation;
     Touch();
 }
 inline void Transform::SetLocalScale(Vec3 scale) {
