@@ -13,8 +13,8 @@
 // - Disabled (SetEnabled(false)), the controller keeps its parameters and state but plays nothing, and what it
 //   animated goes back to rest.
 // - Off-screen (outside the engine's AnimationView) the state machine runs on but its parts are not written; a clip
-//   that moves the object itself always plays. The clips' offsets are shared by every controller of a definition
-//   (ClipPoseCache).
+//   that moves the object itself always plays. The clips' offsets are shared by every controller of a definition,
+//   and so are the poses they write on parts that rest alike, as a template's copies do (ClipPoseCache).
 // - Asking for a parameter the definition lacks is logged once per name and otherwise ignored.
 
 #include "platform/animation/AnimationDefinition.h"
