@@ -106,11 +106,13 @@ void ClipPoseCache::Compose(const AnimationClip &clip, const AnimationPose *offs
 
 const AnimationPose *ClipPoseCache::Poses(const AnimationClip &clip, float t, int restSet, const AnimationPose *rest) {
     const std::uint32_t slot = Slot(clip, t);
-    if (_posesMade.empty()) {
+    if (_posesMade.empty())
         _posesMade.assign(kSlots, 0);
-        _poses.resize(kSlots * kRestSets * _perSlot);
-    }
-    AnimationPose *poses = _poses.data() + (slot * kRestSets + static_cast<std::uint32_t>(restSet)) * _perSlot;
+    // Each set's poses follow the last one's, taken the first time the set plays: most definitions see one or two.
+    const auto set = static_cast<std::size_t>(restSet);
+    if (_poses.size() < (set + 1) * kSlots * _perSlot)
+        _poses.resize((set + 1) * kSlots * _perSlot);
+    AnimationPose *poses = _poses.data() + (set * kSlots + slot) * _perSlot;
     const auto bit = static_cast<std::uint8_t>(1u << restSet);
     if (!(_posesMade[slot] & bit)) {
         Compose(clip, _offsets.data() + slot * _perSlot, rest, poses);
