@@ -44,8 +44,9 @@ void DashEnemy::FrameStep(Member &row, const Pass &pass) {
     if (PlayerExists(row, pass)) {
         const platform::Vec3 lift(0.0f, kLineLift, 0.0f);
         const platform::Transform &transform = row.object->GetTransform();
-        self._lineRenderer->SetPosition(0, transform.Position() + lift);
-        self._lineRenderer->SetPosition(1, pass.playerPosition + lift);
+        platform::LineRenderer &line = *self._lineRenderer;
+        line.SetPosition(0, transform.Position() + lift);
+        line.SetPosition(1, pass.playerPosition + lift);
         if (!self._isDash)
             Chase(row, pass, &DashEnemy::Attack, &DashEnemy::LookAtPlayer);
         if (!self._isDashCooldown &&

@@ -6,6 +6,7 @@
 #include "platform/core/SceneObject.h"
 #include "player/PlayerMovement.h"
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -42,6 +43,39 @@ EnemyCrowd &EnemyCrowd::Of(const platform::Scene &scene) {
     if (const platform::Engine *engine = scene.Owner())
         unused->_time = &engine->GetTime();
     return *unused;
+}
+
+const EnemyCrowd *EnemyCrowd::Find(const platform::Scene &scene) {
+    for (const std::unique_ptr<EnemyCrowd> &crowd : Crowds())
+        if (crowd->_scene == &scene && crowd->Size() > 0)
+            return crowd.get();
+    return nullptr;
+}
+
+EnemyCrowd::Nearest EnemyCrowd::NearestTo(platform::Vec3 position) const {
+    Nearest nearest;
+    float bestSquared = std::numeric_limits<float>::infinity();
+    auto consider = [&](const Member &member) {
+        // A row acts exactly while its enemy does (OnEnable and OnDisable set it).
+        if (!member.enemy || !member.acting)
+            return;
+        const platform::Vec3 d = member.object->GetTransform().Position() - position;
+        const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (squared < bestSquared) {
+            bestSquared = squared;
+            nearest.enemy = member.enemy;
+            nearest.tied = false;
+        } else if (squared == bestSquared) {
+            nearest.tied = true;
+        }
+    };
+    for (const Member &member : _members)
+        consider(member);
+    for (const Member &member : _joining)
+        consider(member);
+    if (nearest.tied)
+        nearest.enemy = nullptr;
+    return nearest;
 }
 
 int EnemyCrowd::Add(Enemy &enemy, platform::SceneObject &object) {

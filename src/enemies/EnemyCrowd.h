@@ -62,6 +62,16 @@ public:
 
     // The table of the scene's enemies; made empty on first use.
     static EnemyCrowd &Of(const platform::Scene &scene);
+    // The table of the scene's enemies if it has any, without making one.
+    static const EnemyCrowd *Find(const platform::Scene &scene);
+
+    // The acting enemy nearest to `position` by squared distance, read from the packed rows. When several are as
+    // near, which of them counts is the scene's order, not the rows': `tied` says so and `enemy` is null.
+    struct Nearest {
+        Enemy *enemy = nullptr;
+        bool tied = false;
+    };
+    Nearest NearestTo(platform::Vec3 position) const;
 
     // A new row for an enemy at its creation set-up; its index, stable until the enemy is dropped.
     int Add(Enemy &enemy, platform::SceneObject &object);

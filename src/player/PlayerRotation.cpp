@@ -50,6 +50,13 @@ void PlayerRotation::OnFrame() {
 
 Enemy *PlayerRotation::FindClosestEnemy() const {
     const Vec3 player = GetTransform().Position();
+    // The crowd's packed rows answer at a fraction of the cost of visiting every enemy component; only enemies
+    // exactly as near as each other need the scene's order, which decides between them.
+    const EnemyCrowd *crowd = EnemyCrowd::Find(Context().GetScene());
+    if (!crowd)
+        return nullptr;
+    if (const EnemyCrowd::Nearest nearest = crowd->NearestTo(player); !nearest.tied)
+        return nearest.enemy;
     Enemy *best = nullptr;
     float bestSquared = std::numeric_limits<float>::infinity();
     Context().GetScene().ForEach<Enemy>([&](Enemy &enemy) {

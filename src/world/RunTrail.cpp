@@ -32,16 +32,27 @@ void RunTrail::OnFirstFrame() {
 }
 
 void RunTrail::OnFrame() {
-    if (followPlayer && _playerMovement)
-        PlaceUnder(GetTransform(), _playerMovement->GetTransform().Position());
+    if (followPlayer)
+        if (const PlayerMovement *player = _playerMovement.Get())
+            PlaceUnder(GetTransform(), player->GetTransform().Position());
     if (!followEnemy)
         return;
-    if (!_dashEnemy) {
+    const DashEnemy *enemy = _dashEnemy.Get();
+    if (!enemy) {
         Context().GetScene().Remove(Object());
         return;
     }
-    PlaceUnder(GetTransform(), _dashEnemy->GetTransform().Position());
-    Object().Child(0)->SetOwnActive(_dashEnemy->_inDash);
+    PlaceUnder(GetTransform(), enemy->GetTransform().Position());
+    ShownPart().SetOwnActive(enemy->_inDash);
+}
+
+platform::SceneObject &RunTrail::ShownPart() {
+    // An object's memory stays in its slot: while the object there has the id, it is the part.
+    if (!_shownPart || _shownPart->Id() != _shownPartId) {
+        _shownPart = Object().Child(0);
+        _shownPartId = _shownPart->Id();
+    }
+    return *_shownPart;
 }
 
 platform::Result<void> RunTrail::CheckContent() const {

@@ -18,6 +18,12 @@ public:
     platform::Result<void> CheckContent() const;
 
 private:
+    // The visible trail (child 0), kept once found: nothing re-parents it, so only once it is gone is it looked up
+    // again.
+    platform::SceneObject &ShownPart();
+
     platform::Ref<PlayerMovement> _playerMovement;
+    platform::SceneObject *_shownPart = nullptr;
+    platform::SlotId _shownPartId;
     platform::Ref<DashEnemy> _dashEnemy;
 };

@@ -89,11 +89,35 @@ public:
                 HitNearest(6.0f);
             RunFrames(1);
             lines.push_back(Line());
+            ExpectTheNearestOfTheScene();
         }
         return lines;
     }
 
 private:
+    // The rows' nearest enemy is the one a walk over the scene's enemies finds first, or a tie is owned up to.
+    void ExpectTheNearestOfTheScene() {
+        const Vec3 player = Player().GetTransform().Position();
+        Enemy *scanned = nullptr;
+        float best = INFINITY;
+        int asNear = 0;
+        for (Enemy *enemy : All<Enemy>()) {
+            const Vec3 d = PositionOf(*enemy) - player;
+            const float squared = d.x * d.x + d.y * d.y + d.z * d.z;
+            if (squared < best) {
+                best = squared;
+                scanned = enemy;
+                asNear = 1;
+            } else if (squared == best) {
+                ++asNear;
+            }
+        }
+        const EnemyCrowd *crowd = EnemyCrowd::Find(scene());
+        const EnemyCrowd::Nearest nearest = crowd ? crowd->NearestTo(player) : EnemyCrowd::Nearest{};
+        EXPECT_EQ(nearest.tied, asNear > 1);
+        EXPECT_EQ(nearest.enemy, asNear > 1 ? nullptr : scanned);
+    }
+
     void HitNearest(float damage) {
         Enemy *nearest = nullptr;
         float best = INFINITY;
@@ -295,6 +319,23 @@ TEST_F(EnemyCrowdPassTest, ClosingUpDroppedRowsKeepsEachEnemysCooldowns) {
     for (Enemy *biter : biters)
         EXPECT_NEAR(glm::length(VelocityOf(*biter)), 1.0f, 1e-3f);
     EXPECT_EQ(Crowd().Size(), 11u);
+}
+
+// Enemies exactly as near as each other are left to the scene's order; one disabled is not counted at all.
+TEST_F(EnemyCrowdPassTest, TheNearestEnemyIsOneAlonePlainlyTiesAreSaidAndDisabledEnemiesAreNotCounted) {
+    LoadArena({Placement("enemies/Fast", "Left", {-4.0f, 0.0f, 0.0f}),
+               Placement("enemies/Fast", "Right", {4.0f, 0.0f, 0.0f}),
+               Placement("enemies/Fast", "Far", {0.0f, 0.0f, 9.0f})});
+    const EnemyCrowd &crowd = Crowd();
+    const EnemyCrowd::Nearest tied = crowd.NearestTo(Vec3(0.0f));
+    EXPECT_TRUE(tied.tied);
+    EXPECT_EQ(tied.enemy, nullptr);
+    const EnemyCrowd::Nearest right = crowd.NearestTo(Vec3(1.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(right.tied);
+    EXPECT_EQ(right.enemy, &Find("Right"));
+    Find("Right").SetEnabled(false);
+    Find("Left").SetEnabled(false);
+    EXPECT_EQ(crowd.NearestTo(Vec3(1.0f, 0.0f, 0.0f)).enemy, &Find("Far"));
 }
 
 } // namespace

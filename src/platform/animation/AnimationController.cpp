@@ -42,7 +42,7 @@ GAME_REGISTER(AnimationController) {
 AnimationController::~AnimationController() {
     SpareBuffers<char>::Give(_bools);
     SpareBuffers<char>::Give(_triggers);
-    SpareBuffers<Target>::Give(_targets);
+    SpareBuffers<Target>::Give(_moreTargets);
 }
 
 void AnimationController::SetDefinition(std::shared_ptr<const AnimationDefinition> definition) {
@@ -51,7 +51,10 @@ void AnimationController::SetDefinition(std::shared_ptr<const AnimationDefinitio
     _bound = false;
     _state = -1;
     _transitionsDue = true;
-    _targets.clear();
+    _clipMovesObject = false;
+    _moreTargets.clear();
+    _targetCount = 0;
+    _restSet = -1;
     const std::size_t bools = _definition ? _definition->bools.size() : 0;
     const std::size_t triggers = _definition ? _definition->triggers.size() : 0;
     SpareBuffers<char>::Reserve(_bools, bools);
@@ -88,11 +91,15 @@ void AnimationController::Bind() {
     if (_bound || !_definition)
         return;
     _bound = true;
-    SpareBuffers<Target>::Reserve(_targets, _definition->targets.size());
-    _targets.resize(_definition->targets.size());
-    for (std::size_t i = 0; i < _targets.size(); ++i) {
+    _targetCount = _definition->targets.size();
+    if (_targetCount > kInlineTargets) {
+        SpareBuffers<Target>::Reserve(_moreTargets, _targetCount);
+        _moreTargets.resize(_targetCount);
+    }
+    for (std::size_t i = 0; i < _targetCount; ++i) {
         const std::string &path = _definition->targets[i];
-        Target &target = _targets[i];
+        Target &target = TargetAt(i);
+        target = Target{};
         SceneObject *object = path.empty() ? &Object() : Object().FindChild(path);
         if (!object)
             _definition->WarnOnce(path, _definition->file + ": " + Object().Name() + " has no child \"" + path +
@@ -104,6 +111,7 @@ void AnimationController::Bind() {
             target.rest = {t.LocalPosition(), t.LocalRotation(), t.LocalScale()};
         }
     }
+    _restSet = _definition->RestSet([this](std::size_t i) -> const AnimationPose & { return TargetAt(i).rest; });
     EnterState(_definition->defaultState);
 }
 
@@ -190,11 +198,13 @@ void AnimationController::EnterState(int state) {
     _transitionsDue = true;
     _clipTime = 0.0f;
     _stateTime = 0.0f;
+    _clipMovesObject = false;
     // The object itself is animated from where it stands as the state begins.
     if (const AnimationClip *clip = CurrentClip())
         for (const AnimationClipTarget &part : clip->targets) {
-            Target &target = _targets[static_cast<std::size_t>(part.target)];
+            Target &target = TargetAt(static_cast<std::size_t>(part.target));
             const bool self = _definition->targets[static_cast<std::size_t>(part.target)].empty();
+            _clipMovesObject = _clipMovesObject || self;
             if (const SceneObject *object = self ? Live(target) : nullptr) {
                 const Transform &t = object->GetTransform();
                 target.rest = {t.LocalPosition(), t.LocalRotation(), t.LocalScale()};
@@ -265,14 +275,12 @@ void AnimationController::OnLateFrame() {
 
 // Whether the clip's writes can be seen: on screen, or moving the object itself. The sphere is generous for the
 // crowd's bodies (about a unit across) and covers a frame of camera motion, since the view is the last frame's.
-bool AnimationController::Seen(const AnimationClip &clip) const {
+bool AnimationController::Seen() const {
     const AnimationView *view = AnimationView::Of(Context());
     if (!view)
         return true;
-    // Read from the shared definition, which a crowd keeps in cache, rather than from each controller's targets.
-    for (const AnimationClipTarget &part : clip.targets)
-        if (_definition->targets[static_cast<std::size_t>(part.target)].empty())
-            return true;
+    if (_clipMovesObject)
+        return true;
     const Transform &t = GetTransform();
     const Vec3 scale = glm::abs(t.LossyScale());
     return view->Sees(t.Position(), kSeenRadius * std::max({scale.x, scale.y, scale.z, 1.0f}));
@@ -280,14 +288,22 @@ bool AnimationController::Seen(const AnimationClip &clip) const {
 
 void AnimationController::ApplyClip() {
     const AnimationClip *clip = CurrentClip();
-    if (!clip || !Seen(*clip))
+    if (!clip || !Seen())
         return;
     const float t = clip->loop ? _clipTime : std::min(_clipTime, clip->duration);
     const int index = _definition->states[static_cast<std::size_t>(_state)].clip;
+    if (_restSet >= 0 && _sharedPoses) {
+        const AnimationPose *poses = _definition->ClipPoses(index, t, _restSet);
+        for (std::size_t i = 0; i < clip->targets.size(); ++i) {
+            const AnimationClipTarget &part = clip->targets[i];
+            Place(TargetAt(static_cast<std::size_t>(part.target)), part, poses[i]);
+        }
+        return;
+    }
     const AnimationPose *offsets = _definition->ClipOffsets(index, t);
     for (std::size_t i = 0; i < clip->targets.size(); ++i) {
         const AnimationClipTarget &part = clip->targets[i];
-        Write(_targets[static_cast<std::size_t>(part.target)], part, offsets[i]);
+        Write(TargetAt(static_cast<std::size_t>(part.target)), part, offsets[i]);
     }
 }
 
@@ -296,7 +312,7 @@ void AnimationController::RestoreClip() {
     if (!clip || !_bound)
         return;
     for (const AnimationClipTarget &part : clip->targets)
-        Write(_targets[static_cast<std::size_t>(part.target)], part, AnimationPose{});
+        Write(TargetAt(static_cast<std::size_t>(part.target)), part, AnimationPose{});
 }
 
 void AnimationController::Write(const Target &target, const AnimationClipTarget &parts,
@@ -312,6 +328,21 @@ void AnimationController::Write(const Target &target, const AnimationClipTarget 
     if (parts.scale)
         t.SetLocalScale(target.rest.scale * offset.scale);
 }
+
+void AnimationController::Place(const Target &target, const AnimationClipTarget &parts, const AnimationPose &pose) {
+    SceneObject *object = Live(target);
+    if (!object)
+        return;
+    Transform &t = object->GetTransform();
+    if (parts.position)
+        t.SetLocalPosition(pose.position);
+    if (parts.rotation)
+        t.SetNormalizedLocalRotation(pose.rotation);
+    if (parts.scale)
+        t.SetLocalScale(pose.scale);
+}
+
+bool AnimationController::_sharedPoses = true;
 
 // Content checks ------------------------------------------------------------------------------------------------------
 

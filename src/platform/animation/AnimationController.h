@@ -13,14 +13,16 @@
 // - Disabled (SetEnabled(false)), the controller keeps its parameters and state but plays nothing, and what it
 //   animated goes back to rest.
 // - Off-screen (outside the engine's AnimationView) the state machine runs on but its parts are not written; a clip
-//   that moves the object itself always plays. The clips' offsets are shared by every controller of a definition
-//   (ClipPoseCache).
+//   that moves the object itself always plays. The clips' offsets are shared by every controller of a definition,
+//   and so are the poses they write on parts that rest alike, as a template's copies do (ClipPoseCache).
 // - Asking for a parameter the definition lacks is logged once per name and otherwise ignored.
 
 #include "platform/animation/AnimationDefinition.h"
 #include "platform/animation/AnimationPose.h"
 #include "platform/core/Behaviour.h"
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +50,10 @@ public:
     // Game seconds since the current state began.
     float StateTime() const { return _stateTime; }
 
+    // Off, each controller composes the poses it writes itself rather than writing the ones its definition shares
+    // (the reference the shared ones are checked against).
+    static void SetSharedPoses(bool shared) { _sharedPoses = shared; }
+
     // At load: the controller file parses and every path it animates is a child of this object.
     Result<void> CheckContent() const;
     // The same test for a definition given in code.
@@ -70,6 +76,9 @@ private:
     };
     // The part, or null once it is gone.
     static SceneObject *Live(const Target &target);
+    Target &TargetAt(std::size_t index) {
+        return _targetCount <= kInlineTargets ? _inlineTargets[index] : _moreTargets[index];
+    }
 
     void LoadDefinition();
     void Bind();
@@ -78,21 +87,32 @@ private:
     bool Holds(const AnimationTransition &transition) const;
     void ApplyClip();
     void RestoreClip();
-    bool Seen(const AnimationClip &clip) const;
+    bool Seen() const;
     void Write(const Target &target, const AnimationClipTarget &parts, const AnimationPose &offset) const;
+    static void Place(const Target &target, const AnimationClipTarget &parts, const AnimationPose &pose);
     const AnimationClip *CurrentClip() const;
 
     std::shared_ptr<const AnimationDefinition> _definition;
     std::vector<char> _bools;
     std::vector<char> _triggers;
-    std::vector<Target> _targets;
+    // A crowd member's parts (the enemies have two) are kept in the controller itself, which the frame reads anyway:
+    // one memory read fewer per member and frame. A definition with more parts keeps them in _moreTargets.
+    static constexpr std::size_t kInlineTargets = 2;
+    std::array<Target, kInlineTargets> _inlineTargets{};
+    std::vector<Target> _moreTargets;
+    std::size_t _targetCount = 0;
+    // The definition's shared set of rest poses this controller's parts rest as, or -1 (ClipPoseCache).
+    int _restSet = -1;
     int _state = -1;
+    // The current clip moves the object itself (so it plays whether seen or not); set as the state begins.
+    bool _clipMovesObject = false;
     float _clipTime = 0.0f;
     float _stateTime = 0.0f;
     bool _bound = false;
     bool _loadFailed = false;
     // Set when a trigger, a bool or the state changes: only then can a transition newly hold.
     bool _transitionsDue = true;
+    static bool _sharedPoses;
 };
 
 } // namespace platform

@@ -398,11 +398,19 @@ void AnimationDefinition::WarnOnce(std::string_view key, std::string_view text) 
     Log::Warning("animation", text);
 }
 
-const AnimationPose *AnimationDefinition::ClipOffsets(int clip, float t) const {
+ClipPoseCache &AnimationDefinition::CacheOf(int clip) const {
     if (_poseCaches.size() != clips.size())
         _poseCaches.resize(clips.size());
-    const auto index = static_cast<std::size_t>(clip);
-    return _poseCaches[index].Offsets(clips[index], t);
+    return _poseCaches[static_cast<std::size_t>(clip)];
+}
+
+const AnimationPose *AnimationDefinition::ClipOffsets(int clip, float t) const {
+    return CacheOf(clip).Offsets(clips[static_cast<std::size_t>(clip)], t);
+}
+
+const AnimationPose *AnimationDefinition::ClipPoses(int clip, float t, int restSet) const {
+    const AnimationPose *rest = _restSets.data() + static_cast<std::size_t>(restSet) * targets.size();
+    return CacheOf(clip).Poses(clips[static_cast<std::size_t>(clip)], t, restSet, rest);
 }
 
 Result<std::shared_ptr<const AnimationDefinition>> ParseAnimationDefinition(std::string_view file,

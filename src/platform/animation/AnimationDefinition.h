@@ -37,6 +37,7 @@
 #include "platform/core/Types.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -113,11 +114,42 @@ struct AnimationDefinition {
     // The offsets of clip `clip` at clip time t, shared by every controller playing this definition.
     const AnimationPose *ClipOffsets(int clip, float t) const;
 
+    // The shared set of rest poses that restOf(i) (the rest pose of target i, for every target) is, taken if new:
+    // its index, or -1 when the sets are full or a target is the object itself (whose rest changes with each state).
+    template <typename RestOf> int RestSet(RestOf restOf) const;
+    // The poses clip `clip` writes at clip time t on parts resting as rest set `restSet`, per clip target.
+    const AnimationPose *ClipPoses(int clip, float t, int restSet) const;
+
 private:
+    ClipPoseCache &CacheOf(int clip) const;
+
     mutable std::vector<ClipPoseCache> _poseCaches;
+    // The rest sets, each one pose per target.
+    mutable std::vector<AnimationPose> _restSets;
     mutable std::set<std::string, std::less<>> _unknownParameters;
     mutable std::set<std::string, std::less<>> _warned;
 };
+
+template <typename RestOf> int AnimationDefinition::RestSet(RestOf restOf) const {
+    const std::size_t count = targets.size();
+    for (const std::string &path : targets)
+        if (path.empty())
+            return -1;
+    const std::size_t sets = count > 0 ? _restSets.size() / count : 0;
+    for (std::size_t set = 0; set < sets; ++set) {
+        bool same = true;
+        // By bits: a set's poses are exactly what its members' own composing would give.
+        for (std::size_t i = 0; i < count && same; ++i)
+            same = std::memcmp(&_restSets[set * count + i], &restOf(i), sizeof(AnimationPose)) == 0;
+        if (same)
+            return static_cast<int>(set);
+    }
+    if (count == 0 || sets >= static_cast<std::size_t>(ClipPoseCache::kRestSets))
+        return -1;
+    for (std::size_t i = 0; i < count; ++i)
+        _restSets.push_back(restOf(i));
+    return static_cast<int>(sets);
+}
 
 // Errors name the file and the place: "animation/player.json: state \"Run\": transitions[0]: unknown bool ...".
 Result<std::shared_ptr<const AnimationDefinition>> ParseAnimationDefinition(std::string_view file,

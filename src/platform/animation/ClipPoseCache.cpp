@@ -71,20 +71,54 @@ void ClipPoseCache::Prepare(const AnimationClip &clip) {
     _offsets.resize(kSlots * _perSlot);
 }
 
-const AnimationPose *ClipPoseCache::Offsets(const AnimationClip &clip, float t) {
+std::uint32_t ClipPoseCache::Slot(const AnimationClip &clip, float t) {
     if (!_prepared)
         Prepare(clip);
     std::uint32_t bits = 0;
     std::memcpy(&bits, &t, sizeof bits);
     // Fibonacci hashing: nearby times (which differ in their low bits) land in different slots.
     const std::uint32_t slot = (bits * 2654435769u) >> 26;
-    AnimationPose *offsets = _offsets.data() + slot * _perSlot;
     if (_used[slot] && _timeBits[slot] == bits)
-        return offsets;
-    Compute(clip, t, offsets);
+        return slot;
+    Compute(clip, t, _offsets.data() + slot * _perSlot);
     _used[slot] = 1;
     _timeBits[slot] = bits;
-    return offsets;
+    if (!_posesMade.empty())
+        _posesMade[slot] = 0;
+    return slot;
+}
+
+const AnimationPose *ClipPoseCache::Offsets(const AnimationClip &clip, float t) {
+    // The slot first: the first call prepares the storage.
+    const std::uint32_t slot = Slot(clip, t);
+    return _offsets.data() + slot * _perSlot;
+}
+
+void ClipPoseCache::Compose(const AnimationClip &clip, const AnimationPose *offsets, const AnimationPose *rest,
+                            AnimationPose *out) {
+    for (std::size_t i = 0; i < clip.targets.size(); ++i) {
+        const AnimationPose &r = rest[static_cast<std::size_t>(clip.targets[i].target)];
+        out[i].position = r.position + offsets[i].position;
+        out[i].rotation = glm::normalize(r.rotation * offsets[i].rotation);
+        out[i].scale = r.scale * offsets[i].scale;
+    }
+}
+
+const AnimationPose *ClipPoseCache::Poses(const AnimationClip &clip, float t, int restSet, const AnimationPose *rest) {
+    const std::uint32_t slot = Slot(clip, t);
+    if (_posesMade.empty())
+        _posesMade.assign(kSlots, 0);
+    // Each set's poses follow the last one's, taken the first time the set plays: most definitions see one or two.
+    const auto set = static_cast<std::size_t>(restSet);
+    if (_poses.size() < (set + 1) * kSlots * _perSlot)
+        _poses.resize((set + 1) * kSlots * _perSlot);
+    AnimationPose *poses = _poses.data() + (set * kSlots + slot) * _perSlot;
+    const auto bit = static_cast<std::uint8_t>(1u << restSet);
+    if (!(_posesMade[slot] & bit)) {
+        Compose(clip, _offsets.data() + slot * _perSlot, rest, poses);
+        _posesMade[slot] |= bit;
+    }
+    return poses;
 }
 
 } // namespace platform

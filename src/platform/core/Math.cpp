@@ -11,17 +11,10 @@ constexpr Vec3 kAxisX(1.0f, 0.0f, 0.0f);
 constexpr Vec3 kAxisY(0.0f, 1.0f, 0.0f);
 constexpr Vec3 kAxisZ(0.0f, 0.0f, 1.0f);
 
-// Quaternions of length below this are treated as "no rotation" rather than normalised into noise.
-constexpr float kQuatEpsilon = 1e-6f;
 // cos(x) below this counts as x = +-90 degrees: a few float roundings away from exact, about 0.0006 degrees.
 constexpr float kGimbalLockCosine = 1e-5f;
 
-Quat NormalizedOrIdentity(Quat q) {
-    const float length = glm::length(q);
-    if (!(length > kQuatEpsilon))
-        return Quat(1.0f, 0.0f, 0.0f, 0.0f);
-    return q / length;
-}
+using detail::NormalizedOrIdentity;
 
 // [0, 360); float rounding can land exactly on 360 for tiny negative angles, which must read as 0.
 float WrapDegrees(float degrees) {
@@ -76,27 +69,7 @@ Vec3 QuatToEuler(Quat rotation) {
     return Vec3(WrapDegrees(glm::degrees(x)), WrapDegrees(glm::degrees(y)), WrapDegrees(glm::degrees(z)));
 }
 
-// A turn about +y that brings +z onto the level direction (x, z): crowds face their target this way every frame. The
-// half-angle comes from the direction itself, without trigonometry, from whichever form keeps its precision.
-Quat LevelLookRotation(float x, float z, float length) {
-    const float c = z / length;
-    const float s = x / length;
-    float w = c >= 0.0f ? 1.0f + c : s;
-    float y = c >= 0.0f ? s : 1.0f - c;
-    if (c < 0.0f && s < 0.0f) {
-        w = -w;
-        y = -y;
-    }
-    const float norm = std::sqrt(w * w + y * y);
-    return Quat(w / norm, 0.0f, y / norm, 0.0f);
-}
-
-Quat LookRotation(Vec3 forward, Vec3 up) {
-    if (forward.y == 0.0f && up.x == 0.0f && up.z == 0.0f && up.y > 0.0f) {
-        const float length = std::sqrt(forward.x * forward.x + forward.z * forward.z);
-        if (length > kNormalizeEpsilon && std::isfinite(length))
-            return LevelLookRotation(forward.x, forward.z, length);
-    }
+Quat detail::LookRotationFromBasis(const Vec3 &forward, const Vec3 &up) {
     const Vec3 f = Normalized(forward);
     if (f == Vec3(0.0f))
         return Quat(1.0f, 0.0f, 0.0f, 0.0f);
@@ -110,17 +83,7 @@ Quat LookRotation(Vec3 forward, Vec3 up) {
     return glm::normalize(glm::quat_cast(basis));
 }
 
-Quat Slerp(Quat a, Quat b, float t) {
-    a = NormalizedOrIdentity(a);
-    b = NormalizedOrIdentity(b);
-    t = Clamp01(t);
-    // Close rotations (under about 2.6 degrees apart) blend linearly: the difference from the arc is around a
-    // millionth of a degree there, and it spares the arc's trigonometry for the crowds that already face their way.
-    const float cosine = glm::dot(a, b);
-    if (std::fabs(cosine) > 0.99975f) {
-        const Quat near = cosine < 0.0f ? -b : b;
-        return NormalizedOrIdentity(a + (near - a) * t);
-    }
+Quat detail::SlerpOnArc(const Quat &a, const Quat &b, float t) {
     return NormalizedOrIdentity(glm::slerp(a, b, t));
 }
 
@@ -143,20 +106,6 @@ float Angle(Quat a, Quat b) {
     return glm::degrees(2.0f * std::atan2(sinHalf, cosHalf));
 }
 
-Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDistance) {
-    const Vec3 offset = target - current;
-    const float distance = glm::length(offset);
-    if (distance == 0.0f || distance <= maxDistance)
-        return target;
-    if (!(maxDistance > 0.0f))
-        return current;
-    return current + offset * (maxDistance / distance);
-}
-
-float Distance(Vec3 a, Vec3 b) {
-    return glm::length(b - a);
-}
-
 Vec3 Normalized(Vec3 v) {
     const float length = glm::length(v);
     if (!(length > kNormalizeEpsilon))
@@ -168,13 +117,6 @@ Mat4 TrsMatrix(Vec3 position, Quat rotation, Vec3 scale) {
     const Mat4 translate = glm::translate(Mat4(1.0f), position);
     const Mat4 rotate = glm::mat4_cast(NormalizedOrIdentity(rotation));
     return glm::scale(translate * rotate, scale);
-}
-
-// Written with negated comparisons so NaN comes out as 0 rather than poisoning what it feeds.
-float Clamp01(float value) {
-    if (!(value > 0.0f))
-        return 0.0f;
-    return value < 1.0f ? value : 1.0f;
 }
 
 float Lerp(float a, float b, float t) {

@@ -4,6 +4,7 @@
 // +x towards +y about z. Euler angles (x, y, z) in degrees apply z first, then x, then y: q = qy * qx * qz.
 // All arithmetic is 32-bit float.
 
+#include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -25,10 +26,10 @@ Vec3 QuatToEuler(Quat rotation);
 
 // Turns +z to forward with +y as near to up as possible. A zero forward gives identity; a forward parallel to up (or
 // a zero up) falls back to the shortest turn of +z onto forward, and to a half turn about +y when forward is -z.
-Quat LookRotation(Vec3 forward, Vec3 up = Vec3(0.0f, 1.0f, 0.0f));
+inline Quat LookRotation(Vec3 forward, Vec3 up = Vec3(0.0f, 1.0f, 0.0f));
 
 // t is clamped to [0, 1]; always takes the shorter way round.
-Quat Slerp(Quat a, Quat b, float t);
+inline Quat Slerp(Quat a, Quat b, float t);
 // Turns at most maxDegrees towards to and never past it. maxDegrees <= 0 (negative included) returns from unchanged:
 // turning away is never what a caller of "towards" wants.
 Quat RotateTowards(Quat from, Quat to, float maxDegrees);
@@ -36,17 +37,96 @@ Quat RotateTowards(Quat from, Quat to, float maxDegrees);
 float Angle(Quat a, Quat b);
 
 // Moves along the straight line at most maxDistance, never past target. A negative maxDistance counts as 0.
-Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDistance);
-float Distance(Vec3 a, Vec3 b);
+inline Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDistance);
+inline float Distance(Vec3 a, Vec3 b);
 // Zero for vectors of length <= kNormalizeEpsilon, so callers never see NaN.
 Vec3 Normalized(Vec3 v);
 // Translation * rotation * scale: scale first, then rotate, then move.
 Mat4 TrsMatrix(Vec3 position, Quat rotation, Vec3 scale);
 
-float Clamp01(float value);
+inline float Clamp01(float value);
 // t is clamped to [0, 1], as in Slerp.
 float Lerp(float a, float b, float t);
 // Steps at most maxDelta towards target, never past it. A negative maxDelta counts as 0.
 float MoveTowardsValue(float current, float target, float maxDelta);
+
+// The crowd calls these per member every frame: they are defined here so that they inline into the caller (a
+// quaternion passed by value to a call goes through memory). The same operations in the same order either way.
+namespace detail {
+
+// Quaternions of length below this are treated as "no rotation" rather than normalised into noise.
+inline constexpr float kQuatEpsilon = 1e-6f;
+
+inline Quat NormalizedOrIdentity(const Quat &q) {
+    const float length = glm::length(q);
+    if (!(length > kQuatEpsilon))
+        return Quat(1.0f, 0.0f, 0.0f, 0.0f);
+    return q / length;
+}
+
+// A turn about +y that brings +z onto the level direction (x, z): crowds face their target this way every frame. The
+// half-angle comes from the direction itself, without trigonometry, from whichever form keeps its precision.
+inline Quat LevelLookRotation(float x, float z, float length) {
+    const float c = z / length;
+    const float s = x / length;
+    float w = c >= 0.0f ? 1.0f + c : s;
+    float y = c >= 0.0f ? s : 1.0f - c;
+    if (c < 0.0f && s < 0.0f) {
+        w = -w;
+        y = -y;
+    }
+    const float norm = std::sqrt(w * w + y * y);
+    return Quat(w / norm, 0.0f, y / norm, 0.0f);
+}
+
+// The rest of LookRotation and Slerp, out of line.
+Quat LookRotationFromBasis(const Vec3 &forward, const Vec3 &up);
+Quat SlerpOnArc(const Quat &a, const Quat &b, float t);
+
+} // namespace detail
+
+inline Quat LookRotation(Vec3 forward, Vec3 up) {
+    if (forward.y == 0.0f && up.x == 0.0f && up.z == 0.0f && up.y > 0.0f) {
+        const float length = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+        if (length > kNormalizeEpsilon && std::isfinite(length))
+            return detail::LevelLookRotation(forward.x, forward.z, length);
+    }
+    return detail::LookRotationFromBasis(forward, up);
+}
+
+inline float Clamp01(float value) {
+    // Written with negated comparisons so NaN comes out as 0 rather than poisoning what it feeds.
+    if (!(value > 0.0f))
+        return 0.0f;
+    return value < 1.0f ? value : 1.0f;
+}
+
+inline Quat Slerp(Quat a, Quat b, float t) {
+    a = detail::NormalizedOrIdentity(a);
+    b = detail::NormalizedOrIdentity(b);
+    t = Clamp01(t);
+    // Close rotations (under about 2.6 degrees apart) blend linearly: the difference from the arc is around a
+    // millionth of a degree there, and it spares the arc's trigonometry for the crowds that already face their way.
+    const float cosine = glm::dot(a, b);
+    if (std::fabs(cosine) > 0.99975f) {
+        const Quat near = cosine < 0.0f ? -b : b;
+        return detail::NormalizedOrIdentity(a + (near - a) * t);
+    }
+    return detail::SlerpOnArc(a, b, t);
+}
+
+inline Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDistance) {
+    const Vec3 offset = target - current;
+    const float distance = glm::length(offset);
+    if (distance == 0.0f || distance <= maxDistance)
+        return target;
+    if (!(maxDistance > 0.0f))
+        return current;
+    return current + offset * (maxDistance / distance);
+}
+
+inline float Distance(Vec3 a, Vec3 b) {
+    return glm::length(b - a);
+}
 
 } // namespace platform

@@ -10,8 +10,6 @@
 namespace platform {
 namespace {
 
-std::uint64_t changeCounter = 0;
-
 float SafeInverse(float v) {
     return std::fabs(v) > 1e-12f ? 1.0f / v : 0.0f;
 }
@@ -19,26 +17,6 @@ float SafeInverse(float v) {
 } // namespace
 
 // Transform ---------------------------------------------------------------------------------------------------------
-
-void Transform::Touch() {
-    _stamp = ++changeCounter;
-    MarkWorldStale();
-}
-
-void Transform::SetLocalPosition(Vec3 position) {
-    _localPosition = position;
-    Touch();
-}
-
-void Transform::SetLocalRotation(Quat rotation) {
-    _localRotation = glm::normalize(rotation);
-    Touch();
-}
-
-void Transform::SetLocalScale(Vec3 scale) {
-    _localScale = scale;
-    Touch();
-}
 
 SceneObject *Transform::Parent() const {
     return _object->Parent();
@@ -63,11 +41,8 @@ void Transform::RefreshWorld() const {
     }
 }
 
-void Transform::MarkWorldStale() {
-    _worldStamp = kStale;
+void Transform::MarkChildrenStale() {
     const SceneObject &object = *_object;
-    if (!object._childReadSinceMarked)
-        return;
     object._childReadSinceMarked = false;
     for (SlotId id : object._children) {
         SceneObject *child = object._scene->Resolve(id);

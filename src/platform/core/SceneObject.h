@@ -26,6 +26,9 @@ public:
     void SetLocalPosition(Vec3 position);
     void SetLocalRotation(Quat rotation);
     void SetLocalScale(Vec3 scale);
+    // For a rotation that already is glm::normalize's result (one remembered from normalising it once): stored as it
+    // is, where SetLocalRotation would normalise it again and might move its last bits.
+    void SetNormalizedLocalRotation(Quat rotation);
 
     Vec3 Position() const;
     Quat Rotation() const;
@@ -58,24 +61,28 @@ private:
     // them far more often than they change. A stale transform's descendants are all stale too, so marking stops at
     // the first child that already is, and does not look at the children at all while none has been read since.
     void MarkWorldStale();
+    void MarkChildrenStale();
     void RefreshWorld() const;
     void SetParentedPosition(Vec3 position);
     void SetParentedRotation(Quat rotation);
     // The world stamp of a stale transform: a real one is a count of changes, which never gets there.
     static constexpr std::uint64_t kStale = ~std::uint64_t{0};
+    // Every change of any transform counts once: stamps are ordered by when their changes happened.
+    static inline std::uint64_t _changeCounter = 0;
     bool WorldStale() const { return _worldStamp == kStale; }
 
     // A crowd holds one of these per object: the world values' staleness is told by their stamp, and whether a
     // child read them since they were marked is kept with the object's own flags.
+    // What a write touches comes first, so that it spans as few cache lines as it can.
     SceneObject *_object = nullptr;
+    std::uint64_t _stamp = 0;
+    mutable std::uint64_t _worldStamp = kStale;
     Vec3 _localPosition{0.0f};
     Quat _localRotation{1.0f, 0.0f, 0.0f, 0.0f};
     Vec3 _localScale{1.0f};
-    std::uint64_t _stamp = 0;
     mutable Vec3 _worldPosition{0.0f};
     mutable Quat _worldRotation{1.0f, 0.0f, 0.0f, 0.0f};
     mutable Vec3 _worldScale{1.0f};
-    mutable std::uint64_t _worldStamp = kStale;
 };
 
 class SceneObject {
@@ -139,16 +146,10 @@ private:
     static std::uint32_t Intern(std::string_view text);
     static const std::string &Text(std::uint32_t index);
 
-    Scene *_scene = nullptr;
-    // The scene's engine, copied when the scene hands out the object: a component reaches it in two loads.
-    Engine *_context = nullptr;
+    // What a crowd's every frame reads and writes (the id a held pointer is checked by, the flags, the engine, the
+    // transform) comes first and together: an object is written in two or three cache lines rather than four.
     SlotId _id;
     SlotId _parent;
-    std::uint32_t _name = 0;
-    std::uint32_t _tag = 0;
-    std::uint32_t _componentsVersion = 0;
-    // Its place in the scene's list of roots, or -1.
-    int _rootSlot = -1;
     bool _ownActive = true;
     bool _activeInHierarchy = true;
     bool _keepAcrossLoads = false;
@@ -158,9 +159,17 @@ private:
     bool _awake = false;
     // A child read the transform's world values since it was last marked stale (Transform::MarkWorldStale).
     mutable bool _childReadSinceMarked = false;
+    // The scene's engine, copied when the scene hands out the object: a component reaches it in two loads.
+    Engine *_context = nullptr;
+    Transform _transform;
+    Scene *_scene = nullptr;
+    std::uint32_t _name = 0;
+    std::uint32_t _tag = 0;
+    std::uint32_t _componentsVersion = 0;
+    // Its place in the scene's list of roots, or -1.
+    int _rootSlot = -1;
     std::vector<SlotId> _children;
     std::vector<Component *> _components;
-    Transform _transform;
 };
 
 template <typename T> T *Component::Sibling() const {
@@ -207,6 +216,33 @@ inline std::uint64_t Transform::ChangeStamp() const {
     if (WorldStale())
         RefreshWorld();
     return _worldStamp;
+}
+// The setters are written here so that the value reaches the transform without a call (crowds set their members'
+// transforms every frame).
+inline void Transform::MarkWorldStale() {
+    _worldStamp = kStale;
+    if (_object->_childReadSinceMarked)
+        MarkChildrenStale();
+}
+inline void Transform::Touch() {
+    _stamp = ++_changeCounter;
+    MarkWorldStale();
+}
+inline void Transform::SetLocalPosition(Vec3 position) {
+    _localPosition = position;
+    Touch();
+}
+inline void Transform::SetLocalRotation(Quat rotation) {
+    _localRotation = glm::normalize(rotation);
+    Touch();
+}
+inline void Transform::SetNormalizedLocalRotation(Quat rotation) {
+    _localRotation = rotation;
+    Touch();
+}
+inline void Transform::SetLocalScale(Vec3 scale) {
+    _localScale = scale;
+    Touch();
 }
 inline void Transform::SetPosition(Vec3 position) {
     if (IsRoot())

@@ -76,15 +76,16 @@ void ParticleBurst::Emit() {
 
 void ParticleBurst::OnFrame() {
     const float dt = Context().GetTime().frameTime;
-    for (auto &p : _particles) {
+    // One pass: each particle moves, then stays only while young enough.
+    std::size_t alive = 0;
+    for (std::size_t i = 0; i < _particles.size(); ++i) {
+        Particle p = _particles[i];
         p.age += dt;
         p.velocity.y += gravity * dt;
         p.position += p.velocity * dt;
+        if (p.age < lifetime)
+            _particles[alive++] = p;
     }
-    std::size_t alive = 0;
-    for (std::size_t i = 0; i < _particles.size(); ++i)
-        if (_particles[i].age < lifetime)
-            _particles[alive++] = _particles[i];
     _particles.resize(alive);
     if (repeatEvery > 0.0f) {
         _sinceBurst += dt;

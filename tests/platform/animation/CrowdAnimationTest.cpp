@@ -4,12 +4,15 @@
 #include "platform/animation/AnimationView.h"
 #include "platform/animation/ClipPoseCache.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Math.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace platform;
@@ -191,6 +194,122 @@ TEST_F(CulledCrowd, WithTheViewSeeingEverythingEveryMemberPlays) {
     Frames(7);
     EXPECT_TRUE(SamePose(*seen.body, *hidden.body));
     EXPECT_NE(hidden.body->GetTransform().LocalPosition(), Vec3(0, 1, 0));
+}
+
+// Two crowd definitions (one with its parts kept in the controller, one with more parts than that), no clip moving
+// the object itself, so that members share their definition's composed poses.
+constexpr const char *kTwoParts = R"({
+  "triggers": ["Attack"],
+  "default": "Walk",
+  "clips": {
+    "walk": {"duration": 0.6, "channels": [
+      {"path": "Body", "kind": "bob", "amplitude": 0.08, "frequency": 3.3},
+      {"path": "Body", "kind": "swing", "axis": [0, 0, 1], "amplitude": 6, "frequency": 1.65, "phase": 0.1},
+      {"path": "Body/Arm", "kind": "spin", "frequency": 0.7},
+      {"path": "Body/Arm", "kind": "squash", "amplitude": 0.2, "frequency": 2}]},
+    "attack": {"duration": 0.3, "loop": false, "channels": [
+      {"path": "Body/Arm", "kind": "tilt", "amplitude": 90},
+      {"path": "Body", "kind": "move", "offset": [0, 0.5, 0.25]}]}
+  },
+  "states": {"Walk": {"clip": "walk"}, "Attack": {"clip": "attack", "next": "Walk"}},
+  "anyState": [{"to": "Attack", "trigger": "Attack"}]
+})";
+constexpr const char *kThreeParts = R"({
+  "default": "Walk",
+  "clips": {"walk": {"duration": 0.8, "channels": [
+    {"path": "Body", "kind": "swing", "axis": [1, 0, 0], "amplitude": 9, "frequency": 1.25},
+    {"path": "Body/Arm", "kind": "bob", "amplitude": 0.1, "frequency": 2.5},
+    {"path": "Body/Arm/Hand", "kind": "swing", "axis": [0, 1, 0], "amplitude": 40, "frequency": 2.5}]}},
+  "states": {"Walk": {"clip": "walk"}}
+})";
+
+// A crowd played with and without the shared poses: members of several rest poses (more of them than a definition
+// shares), joining late, removed, disabled and enabled again, attacking, and walking in and out of a turning view.
+// Every part's pose, frame by frame, by bits.
+class SharedPoses : public ::testing::Test {
+protected:
+    void TearDown() override { AnimationController::SetSharedPoses(true); }
+
+    static std::vector<std::uint32_t> Play(bool shared) {
+        AnimationController::SetSharedPoses(shared);
+        Engine engine;
+        Scene &scene = engine.GetScene();
+        AnimationView view(engine);
+        const std::shared_ptr<const AnimationDefinition> definitions[] = {Parse(kTwoParts), Parse(kThreeParts)};
+        std::vector<SceneObject *> roots;
+        std::vector<std::vector<SceneObject *>> parts;
+        auto make = [&](int index) {
+            const auto i = static_cast<float>(index);
+            SceneObject &root = scene.CreateObject("Member" + std::to_string(index));
+            root.GetTransform().SetPosition({std::cos(i) * 20.0f, 0.0f, std::sin(i) * 20.0f});
+            // Six rest poses per definition, each tilted a little differently.
+            const float rest = static_cast<float>(index % 6);
+            SceneObject &body = scene.CreateObject("Body", &root);
+            body.GetTransform().SetLocalPosition({0.0f, 1.0f + 0.1f * rest, 0.0f});
+            body.GetTransform().SetLocalRotation(EulerToQuat({3.0f * rest, 0.0f, 0.0f}));
+            SceneObject &arm = scene.CreateObject("Arm", &body);
+            arm.GetTransform().SetLocalPosition({0.4f, 0.2f, 0.0f});
+            arm.GetTransform().SetLocalScale(Vec3(1.0f + 0.05f * rest));
+            SceneObject &hand = scene.CreateObject("Hand", &arm);
+            hand.GetTransform().SetLocalRotation(EulerToQuat({0.0f, 0.0f, 7.0f * rest}));
+            root.Add<AnimationController>()->SetDefinition(definitions[index % 2]);
+            scene.Wake({&root});
+            roots.push_back(&root);
+            parts.push_back({&body, &arm, &hand});
+        };
+        for (int i = 0; i < 16; ++i)
+            make(i);
+        std::vector<std::uint32_t> poses;
+        for (int frame = 0; frame < 300; ++frame) {
+            const float yaw = 0.02f * static_cast<float>(frame);
+            view.See(glm::perspectiveLH_NO(glm::radians(60.0f), 0.5f, 0.1f, 300.0f) *
+                     glm::lookAtLH(Vec3(0.0f, 5.0f, 0.0f), Vec3(std::sin(yaw), 5.0f, std::cos(yaw)), Vec3(0, 1, 0)));
+            if (frame % 25 == 10)
+                make(static_cast<int>(roots.size()));
+            // The members of the first definition, in turn, start an attack.
+            if (SceneObject *attacker = roots[static_cast<std::size_t>(frame / 20) * 2 % roots.size()];
+                frame % 20 == 0 && attacker)
+                attacker->Get<AnimationController>()->SetTrigger("Attack");
+            if (frame == 90 || frame == 200) {
+                scene.Remove(*roots[3 + static_cast<std::size_t>(frame / 100)]);
+                roots[3 + static_cast<std::size_t>(frame / 100)] = nullptr;
+            }
+            if (frame == 60)
+                roots[5]->Get<AnimationController>()->SetEnabled(false);
+            if (frame == 150)
+                roots[5]->Get<AnimationController>()->SetEnabled(true);
+            engine.RunFrame(kFrame);
+            for (std::size_t m = 0; m < roots.size(); ++m) {
+                if (!roots[m])
+                    continue;
+                for (const SceneObject *part : parts[m]) {
+                    const Transform &t = part->GetTransform();
+                    const Vec3 position = t.LocalPosition();
+                    const Quat rotation = t.LocalRotation();
+                    const Vec3 scale = t.LocalScale();
+                    float values[10] = {position.x, position.y, position.z, rotation.w, rotation.x,
+                                        rotation.y, rotation.z, scale.x,    scale.y,    scale.z};
+                    for (float v : values) {
+                        std::uint32_t bits = 0;
+                        std::memcpy(&bits, &v, sizeof bits);
+                        poses.push_back(bits);
+                    }
+                }
+            }
+        }
+        return poses;
+    }
+};
+
+TEST_F(SharedPoses, GiveEveryMemberTheBitsItsOwnPosesWouldHave) {
+    const std::vector<std::uint32_t> own = Play(false);
+    const std::vector<std::uint32_t> shared = Play(true);
+    ASSERT_EQ(own.size(), shared.size());
+    std::size_t firstDifference = own.size();
+    for (std::size_t i = 0; i < own.size() && firstDifference == own.size(); ++i)
+        if (own[i] != shared[i])
+            firstDifference = i;
+    EXPECT_EQ(firstDifference, own.size()) << "value " << firstDifference << " differs";
 }
 
 } // namespace
