@@ -317,16 +317,7 @@ void AnimationController::RestoreClip() {
 
 void AnimationController::Write(const Target &target, const AnimationClipTarget &parts,
                                 const AnimationPose &offset) const {
-    SceneObject *object = Live(target);
-    if (!object)
-        return;
-    Transform &t = object->GetTransform();
-    if (parts.position)
-        t.SetLocalPosition(target.rest.position + offset.position);
-    if (parts.rotation)
-        t.SetLocalRotation(target.rest.rotation * offset.rotation);
-    if (parts.scale)
-        t.SetLocalScale(target.rest.scale * offset.scale);
+    Place(target, parts, Composed(target.rest, offset));
 }
 
 void AnimationController::Place(const Target &target, const AnimationClipTarget &parts, const AnimationPose &pose) {

@@ -11,4 +11,11 @@ struct AnimationPose {
     Vec3 scale{1.0f};
 };
 
+// The pose a part takes from its rest and a clip's offset, the rotation normalised as Transform::SetLocalRotation
+// normalises it.
+inline AnimationPose Composed(const AnimationPose &rest, const AnimationPose &offset) {
+    return {rest.position + offset.position, glm::normalize(rest.rotation * offset.rotation),
+            rest.scale * offset.scale};
+}
+
 } // namespace platform

@@ -96,12 +96,8 @@ const AnimationPose *ClipPoseCache::Offsets(const AnimationClip &clip, float t) 
 
 void ClipPoseCache::Compose(const AnimationClip &clip, const AnimationPose *offsets, const AnimationPose *rest,
                             AnimationPose *out) {
-    for (std::size_t i = 0; i < clip.targets.size(); ++i) {
-        const AnimationPose &r = rest[static_cast<std::size_t>(clip.targets[i].target)];
-        out[i].position = r.position + offsets[i].position;
-        out[i].rotation = glm::normalize(r.rotation * offsets[i].rotation);
-        out[i].scale = r.scale * offsets[i].scale;
-    }
+    for (std::size_t i = 0; i < clip.targets.size(); ++i)
+        out[i] = Composed(rest[static_cast<std::size_t>(clip.targets[i].target)], offsets[i]);
 }
 
 const AnimationPose *ClipPoseCache::Poses(const AnimationClip &clip, float t, int restSet, const AnimationPose *rest) {

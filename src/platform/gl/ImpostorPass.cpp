@@ -39,10 +39,7 @@ Result<ImpostorPass> ImpostorPass::Create(const GlFunctions &gl, GlFlavour flavo
 
     const GLuint drawName = pass._drawProgram.Name();
     Uniforms &u = pass._uniforms;
-    u.viewProjection = gl.GetUniformLocation(drawName, "u_viewProjection");
-    u.cameraPosition = gl.GetUniformLocation(drawName, "u_cameraPosition");
-    u.fogColour = gl.GetUniformLocation(drawName, "u_fogColour");
-    u.fogRange = gl.GetUniformLocation(drawName, "u_fogRange");
+    u.world.Find(gl, drawName);
     gl.UseProgram(drawName);
     gl.Uniform1i(gl.GetUniformLocation(drawName, "u_colours"), 0);
     const GLuint bakeName = pass._bakeProgram.Name();
@@ -189,8 +186,7 @@ void ImpostorPass::Bake(int kind, const GpuMesh &mesh, const MeshBounds &bounds)
 
 ImpostorPass::ViewLight ImpostorPass::LightSeenBy(glm::vec3 right, glm::vec3 up, glm::vec3 forward,
                                                   const Lighting &lighting) {
-    const float length = glm::length(lighting.lightDirection);
-    const glm::vec3 toward = length > 0.0f ? -lighting.lightDirection / length : glm::vec3(0.0f, 1.0f, 0.0f);
+    const glm::vec3 toward = TowardLight(lighting);
     return {{glm::dot(toward, right), glm::dot(toward, up), -glm::dot(toward, forward)},
             lighting.lightColour,
             lighting.ambientColour};
@@ -235,11 +231,7 @@ int ImpostorPass::Draw(const glm::mat4 &viewProjection, glm::vec3 cameraPosition
         return 0;
     const GlFunctions &gl = *_gl;
     gl.UseProgram(_drawProgram.Name());
-    gl.UniformMatrix4fv(_uniforms.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    gl.Uniform3fv(_uniforms.cameraPosition, 1, glm::value_ptr(cameraPosition));
-    gl.Uniform3fv(_uniforms.fogColour, 1, glm::value_ptr(lighting.fogColour));
-    const float span = lighting.fogEnd - lighting.fogStart;
-    gl.Uniform2f(_uniforms.fogRange, lighting.fogStart, span > 0.0f ? 1.0f / span : 0.0f);
+    _uniforms.world.Set(gl, viewProjection, cameraPosition, lighting);
     gl.ActiveTexture(GL_TEXTURE0);
     gl.BindTexture(GL_TEXTURE_2D, _target->Colours());
     gl.BindVertexArray(_quads.Name());

@@ -14,6 +14,7 @@
 #include "platform/gl/ImpostorTarget.h"
 #include "platform/gl/MeshRegistry.h"
 #include "platform/gl/StreamBuffer.h"
+#include "platform/gl/WorldUniforms.h"
 
 #include <cstdint>
 #include <glm/mat4x4.hpp>
@@ -77,10 +78,7 @@ private:
     std::vector<std::uint8_t> _readBack; // a kind's row of cells, at load
 
     struct Uniforms {
-        GLint viewProjection = -1;
-        GLint cameraPosition = -1;
-        GLint fogColour = -1;
-        GLint fogRange = -1;
+        WorldUniforms world;
         GLint bakeViewProjection = -1;
         GLint bakeTowardLight = -1;
         GLint bakeLightColour = -1;

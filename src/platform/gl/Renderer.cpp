@@ -14,6 +14,7 @@
 #include "platform/gl/StreamBuffer.h"
 #include "platform/gl/UiBatcher.h"
 #include "platform/gl/VertexLayout.h"
+#include "platform/gl/WorldUniforms.h"
 
 #include <algorithm>
 #include <array>
@@ -37,20 +38,6 @@ namespace {
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
-
-struct WorldUniforms {
-    GLint viewProjection = -1;
-    GLint cameraPosition = -1;
-    GLint fogColour = -1;
-    GLint fogRange = -1;
-
-    void Find(const GlFunctions &gl, GLuint program) {
-        viewProjection = gl.GetUniformLocation(program, "u_viewProjection");
-        cameraPosition = gl.GetUniformLocation(program, "u_cameraPosition");
-        fogColour = gl.GetUniformLocation(program, "u_fogColour");
-        fogRange = gl.GetUniformLocation(program, "u_fogRange");
-    }
-};
 
 // What every world pass needs of the camera, worked out once per frame.
 struct View {
@@ -209,7 +196,6 @@ struct Renderer::State {
     void Prepare(const FrameDescription &frame, const View &view);
     void Submit(const FrameDescription &frame, const View &view);
     void DrawSky(const Sky &sky);
-    void SetWorldUniforms(const WorldUniforms &uniforms, const View &view, const Lighting &lighting) const;
     void DrawMeshBatches(const View &view, const Lighting &lighting, bool transparent);
     void DrawShadows(const View &view, const Lighting &lighting);
     void DrawOverlay(const View &view, const Lighting &lighting);
@@ -494,15 +480,6 @@ void Renderer::State::DrawSky(const Sky &sky) {
     CountDraw();
 }
 
-void Renderer::State::SetWorldUniforms(const WorldUniforms &uniforms, const View &view,
-                                       const Lighting &lighting) const {
-    gl.UniformMatrix4fv(uniforms.viewProjection, 1, GL_FALSE, glm::value_ptr(view.viewProjection));
-    gl.Uniform3fv(uniforms.cameraPosition, 1, glm::value_ptr(view.position));
-    gl.Uniform3fv(uniforms.fogColour, 1, glm::value_ptr(lighting.fogColour));
-    const float span = lighting.fogEnd - lighting.fogStart;
-    gl.Uniform2f(uniforms.fogRange, lighting.fogStart, span > 0.0f ? 1.0f / span : 0.0f);
-}
-
 void Renderer::State::DrawMeshBatches(const View &view, const Lighting &lighting, bool transparent) {
     bool programSet = false;
     for (const MeshBatch &batch : instances.Batches()) {
@@ -514,10 +491,8 @@ void Renderer::State::DrawMeshBatches(const View &view, const Lighting &lighting
         if (!programSet) {
             programSet = true;
             gl.UseProgram(litProgram.Name());
-            SetWorldUniforms(litWorld, view, lighting);
-            const float length = glm::length(lighting.lightDirection);
-            const glm::vec3 towardLight =
-                length > 0.0f ? -lighting.lightDirection / length : glm::vec3(0.0f, 1.0f, 0.0f);
+            litWorld.Set(gl, view.viewProjection, view.position, lighting);
+            const glm::vec3 towardLight = TowardLight(lighting);
             gl.Uniform3fv(litTowardLight, 1, glm::value_ptr(towardLight));
             gl.Uniform3fv(litLightColour, 1, glm::value_ptr(lighting.lightColour));
             gl.Uniform3fv(litAmbientColour, 1, glm::value_ptr(lighting.ambientColour));
@@ -547,7 +522,7 @@ void Renderer::State::DrawShadows(const View &view, const Lighting &lighting) {
     if (shadows.empty())
         return;
     gl.UseProgram(shadowProgram.Name());
-    SetWorldUniforms(shadowWorld, view, lighting);
+    shadowWorld.Set(gl, view.viewProjection, view.position, lighting);
     gl.BindVertexArray(shadowArray.Name());
     shadowStream.Upload(gl, shadows.data(), shadows.size_bytes());
     kShadowLayout.Point(gl);
@@ -564,7 +539,7 @@ void Renderer::State::DrawOverlay(const View &view, const Lighting &lighting) {
     if (vertices.empty())
         return;
     gl.UseProgram(overlayProgram.Name());
-    SetWorldUniforms(overlayWorld, view, lighting);
+    overlayWorld.Set(gl, view.viewProjection, view.position, lighting);
     gl.BindVertexArray(overlayArray.Name());
     overlayStream.Upload(gl, vertices.data(), vertices.size_bytes());
     kOverlayLayout.Point(gl);
