@@ -84,6 +84,11 @@ private:
     void RemoveBody(RigidBody &body);
     RigidBody *BodyOf(const Collider &collider) const;
     void BodyPose(const RigidBody &body, Vec3 &position, Quat &rotation) const;
+    // RigidBody's velocity and force, wherever the world keeps them (a crowd member's row, or Bullet's body).
+    Vec3 BodyVelocity(const RigidBody &body) const;
+    void SetBodyVelocity(RigidBody &body, Vec3 velocity);
+    void SetBodyAngularVelocity(RigidBody &body, Vec3 velocity);
+    void AddBodyForce(RigidBody &body, Vec3 force);
 
     struct Impl;
     std::unique_ptr<Impl> _impl;
