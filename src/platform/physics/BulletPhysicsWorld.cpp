@@ -117,6 +117,18 @@ void BulletPhysicsWorld::BodyPose(const RigidBody &body, Vec3 &position, Quat &r
     rotation = bullet::FromBullet(pose.getRotation());
 }
 
+void BulletPhysicsWorld::SetContinuousCollision(RigidBody &body, float motionThreshold, float sweptRadius) {
+    if (!body._body)
+        return;
+    // The crowd's passes step its members without it.
+    if (static_cast<std::size_t>(body._entry) < _impl->crowd.size() && _impl->crowd[body._entry].grid >= 0) {
+        Log::Warning("physics", body.Object().Name() + ": a crowd member has no continuous collision");
+        return;
+    }
+    body._body->setCcdMotionThreshold(motionThreshold);
+    body._body->setCcdSweptSphereRadius(sweptRadius);
+}
+
 Vec3 BulletPhysicsWorld::BodyVelocity(const RigidBody &body) const {
     if (const bullet::CrowdMember *m = _impl->RowOf(body._entry))
         return bullet::FromBullet(m->linearVelocity);
