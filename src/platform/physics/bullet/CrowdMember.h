@@ -64,7 +64,9 @@ struct CrowdMember {
     void Hold() {
         if (!InRow())
             return;
+        // Where a step on Bullet's own path sweeps its box from.
         body->setWorldTransform(pose);
+        body->setInterpolationWorldTransform(pose);
         body->setLinearVelocity(linearVelocity);
         // Bullet has no setter for the force, and adding it to a cleared one would turn -0 into +0.
         const_cast<btVector3 &>(body->getTotalForce()) = totalForce;
