@@ -476,6 +476,35 @@ TEST_F(SeparationTest, TheCrowdStepsAsEachOfItsBodiesWouldOnItsOwn) {
     EXPECT_EQ(entered % 2, 0);
 }
 
+// A member may turn only while its rotation is unfrozen: then Bullet turns it, as it moves on with its velocity, and
+// once frozen again it keeps its heading and still moves.
+TEST_F(SeparationTest, AMemberTurnsOnlyWhileItsRotationIsFree) {
+    SceneObject &member = Upright("E", {0, 0, 0});
+    RigidBody &body = *member.Get<RigidBody>();
+    body.linearDrag = 0.0f;
+    body.angularDrag = 0.0f;
+    Step();
+    body.SetVelocity({1, 0, 0});
+    body.SetAngularVelocity({0, 2, 0});
+    Step();
+    EXPECT_EQ(body.AngularVelocity(), Vec3(0.0f)) << "frozen, it cannot be given a turn";
+    body.freezeRotationY = false;
+    Step();
+    body.SetAngularVelocity({0, 2, 0});
+    Steps(10);
+    const auto heading = [&]() {
+        const Vec3 ahead = member.GetTransform().Rotation() * Vec3(1, 0, 0);
+        return std::atan2(-ahead.z, ahead.x);
+    };
+    EXPECT_NEAR(heading(), 2.0f * 10 * Time::kPhysicsStep, 1e-3f);
+    body.freezeRotationY = true;
+    Steps(5);
+    EXPECT_EQ(body.AngularVelocity(), Vec3(0.0f));
+    EXPECT_NEAR(heading(), 2.0f * 10 * Time::kPhysicsStep, 1e-3f);
+    EXPECT_NEAR(member.GetTransform().Position().x, 17 * Time::kPhysicsStep, 1e-4f);
+    EXPECT_NEAR(body.Velocity().x, 1.0f, 1e-5f);
+}
+
 // Queries see a body where separation left it, not where the broadphase last saw it.
 TEST_F(SeparationTest, OverlapQueriesFindBodiesWhereSeparationMovedThem) {
     Upright("A", {0, 0, 0});
