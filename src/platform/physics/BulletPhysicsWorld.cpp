@@ -144,11 +144,14 @@ void BulletPhysicsWorld::SetBodyVelocity(RigidBody &body, Vec3 velocity) {
 
 void BulletPhysicsWorld::SetBodyAngularVelocity(RigidBody &body, Vec3 velocity) {
     const btVector3 angular = bullet::ToBullet(velocity) * body._body->getAngularFactor();
-    // A member that turns is Bullet's to step.
-    if (!angular.isZero())
-        if (bullet::CrowdMember *m = _impl->RowOf(body._entry))
-            m->Hold();
+    // A member that turns is Bullet's to step; one that stops may go back to its row.
+    const auto entry = static_cast<std::size_t>(body._entry);
+    bullet::CrowdMember *m = entry < _impl->crowd.size() ? &_impl->crowd[entry] : nullptr;
+    if (m && !angular.isZero())
+        m->Hold();
     body._body->setAngularVelocity(angular);
+    if (m && angular.isZero())
+        m->Settle();
 }
 
 void BulletPhysicsWorld::AddBodyForce(RigidBody &body, Vec3 force) {

@@ -79,10 +79,12 @@ void BulletPhysicsWorld::Impl::SyncBodiesBeforeStep() {
         RigidBody &rb = *b.rigidBody;
         const BodySettings s = BodySettings::Of(rb);
         if (!(s == b.applied)) {
-            if (s.isKinematic != b.applied.isKinematic)
+            if (s.isKinematic != b.applied.isKinematic) {
                 Rebuild(static_cast<int>(i));
-            else
+            } else {
                 ApplySettings(b);
+                crowd[i].Settle();
+            }
         }
         const Transform &t = rb.GetTransform();
         const std::uint64_t stamp = t.ChangeStamp();
@@ -97,10 +99,6 @@ void BulletPhysicsWorld::Impl::SyncBodiesBeforeStep() {
             SyncChildParts(static_cast<int>(i));
         if (rb._movePending)
             BeginMove(b);
-        // A member whose body was asked for since the last step (a setting, an angular velocity) goes back to its
-        // row unless Bullet must keep it.
-        if (crowd[i].held)
-            crowd[i].Settle();
     }
 }
 
