@@ -112,9 +112,53 @@ void BulletPhysicsWorld::BodyPose(const RigidBody &body, Vec3 &position, Quat &r
     // Before the body joined the world, or after code moved the object, the transform is where the body will be.
     if (!b.inWorld || t.ChangeStamp() != b.stamp)
         return;
-    const btTransform pose = b.body->getWorldTransform() * b.inverseOffset;
+    const btTransform pose = _impl->PoseOf(b) * b.inverseOffset;
     position = bullet::FromBullet(pose.getOrigin());
     rotation = bullet::FromBullet(pose.getRotation());
+}
+
+void BulletPhysicsWorld::SetContinuousCollision(RigidBody &body, float motionThreshold, float sweptRadius) {
+    if (!body._body)
+        return;
+    // The crowd's passes step its members without it.
+    if (static_cast<std::size_t>(body._entry) < _impl->crowd.size() && _impl->crowd[body._entry].grid >= 0) {
+        Log::Warning("physics", body.Object().Name() + ": a crowd member has no continuous collision");
+        return;
+    }
+    body._body->setCcdMotionThreshold(motionThreshold);
+    body._body->setCcdSweptSphereRadius(sweptRadius);
+}
+
+Vec3 BulletPhysicsWorld::BodyVelocity(const RigidBody &body) const {
+    if (const bullet::CrowdMember *m = _impl->RowOf(body._entry))
+        return bullet::FromBullet(m->linearVelocity);
+    return bullet::FromBullet(body._body->getLinearVelocity());
+}
+
+void BulletPhysicsWorld::SetBodyVelocity(RigidBody &body, Vec3 velocity) {
+    if (bullet::CrowdMember *m = _impl->RowOf(body._entry))
+        m->linearVelocity = bullet::ToBullet(velocity) * m->LinearFactor();
+    else
+        body._body->setLinearVelocity(bullet::ToBullet(velocity) * body._body->getLinearFactor());
+}
+
+void BulletPhysicsWorld::SetBodyAngularVelocity(RigidBody &body, Vec3 velocity) {
+    const btVector3 angular = bullet::ToBullet(velocity) * body._body->getAngularFactor();
+    // A member that turns is Bullet's to step; one that stops may go back to its row.
+    const auto entry = static_cast<std::size_t>(body._entry);
+    bullet::CrowdMember *m = entry < _impl->crowd.size() ? &_impl->crowd[entry] : nullptr;
+    if (m && !angular.isZero())
+        m->Hold();
+    body._body->setAngularVelocity(angular);
+    if (m && angular.isZero())
+        m->Settle();
+}
+
+void BulletPhysicsWorld::AddBodyForce(RigidBody &body, Vec3 force) {
+    if (bullet::CrowdMember *m = _impl->RowOf(body._entry))
+        m->totalForce += bullet::ToBullet(force) * m->LinearFactor();
+    else
+        body._body->applyCentralForce(bullet::ToBullet(force));
 }
 
 } // namespace platform

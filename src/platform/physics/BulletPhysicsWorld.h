@@ -72,6 +72,11 @@ public:
     void OverlapSphere(Vec3 center, float radius, std::uint32_t layerMask, std::vector<Collider *> &out,
                        bool includeTriggers = true);
 
+    // Bullet's continuous collision for a dynamic body that is not a crowd member: a step in which it moves further
+    // than `motionThreshold` sweeps it as a sphere of `sweptRadius`, so that it cannot pass through thin things (0:
+    // off, as every body starts). While any body has it, each step is left as Bullet has it (slower).
+    void SetContinuousCollision(RigidBody &body, float motionThreshold, float sweptRadius);
+
     // Touching pairs found by the last step (triggers and solids; pairs kept apart by separation are not counted).
     std::size_t TouchingPairCount() const;
 
@@ -84,6 +89,11 @@ private:
     void RemoveBody(RigidBody &body);
     RigidBody *BodyOf(const Collider &collider) const;
     void BodyPose(const RigidBody &body, Vec3 &position, Quat &rotation) const;
+    // RigidBody's velocity and force, wherever the world keeps them (a crowd member's row, or Bullet's body).
+    Vec3 BodyVelocity(const RigidBody &body) const;
+    void SetBodyVelocity(RigidBody &body, Vec3 velocity);
+    void SetBodyAngularVelocity(RigidBody &body, Vec3 velocity);
+    void AddBodyForce(RigidBody &body, Vec3 force);
 
     struct Impl;
     std::unique_ptr<Impl> _impl;

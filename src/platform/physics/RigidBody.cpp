@@ -8,7 +8,6 @@
 namespace platform {
 
 using bullet::FromBullet;
-using bullet::ToBullet;
 
 GAME_REGISTER(RigidBody) {
     c.OnePerObject();
@@ -35,12 +34,12 @@ Result<void> RigidBody::CheckContent() const {
 }
 
 Vec3 RigidBody::Velocity() const {
-    return _body ? FromBullet(_body->getLinearVelocity()) : Vec3(0.0f);
+    return _body ? _world->BodyVelocity(*this) : Vec3(0.0f);
 }
 
 void RigidBody::SetVelocity(Vec3 velocity) {
     if (_body)
-        _body->setLinearVelocity(ToBullet(velocity) * _body->getLinearFactor());
+        _world->SetBodyVelocity(*this, velocity);
 }
 
 Vec3 RigidBody::AngularVelocity() const {
@@ -49,7 +48,7 @@ Vec3 RigidBody::AngularVelocity() const {
 
 void RigidBody::SetAngularVelocity(Vec3 velocity) {
     if (_body)
-        _body->setAngularVelocity(ToBullet(velocity) * _body->getAngularFactor());
+        _world->SetBodyAngularVelocity(*this, velocity);
 }
 
 Vec3 RigidBody::Position() const {
@@ -82,7 +81,7 @@ void RigidBody::MoveToPosition(Vec3 position) {
 void RigidBody::AddForce(Vec3 force) {
     // A kinematic body is outside Bullet's force clearing: a force kept there would land all at once later.
     if (_body && !isKinematic)
-        _body->applyCentralForce(ToBullet(force));
+        _world->AddBodyForce(*this, force);
 }
 
 void RigidBody::OnActivated() {

@@ -4,6 +4,7 @@
 #include "PhysicsFixture.h"
 #include "platform/core/Math.h"
 #include "platform/core/Time.h"
+#include "platform/physics/BoxCollider.h"
 #include "platform/physics/CapsuleCollider.h"
 #include "platform/physics/PhysicsLayers.h"
 #include "platform/physics/SphereCollider.h"
@@ -261,10 +262,13 @@ TEST_F(SeparationTest, OnlyMembersWhosePoseChangedAreWrittenBack) {
 // The crowd's own passes against a per-body reference of Bullet's formulas for a body that touches nothing (damping,
 // then the force, then the motion): members spread too far apart to be pushed, driven by a scripted random force
 // each step, with one member taken out and one made from inside the step's callbacks every few steps, one on a
-// MoveToPosition, one leaning on a kinematic player (stepped by Bullet's solver, left out of the reference), and a
-// bullet (a kinematic trigger moved by code) flying along a row of members again and again: it enters them, old and
-// newly made, without moving any of them, and every other member it enters is taken out and one made from inside
-// the contact's delivery.
+// MoveToPosition, one leaning on a kinematic player and one shoved by a dynamic one (stepped by Bullet's solver, left
+// out of the reference), and a bullet (a kinematic trigger moved by code) flying along a row of members again and
+// again: it enters them, old and newly made, without moving any of them, and every other member it enters is taken
+// out and one made from inside the contact's delivery. The first rows stand just above a ground slab, so Bullet's
+// narrowphase and solver see them every step (with nothing to push) while the others never reach Bullet; between
+// steps code sets velocities and reads them back, and a query finds a member where the reference has it. For a
+// stretch of the run a far body asks for continuous collision, and every step takes Bullet's own path.
 TEST_F(SeparationTest, TheCrowdStepsAsEachOfItsBodiesWouldOnItsOwn) {
     constexpr float kStep = Time::kPhysicsStep;
     constexpr int kSteps = 300;
@@ -381,10 +385,30 @@ TEST_F(SeparationTest, TheCrowdStepsAsEachOfItsBodiesWouldOnItsOwn) {
         make({kSpacing * static_cast<float>(madeByHits), 0, -kSpacing});
         refs.back().late = true;
     };
+    // Nothing for the solver to push: the slab's top is a little below the capsules' feet, within Bullet's contact
+    // threshold but not touching.
+    SceneObject &ground = scene.CreateObject("Ground");
+    ground.GetTransform().SetPosition({4.5f, -0.515f, 10.5f});
+    auto *slab = ground.Add<BoxCollider>();
+    slab->size = {11.0f, 1.0f, 27.0f};
+    slab->layer = "Default";
+    Wake(ground);
+    SceneObject &shoved = Upright("Shoved", {-30, 0, 0});
+    SceneObject &shover = Upright("S", {-31.2f, 0, 0}, {}, "Player");
+    shover.Get<ContactProbe>()->onPhysics = [](ContactProbe &self) {
+        self.Object().Get<RigidBody>()->AddForce({40.0f, 0, 0});
+    };
+    SceneObject &fast = Sphere("Fast", Carrier::Dynamic, false, {-60, 1, -60}, 0.2f);
+    Wake(fast);
+    fast.Get<RigidBody>()->SetVelocity({0, 0, -1});
     const Vec3 moverStart = mover.GetTransform().Position();
     for (int step = 1; step <= kSteps; ++step) {
         for (Reference &ref : refs)
             ref.force = Vec3(0.0f);
+        if (step == 120)
+            world->SetContinuousCollision(*fast.Get<RigidBody>(), 0.001f, 0.1f);
+        if (step == 180)
+            world->SetContinuousCollision(*fast.Get<RigidBody>(), 0.0f, 0.0f);
         Step();
         for (std::size_t k = 0; k < refs.size(); ++k) {
             Reference &ref = refs[k];
@@ -404,6 +428,24 @@ TEST_F(SeparationTest, TheCrowdStepsAsEachOfItsBodiesWouldOnItsOwn) {
             ASSERT_NEAR(p.x, ref.position.x, 1e-5f) << "member " << k << " at step " << step;
             ASSERT_NEAR(p.z, ref.position.z, 1e-5f) << "member " << k << " at step " << step;
             ASSERT_EQ(p.y, 0.0f);
+            if (!ref.joined)
+                continue;
+            RigidBody &body = *ref.object->Get<RigidBody>();
+            ASSERT_NEAR(body.Velocity().x, ref.velocity.x, 1e-5f) << "member " << k << " at step " << step;
+            ASSERT_NEAR(body.Velocity().z, ref.velocity.z, 1e-5f) << "member " << k << " at step " << step;
+            ASSERT_NEAR(body.Position().x, ref.position.x, 1e-5f) << "member " << k << " at step " << step;
+            if ((static_cast<int>(k) + step) % 10 == 0) {
+                const Vec3 velocity(2.0f * next() - 1.0f, 0.0f, 2.0f * next() - 1.0f);
+                body.SetVelocity(velocity);
+                ref.velocity = Vec3(ref.freezeX ? 0.0f : velocity.x, 0.0f, velocity.z);
+            }
+        }
+        // A member picked at random is found where the reference has it, and only there.
+        const Reference &picked = refs[static_cast<std::size_t>(next() * static_cast<float>(refs.size()))];
+        if (!picked.gone && picked.joined) {
+            std::vector<Collider *> found;
+            world->OverlapSphere(picked.position + Vec3(0, 1, 0), 0.05f, 1u << 2, found);
+            ASSERT_EQ(found, std::vector<Collider *>{picked.object->Get<Collider>()}) << "at step " << step;
         }
         ASSERT_NEAR(mover.GetTransform().Position().z, moverStart.z + 0.05f * static_cast<float>(step), 1e-3f);
         ASSERT_NEAR(mover.Get<RigidBody>()->Velocity().z, moverVelocity.z, 1e-5f);
@@ -411,21 +453,56 @@ TEST_F(SeparationTest, TheCrowdStepsAsEachOfItsBodiesWouldOnItsOwn) {
     EXPECT_GT(made, 40);
     EXPECT_GT(madeByHits, 5);
     EXPECT_LT(leaning.GetTransform().Position().x, -20.0f - 1e-3f) << "the player's contact pushed it away";
+    EXPECT_GT(shoved.GetTransform().Position().x, -30.0f + 1.0f) << "the dynamic player's contact shoved it along";
+    EXPECT_GT(shoved.Get<RigidBody>()->Velocity().x, 0.0f);
     int leans = 0;
+    int shoves = 0;
     int entered = 0;
     for (const std::string &event : Events()) {
         if (event.ends_with(" Leaning stay P") || event.ends_with(" P stay Leaning"))
             ++leans;
+        else if (event.ends_with(" Shoved stay S") || event.ends_with(" S stay Shoved"))
+            ++shoves;
         else if (event.ends_with(" Bullet trigger E") || event.ends_with(" E trigger Bullet"))
             ++entered;
         else
             ADD_FAILURE() << event;
     }
     EXPECT_GT(leans, 0);
+    EXPECT_GT(shoves, 0);
     // Two and a half flights past a row of members that drift about, half of those it meets taken out: more than a
     // dozen met, each from both sides.
     EXPECT_GE(entered, 2 * 12) << "the bullet entered the members it passed";
     EXPECT_EQ(entered % 2, 0);
+}
+
+// A member may turn only while its rotation is unfrozen: then Bullet turns it, as it moves on with its velocity, and
+// once frozen again it keeps its heading and still moves.
+TEST_F(SeparationTest, AMemberTurnsOnlyWhileItsRotationIsFree) {
+    SceneObject &member = Upright("E", {0, 0, 0});
+    RigidBody &body = *member.Get<RigidBody>();
+    body.linearDrag = 0.0f;
+    body.angularDrag = 0.0f;
+    Step();
+    body.SetVelocity({1, 0, 0});
+    body.SetAngularVelocity({0, 2, 0});
+    Step();
+    EXPECT_EQ(body.AngularVelocity(), Vec3(0.0f)) << "frozen, it cannot be given a turn";
+    body.freezeRotationY = false;
+    Step();
+    body.SetAngularVelocity({0, 2, 0});
+    Steps(10);
+    const auto heading = [&]() {
+        const Vec3 ahead = member.GetTransform().Rotation() * Vec3(1, 0, 0);
+        return std::atan2(-ahead.z, ahead.x);
+    };
+    EXPECT_NEAR(heading(), 2.0f * 10 * Time::kPhysicsStep, 1e-3f);
+    body.freezeRotationY = true;
+    Steps(5);
+    EXPECT_EQ(body.AngularVelocity(), Vec3(0.0f));
+    EXPECT_NEAR(heading(), 2.0f * 10 * Time::kPhysicsStep, 1e-3f);
+    EXPECT_NEAR(member.GetTransform().Position().x, 17 * Time::kPhysicsStep, 1e-4f);
+    EXPECT_NEAR(body.Velocity().x, 1.0f, 1e-5f);
 }
 
 // Queries see a body where separation left it, not where the broadphase last saw it.

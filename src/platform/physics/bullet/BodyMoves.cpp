@@ -8,6 +8,10 @@ using namespace bullet;
 void BulletPhysicsWorld::Impl::BeginMove(BodyEntry &b) {
     RigidBody &rb = *b.rigidBody;
     rb._movePending = false;
+    CrowdMember &member = crowd[static_cast<std::size_t>(&b - bodies.data())];
+    // Bullet steps the move: the member's state stays in its body until the move ends.
+    member.Hold();
+    member.moving = true;
     btRigidBody &body = *b.body;
     const btTransform target = ToBullet(rb._moveTarget, rb.GetTransform().Rotation()) * b.offset;
     // Bullet gives a kinematic body the velocity that carries it from its interpolation pose to its pose, so it
@@ -15,7 +19,6 @@ void BulletPhysicsWorld::Impl::BeginMove(BodyEntry &b) {
     body.setInterpolationWorldTransform(body.getWorldTransform());
     body.setWorldTransform(target);
     b.moving = true;
-    crowd[static_cast<std::size_t>(&b - bodies.data())].moving = true;
     b.movingDynamic = !b.applied.isKinematic;
     if (!b.movingDynamic)
         return;
@@ -29,15 +32,19 @@ void BulletPhysicsWorld::Impl::BeginMove(BodyEntry &b) {
 
 void BulletPhysicsWorld::Impl::EndMove(BodyEntry &b, float seconds) {
     b.moving = false;
-    crowd[static_cast<std::size_t>(&b - bodies.data())].moving = false;
+    CrowdMember &member = crowd[static_cast<std::size_t>(&b - bodies.data())];
+    member.moving = false;
     btRigidBody &body = *b.body;
     body.setInterpolationWorldTransform(body.getWorldTransform());
-    if (!b.movingDynamic)
+    if (!b.movingDynamic) {
+        member.Settle();
         return;
+    }
     ApplySettings(b);
     // The move itself leaves the velocity as it was; forces added for this step still count.
     body.setLinearVelocity(b.savedLinear + b.savedForce * (body.getInvMass() * seconds));
     body.setAngularVelocity(b.savedAngular);
+    member.Settle();
 }
 
 } // namespace platform

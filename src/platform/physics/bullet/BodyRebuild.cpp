@@ -85,6 +85,9 @@ void BulletPhysicsWorld::Impl::Rebuild(int index) {
         m.halfHeight = b.separationHalfHeight;
         m.moving = false;
         m.boxTurns = colliders[b.parts[0]].shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE;
+        m.gravityForce = b.body->getGravity() * b.body->getLinearFactor();
+        m.held = true;
+        m.Settle();
     }
     b.stamp = rb.GetTransform().ChangeStamp();
     b.scale = rb.GetTransform().LossyScale();
@@ -103,6 +106,9 @@ int BulletPhysicsWorld::Impl::SeparationOf(const BodyEntry &b, int layer) const 
 
 void BulletPhysicsWorld::Impl::ApplySettings(BodyEntry &b) {
     const BodySettings s = BodySettings::Of(*b.rigidBody);
+    CrowdMember &m = crowd[static_cast<std::size_t>(&b - bodies.data())];
+    // The settings are Bullet's to apply; the caller gives the state back to the row.
+    m.Hold();
     btRigidBody &body = *b.body;
     int flags = body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
     if (s.isKinematic)
@@ -133,11 +139,14 @@ void BulletPhysicsWorld::Impl::ApplySettings(BodyEntry &b) {
     body.setFlags(bodyFlags);
     body.setGravity(s.useGravity ? ToBullet(settings.gravity) : btVector3(0, 0, 0));
     b.applied = s;
-    // Read by separation without going through the entry; the member's grid is set once the body is in the world.
-    CrowdMember &m = crowd[static_cast<std::size_t>(&b - bodies.data())];
+    // Read by separation and the crowd's passes without going through the entry; the member's grid is set once the
+    // body is in the world.
     m.inverseMass = 1.0f / std::max(s.mass, 1e-6f);
     m.fixedX = s.freeze[0];
+    m.fixedY = s.freeze[1];
     m.fixedZ = s.freeze[2];
+    m.turns = !s.AllRotationFrozen();
+    m.gravityForce = body.getGravity() * body.getLinearFactor();
     m.decayStep = 0.0f;
 }
 

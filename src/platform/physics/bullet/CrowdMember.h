@@ -1,12 +1,25 @@
 #pragma once
 // What the step reads of a crowd member (a body that separation keeps apart from its layer), kept packed in a table
 // indexed like the body entries: the passes over the crowd walk this table in entry order instead of every entry.
+//
+// A member's pose, linear velocity and total force live here, not in its btRigidBody, so that the passes read one
+// row a member instead of several lines of a large Bullet object. The body gets them (Hold) only while Bullet must
+// answer for the member: while it is paired with something outside the crowd, from the broadphase to the solver; for
+// the whole of a step that is not the plain one; while it is on a MoveToPosition; and for good while it can turn
+// (its rotation is not frozen, or it was given an angular velocity). The angular velocity stays in the body.
 
 #include <btBulletDynamicsCommon.h>
 
 namespace platform::bullet {
 
 struct CrowdMember {
+    // While the member is not held: its Bullet pose, linear velocity and total force (with the linear factor
+    // applied, as applyCentralForce keeps it).
+    btTransform pose = btTransform::getIdentity();
+    btVector3 linearVelocity{0, 0, 0};
+    btVector3 totalForce{0, 0, 0};
+    // What applyGravity adds to the force each step: the body's gravity times its linear factor.
+    btVector3 gravityForce{0, 0, 0};
     btRigidBody *body = nullptr;
     // Its broadphase proxy while it acts: the first pass writes its box there, and asks for it a few members ahead
     // (the proxies sit wherever the heap had room).
@@ -20,16 +33,56 @@ struct CrowdMember {
     float halfHeight = 0.0f;
     // As the settings give Bullet the mass; a body on a MoveToPosition has none for the step.
     float inverseMass = 1.0f;
-    bool fixedX = false;
-    bool fixedZ = false;
     // Bullet's damping of its velocities over one step, (1 - damping)^step, for the step it was worked out for (0:
     // not yet, or the damping has changed since).
     float decayStep = 0.0f;
     float linearDecay = 1.0f;
     float angularDecay = 1.0f;
+    bool fixedX = false;
+    bool fixedY = false;
+    bool fixedZ = false;
     bool moving = false;
     // A capsule's box turns with the body's basis, a sphere's does not.
     bool boxTurns = false;
+    // Its rotation is not frozen: Bullet keeps its state.
+    bool turns = false;
+    // The body has its state (see above), not this row.
+    bool held = true;
+    // Not DISABLE_SIMULATION (nothing of the crowd sleeps).
+    bool active = true;
+    // Touched by a contact the solver handled this step (it has added the member's forces).
+    bool inContact = false;
+
+    // In the table and not held: the row is where its state is.
+    bool InRow() const { return grid >= 0 && !held; }
+    // The pose wherever it is.
+    btTransform &Pose() { return held ? body->getWorldTransform() : pose; }
+    const btTransform &Pose() const { return held ? body->getWorldTransform() : pose; }
+    btVector3 LinearFactor() const { return btVector3(fixedX ? 0 : 1, fixedY ? 0 : 1, fixedZ ? 0 : 1); }
+
+    // The body gets the member's state for Bullet to read and write.
+    void Hold() {
+        if (!InRow())
+            return;
+        // Where a step on Bullet's own path sweeps its box from.
+        body->setWorldTransform(pose);
+        body->setInterpolationWorldTransform(pose);
+        body->setLinearVelocity(linearVelocity);
+        // Bullet has no setter for the force, and adding it to a cleared one would turn -0 into +0.
+        const_cast<btVector3 &>(body->getTotalForce()) = totalForce;
+        held = true;
+    }
+
+    // The state goes back to the row, unless Bullet must keep it.
+    void Settle() {
+        if (grid < 0 || !held || moving || turns || !body->getAngularVelocity().isZero())
+            return;
+        pose = body->getWorldTransform();
+        linearVelocity = body->getLinearVelocity();
+        totalForce = body->getTotalForce();
+        active = body->isActive();
+        held = false;
+    }
 };
 
 } // namespace platform::bullet

@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kProxiesAhead = 8;
 constexpr std::size_t kBodiesAhead = 4;
 
-// A member's body for a crowd pass: its pose, flags, velocities, factors, gravity and forces, all in its first ten
+// A held member's body for a crowd pass: its pose, flags, velocities, factors, gravity and forces, all in its first ten
 // cache lines. The bodies are walked in slab order, but too far apart for the processor to see the walk coming.
 void PrefetchBody(const btRigidBody *body) {
     const char *start = reinterpret_cast<const char *>(body);
@@ -70,6 +70,7 @@ void DynamicsWorld::ReserveAhead(float share) {
     ReserveShareAhead(_inContact, share);
     ReserveShareAhead(_crowdAt, share);
     ReserveShareAhead(_others, share);
+    ReserveShareAhead(_heldForStep, share);
     _manifolds.reserve(static_cast<int>(WithShareAhead(static_cast<std::size_t>(_manifolds.capacity()), share)));
     _bodies.reserve(static_cast<int>(WithShareAhead(static_cast<std::size_t>(_bodies.capacity()), share)));
 }
@@ -85,6 +86,9 @@ void DynamicsWorld::saveKinematicState(btScalar timeStep) {
     // Without the prediction, the boxes of moving bodies need not reach over it either.
     getDispatchInfo().m_useContinuous = !_plain;
     if (!_plain) {
+        // Bullet's own path reads and writes every body: the members' state goes into theirs until clearForces.
+        for (CrowdMember &member : _crowd)
+            member.Hold();
         btDiscreteDynamicsWorld::saveKinematicState(timeStep);
         return;
     }
@@ -121,11 +125,20 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
     for (std::size_t i = 0; i < _crowd.size(); ++i) {
         if (i + kProxiesAhead < _crowd.size() && _crowd[i + kProxiesAhead].grid >= 0)
             Prefetch(_crowd[i + kProxiesAhead].proxy);
-        if (i + kBodiesAhead < _crowd.size() && _crowd[i + kBodiesAhead].grid >= 0)
+        if (i + kBodiesAhead < _crowd.size() && _crowd[i + kBodiesAhead].grid >= 0 && _crowd[i + kBodiesAhead].held)
             PrefetchBody(_crowd[i + kBodiesAhead].body);
         CrowdMember &member = _crowd[i];
         if (member.grid < 0)
             continue;
+        if (!member.held) {
+            // A dynamic body that does not turn: applyGravity, applyDamping, then its box.
+            if (member.active)
+                member.totalForce += member.gravityForce;
+            DampRow(member, timeStep);
+            if (m_forceUpdateAllAabbs || member.active)
+                UpdateMemberAabb(member, member.pose);
+            continue;
+        }
         btRigidBody *body = member.body;
         if (body->isKinematicObject()) {
             body->saveKinematicState(timeStep);
@@ -136,7 +149,7 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
             DampMember(member, *body, timeStep);
         }
         if (m_forceUpdateAllAabbs || body->isActive())
-            UpdateMemberAabb(member);
+            UpdateMemberAabb(member, body->getWorldTransform());
     }
 }
 
@@ -150,9 +163,16 @@ inline void DynamicsWorld::DampMember(CrowdMember &member, btRigidBody &body, bt
     body.setAngularVelocity(body.getAngularVelocity() * member.angularDecay);
 }
 
-inline void DynamicsWorld::UpdateMemberAabb(const CrowdMember &member) {
-    btRigidBody &body = *member.body;
-    const btTransform &pose = body.getWorldTransform();
+inline void DynamicsWorld::DampRow(CrowdMember &member, btScalar timeStep) {
+    if (member.decayStep != timeStep) {
+        member.linearDecay = btPow(btScalar(1) - member.body->getLinearDamping(), timeStep);
+        member.angularDecay = btPow(btScalar(1) - member.body->getAngularDamping(), timeStep);
+        member.decayStep = timeStep;
+    }
+    member.linearVelocity = member.linearVelocity * member.linearDecay;
+}
+
+inline void DynamicsWorld::UpdateMemberAabb(CrowdMember &member, const btTransform &pose) {
     btVector3 extent(member.radius, member.halfHeight, member.radius);
     if (member.boxTurns) {
         const btMatrix3x3 turned = pose.getBasis().absolute();
@@ -164,10 +184,12 @@ inline void DynamicsWorld::UpdateMemberAabb(const CrowdMember &member) {
     aabbMin -= threshold;
     aabbMax += threshold;
     // As Bullet does with a moving body whose box has grown absurd: it leaves the simulation.
-    if ((aabbMax - aabbMin).length2() < btScalar(1e12))
-        _crowdBroadphase.SetMemberAabb(body.getBroadphaseHandle(), aabbMin, aabbMax);
-    else
-        body.setActivationState(DISABLE_SIMULATION);
+    if ((aabbMax - aabbMin).length2() < btScalar(1e12)) {
+        _crowdBroadphase.SetMemberAabb(member.proxy, aabbMin, aabbMax);
+    } else {
+        member.body->setActivationState(DISABLE_SIMULATION);
+        member.active = false;
+    }
 }
 
 void DynamicsWorld::updateAabbs() {
@@ -182,6 +204,32 @@ void DynamicsWorld::updateAabbs() {
         if (m_forceUpdateAllAabbs || object->isActive())
             updateSingleAabb(object);
     }
+}
+
+void DynamicsWorld::performDiscreteCollisionDetection() {
+    if (!Plain()) {
+        btDiscreteDynamicsWorld::performDiscreteCollisionDetection();
+        return;
+    }
+    updateAabbs();
+    computeOverlappingPairs();
+    // Members meet only what is outside the crowd, so each pair names at most one of them.
+    btOverlappingPairCache &cache = *m_broadphasePairCache->getOverlappingPairCache();
+    const int pairs = cache.getNumOverlappingPairs();
+    btBroadphasePair *pair = pairs ? cache.getOverlappingPairArrayPtr() : nullptr;
+    for (int i = 0; i < pairs; ++i)
+        for (const btBroadphaseProxy *proxy : {pair[i].m_pProxy0, pair[i].m_pProxy1}) {
+            const auto &object = *static_cast<const btCollisionObject *>(proxy->m_clientObject);
+            if (!IsCrowd(object))
+                continue;
+            CrowdMember &member = MemberOf(object);
+            if (!member.InRow())
+                continue;
+            member.Hold();
+            _heldForStep.push_back(object.getUserIndex3() - 1);
+        }
+    if (btDispatcher *dispatcher = getDispatcher())
+        dispatcher->dispatchAllCollisionPairs(&cache, getDispatchInfo(), m_dispatcher1);
 }
 
 void DynamicsWorld::createPredictiveContacts(btScalar timeStep) {
@@ -234,6 +282,8 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo &info) {
             if (!object->isStaticOrKinematicObject() && !mark) {
                 mark = 1;
                 _bodies.push_back(const_cast<btCollisionObject *>(object));
+                if (IsCrowd(*object))
+                    MemberOf(*object).inContact = true;
             }
         }
     }
@@ -246,12 +296,16 @@ void DynamicsWorld::solveConstraints(btContactSolverInfo &info) {
         else
             AddForces(*body, info.m_timeStep);
     }
-    if (_bodies.size() == 0)
-        return;
-    m_constraintSolver->prepareSolve(getNumCollisionObjects(), manifolds);
-    m_constraintSolver->solveGroup(&_bodies[0], _bodies.size(), _manifolds.size() ? &_manifolds[0] : nullptr,
-                                   _manifolds.size(), nullptr, 0, info, m_debugDrawer, &dispatcher);
-    m_constraintSolver->allSolved(info, m_debugDrawer);
+    if (_bodies.size() != 0) {
+        m_constraintSolver->prepareSolve(getNumCollisionObjects(), manifolds);
+        m_constraintSolver->solveGroup(&_bodies[0], _bodies.size(), _manifolds.size() ? &_manifolds[0] : nullptr,
+                                       _manifolds.size(), nullptr, 0, info, m_debugDrawer, &dispatcher);
+        m_constraintSolver->allSolved(info, m_debugDrawer);
+    }
+    // Bullet is done with them: the solver's velocities and poses go back to the rows.
+    for (const int index : _heldForStep)
+        _crowd[static_cast<std::size_t>(index)].Settle();
+    _heldForStep.clear();
 }
 
 inline void DynamicsWorld::Integrate(btRigidBody &body, btScalar timeStep) {
@@ -279,11 +333,22 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
         Integrate(*body, timeStep);
     const btScalar solverStep = getSolverInfo().m_timeStep;
     for (std::size_t i = 0; i < _crowd.size(); ++i) {
-        if (i + kBodiesAhead < _crowd.size() && _crowd[i + kBodiesAhead].grid >= 0)
+        if (i + kBodiesAhead < _crowd.size() && _crowd[i + kBodiesAhead].grid >= 0 && _crowd[i + kBodiesAhead].held)
             PrefetchBody(_crowd[i + kBodiesAhead].body);
-        const CrowdMember &member = _crowd[i];
+        CrowdMember &member = _crowd[i];
         if (member.grid < 0)
             continue;
+        const bool inContact = member.inContact;
+        member.inContact = false;
+        if (!member.held) {
+            // AddForces, Integrate and clearForces of a dynamic body that does not turn.
+            if (!inContact && member.inverseMass != 0)
+                member.linearVelocity = member.linearVelocity + member.totalForce * member.inverseMass * solverStep;
+            if (member.active)
+                member.pose.getOrigin() += member.linearVelocity * timeStep;
+            member.totalForce.setValue(0, 0, 0);
+            continue;
+        }
         btRigidBody *body = member.body;
         if (!body->isStaticOrKinematicObject() && !_inContact[static_cast<std::size_t>(body->getWorldArrayIndex())])
             AddForces(*body, solverStep);
@@ -332,6 +397,13 @@ void DynamicsWorld::synchronizeMotionStates() {
 void DynamicsWorld::clearForces() {
     if (!Plain()) {
         btDiscreteDynamicsWorld::clearForces();
+        // A step of no time clears the forces too, those kept in the rows included.
+        for (CrowdMember &member : _crowd)
+            if (member.InRow())
+                member.totalForce.setValue(0, 0, 0);
+        if (_stepping)
+            for (CrowdMember &member : _crowd)
+                member.Settle();
     } else {
         for (btRigidBody *body : _others)
             body->clearForces();

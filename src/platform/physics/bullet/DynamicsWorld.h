@@ -13,6 +13,10 @@
 // to a body at the same point of the step as Bullet applies it, so the results are Bullet's. The world makes every
 // crowd member awake for good, with no continuous collision and no gyroscopic term but the implicit body one: the
 // members need no check.
+//
+// A member whose state is in its row (CrowdMember::InRow) is stepped there: its body is filled from the row only for
+// the narrowphase and the solver, when the broadphase pairs it with something outside the crowd, and read back after
+// the solver. A step that is not the plain one holds every member in its body from its start to its end.
 
 #include "platform/physics/bullet/CrowdBroadphase.h"
 #include "platform/physics/bullet/CrowdMember.h"
@@ -38,6 +42,9 @@ public:
     void clearForces() override;
     void applyGravity() override;
     void synchronizeMotionStates() override;
+    // Boxes and pairs as Bullet finds them; then the members paired with anything get their state into their body
+    // before the narrowphase reads their poses.
+    void performDiscreteCollisionDetection() override;
     // Room for `share` more objects and contacts than the most so far in the step's own lists (a warm-up's end).
     void ReserveAhead(float share);
 
@@ -59,9 +66,14 @@ private:
     static void Integrate(btRigidBody &body, btScalar timeStep);
     // updateSingleAabb for a member, from the box size kept in its slot: the same operations as Bullet's getAabb of
     // its capsule or sphere and the contact threshold, without the calls through the shape and the broadphase.
-    void UpdateMemberAabb(const CrowdMember &member);
+    void UpdateMemberAabb(CrowdMember &member, const btTransform &pose);
     // btRigidBody::applyDamping (the bridge's bodies have no additional damping) with the powers kept in the slot.
     static void DampMember(CrowdMember &member, btRigidBody &body, btScalar timeStep);
+    // The same for a member whose state is in its row: it does not turn, so its angular velocity is zero.
+    static void DampRow(CrowdMember &member, btScalar timeStep);
+    CrowdMember &MemberOf(const btCollisionObject &object) {
+        return _crowd[static_cast<std::size_t>(object.getUserIndex3() - 1)];
+    }
     bool IsCrowd(const btCollisionObject &object) const { return (object.getUserIndex2() & _crowdFlag) != 0; }
     // Whether this step (from saveKinematicState to clearForces) is the plain one.
     bool Plain() const { return _plain && _stepping; }
@@ -79,6 +91,8 @@ private:
     std::vector<char> _crowdAt;
     // The non-static bodies that are not crowd.
     std::vector<btRigidBody *> _others;
+    // The members held for the narrowphase and solver of this step (by entry), given back after the solver.
+    std::vector<int> _heldForStep;
 };
 
 } // namespace platform::bullet

@@ -156,8 +156,11 @@ void BulletPhysicsWorld::Impl::LeaveWorld(int index) {
     if (b.inWorld)
         world->removeRigidBody(b.body.get());
     b.inWorld = false;
-    if (static_cast<std::size_t>(index) < crowd.size())
+    if (static_cast<std::size_t>(index) < crowd.size()) {
+        // Out of the crowd, the body is where its state is.
+        crowd[index].Hold();
         crowd[index] = CrowdMember{};
+    }
 }
 
 int BulletPhysicsWorld::Impl::OwnerOf(const Collider &collider) const {

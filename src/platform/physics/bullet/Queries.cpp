@@ -43,7 +43,7 @@ void BulletPhysicsWorld::Impl::TestQuery(const btCollisionObject &object, const 
         return;
     }
     const BodyEntry &b = bodies[object.getUserIndex3() - 1];
-    const btTransform bodyFrame = object.getWorldTransform() * b.inverseOffset;
+    const btTransform bodyFrame = PoseOf(b) * b.inverseOffset;
     for (int part : b.parts)
         TestCollider(part, bodyFrame * colliders[part].local, query);
 }

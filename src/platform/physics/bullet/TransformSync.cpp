@@ -29,10 +29,16 @@ float StepMotion(const btRigidBody &body, float seconds) {
 constexpr std::size_t kAhead = 4;
 
 // The body's rigid body component, its transform and its Bullet pose.
-void PrefetchPoses(const BodyEntry &b) {
+void PrefetchPoses(const BodyEntry &b, const CrowdMember &m) {
     Prefetch(b.rigidBody);
     Prefetch(&b.rigidBody->Object().GetTransform());
-    Prefetch(b.body.get());
+    Prefetch(m.InRow() ? static_cast<const void *>(&m) : b.body.get());
+}
+
+// StepMotion of a member whose state is in its row: it does not turn.
+float RowMotion(const CrowdMember &m, float seconds) {
+    const float motion = m.linearVelocity.length() * seconds;
+    return std::isfinite(motion) ? motion : 0.0f;
 }
 
 } // namespace
@@ -42,24 +48,43 @@ void BulletPhysicsWorld::Impl::Teleport(BodyEntry &b) {
     const SceneObject &object = b.rigidBody->Object();
     const btTransform pose =
         b.offsetIsShift ? ShiftedPose(object, b.offset.getOrigin()) : ObjectPose(object) * b.offset;
+    if (CrowdMember *m = RowOf(static_cast<int>(&b - bodies.data()))) {
+        m->pose = pose;
+        return;
+    }
     b.body->setWorldTransform(pose);
     b.body->setInterpolationWorldTransform(pose);
+}
+
+const btTransform &BulletPhysicsWorld::Impl::PoseOf(const BodyEntry &b) const {
+    const auto index = static_cast<std::size_t>(&b - bodies.data());
+    if (index < crowd.size() && crowd[index].InRow())
+        return crowd[index].pose;
+    return b.body->getWorldTransform();
+}
+
+CrowdMember *BulletPhysicsWorld::Impl::RowOf(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= crowd.size() || !crowd[index].InRow())
+        return nullptr;
+    return &crowd[index];
 }
 
 void BulletPhysicsWorld::Impl::SyncBodiesBeforeStep() {
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         if (i + kAhead < bodies.size() && bodies[i + kAhead].inWorld)
-            PrefetchPoses(bodies[i + kAhead]);
+            PrefetchPoses(bodies[i + kAhead], crowd[i + kAhead]);
         BodyEntry &b = bodies[i];
         if (!b.inWorld)
             continue;
         RigidBody &rb = *b.rigidBody;
         const BodySettings s = BodySettings::Of(rb);
         if (!(s == b.applied)) {
-            if (s.isKinematic != b.applied.isKinematic)
+            if (s.isKinematic != b.applied.isKinematic) {
                 Rebuild(static_cast<int>(i));
-            else
+            } else {
                 ApplySettings(b);
+                crowd[i].Settle();
+            }
         }
         const Transform &t = rb.GetTransform();
         const std::uint64_t stamp = t.ChangeStamp();
@@ -146,7 +171,7 @@ void BulletPhysicsWorld::Impl::SyncOwnObjectsBeforeStep() {
 // The body's pose goes to its transform, and the stamps taken after the write keep it from counting as a move.
 // Inline, as the loop below calls it for every dynamic body on every step.
 inline void BulletPhysicsWorld::Impl::WriteBack(BodyEntry &b) {
-    const btTransform &bodyPose = b.body->getWorldTransform();
+    const btTransform &bodyPose = PoseOf(b);
     Transform &t = b.rigidBody->GetTransform();
     if (b.applied.AllRotationFrozen() && b.offsetIsShift) {
         // A crowd member that neither moved nor was pushed keeps its transform (and its stamp, so that neither
@@ -170,7 +195,7 @@ void BulletPhysicsWorld::Impl::SyncBodiesAfterStep(float seconds) {
     float motion = 0.0f;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
         if (i + kAhead < bodies.size() && bodies[i + kAhead].inWorld)
-            PrefetchPoses(bodies[i + kAhead]);
+            PrefetchPoses(bodies[i + kAhead], crowd[i + kAhead]);
         BodyEntry &b = bodies[i];
         if (!b.inWorld)
             continue;
@@ -180,7 +205,7 @@ void BulletPhysicsWorld::Impl::SyncBodiesAfterStep(float seconds) {
         if (!moved && b.applied.isKinematic)
             continue;
         if (!moved)
-            motion = std::max(motion, StepMotion(*b.body, seconds));
+            motion = std::max(motion, crowd[i].InRow() ? RowMotion(crowd[i], seconds) : StepMotion(*b.body, seconds));
         WriteBack(b);
     }
     queryMargin += motion;

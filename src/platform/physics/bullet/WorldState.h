@@ -78,6 +78,10 @@ struct BulletPhysicsWorld::Impl {
     void SyncOwnObjectsBeforeStep();
     void SyncBodiesAfterStep(float seconds);
     void WriteBack(bullet::BodyEntry &b);
+    // A body's Bullet pose: a crowd member's row, or its btRigidBody.
+    const btTransform &PoseOf(const bullet::BodyEntry &b) const;
+    // The crowd row of an entry whose state is in it, else null (the btRigidBody has it).
+    bullet::CrowdMember *RowOf(int index);
 
     // BodyMoves.cpp: RigidBody::MoveToPosition, stepped as a kinematic move.
     void BeginMove(bullet::BodyEntry &b);
@@ -162,7 +166,7 @@ struct BulletPhysicsWorld::Impl {
     // One grid per entry of the layer table's "separate", and the body entry behind each of its bodies.
     std::vector<bullet::SeparationGrid> grids;
     std::vector<std::vector<int>> gridBodies;
-    // One slot per body entry; the crowd's members have a grid.
+    // One slot per body entry; the crowd's members have a grid, and most of them their pose, velocity and force.
     std::vector<bullet::CrowdMember> crowd;
     // How far a body may be from where the broadphase last saw it (the step's motion and separation's push): queries
     // widen their broadphase search by it.
