@@ -367,6 +367,9 @@ protected:
                     const Transform &t = parts[m][p]->GetTransform();
                     if (dressed) {
                         AppendPose(played.bits, t.Position(), t.Rotation(), t.LossyScale());
+                        // A member with a marker is written either way: its parts read as written.
+                        if (m % 5 == 4)
+                            AppendPose(played.bits, t.LocalPosition(), t.LocalRotation(), t.LocalScale());
                         const AnimationPose &rest = rests[m][p];
                         atRest = atRest && t.LocalPosition() == rest.position && t.LocalRotation() == rest.rotation &&
                                  t.LocalScale() == rest.scale;
