@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 
 namespace platform {
@@ -29,6 +30,39 @@ void LogOnce(std::string_view key, LogLevel level, std::string_view text) {
     Log::Write(level, "animation", text);
 }
 
+// The classes CountAsDrawing was given.
+std::vector<const ClassInfo *> &DrawingClasses() {
+    static std::vector<const ClassInfo *> classes;
+    return classes;
+}
+
+bool OnlyDraws(const ClassInfo &info) {
+    for (const ClassInfo *drawing : DrawingClasses())
+        if (info.IsA(*drawing))
+            return true;
+    return false;
+}
+
+// Whether everything on `object` and below it only draws; `drawn` is set where something does.
+bool OnlyDrawnFrom(const SceneObject &object, bool &drawn) {
+    for (const Component *component : object.Components()) {
+        if (!OnlyDraws(component->Reflected()))
+            return false;
+        drawn = true;
+    }
+    for (std::size_t i = 0; i < object.ChildCount(); ++i)
+        if (const SceneObject *child = object.Child(i); child && !OnlyDrawnFrom(*child, drawn))
+            return false;
+    return true;
+}
+
+// How many levels below the controller's object a part's path leads.
+int DepthOf(std::string_view path) {
+    return path.empty() ? 0 : 1 + static_cast<int>(std::count(path.begin(), path.end(), '/'));
+}
+
+constexpr int kDeepestPosed = 255;
+
 } // namespace
 
 GAME_REGISTER(AnimationController) {
@@ -40,6 +74,8 @@ GAME_REGISTER(AnimationController) {
 // Definition and binding ----------------------------------------------------------------------------------------------
 
 AnimationController::~AnimationController() {
+    if (_posing)
+        Pose(false);
     SpareBuffers<char>::Give(_bools);
     SpareBuffers<char>::Give(_triggers);
     SpareBuffers<Target>::Give(_moreTargets);
@@ -47,6 +83,8 @@ AnimationController::~AnimationController() {
 
 void AnimationController::SetDefinition(std::shared_ptr<const AnimationDefinition> definition) {
     RestoreClip();
+    if (_posing)
+        Pose(false);
     _definition = std::move(definition);
     _bound = false;
     _state = -1;
@@ -112,7 +150,70 @@ void AnimationController::Bind() {
         }
     }
     _restSet = _definition->RestSet([this](std::size_t i) -> const AnimationPose & { return TargetAt(i).rest; });
+    Pose(_restSet >= 0 && OnlyDrawnBelowParts());
     EnterState(_definition->defaultState);
+}
+
+void AnimationController::CountAsDrawing(const ClassInfo &component) {
+    if (!OnlyDraws(component))
+        DrawingClasses().push_back(&component);
+}
+
+bool AnimationController::OnlyDrawnBelowParts() const {
+    bool drawn = false;
+    for (std::size_t i = 0; i < _targetCount; ++i) {
+        const SceneObject *object = Live(TargetAt(i));
+        if (object && (DepthOf(_definition->targets[i]) > kDeepestPosed || !OnlyDrawnFrom(*object, drawn)))
+            return false;
+    }
+    return drawn;
+}
+
+void AnimationController::Pose(bool posing) {
+    _posing = posing;
+    _shownClip = -1;
+    if (posing)
+        Transform::SetPoseSource(&PoseOf);
+    for (std::size_t i = 0; i < _targetCount; ++i)
+        if (SceneObject *object = Live(TargetAt(i))) {
+            const int levels = posing ? DepthOf(_definition->targets[i]) : 0;
+            if (object->GetTransform().PosedFrom() != levels)
+                object->GetTransform().SetPosedFrom(levels);
+        }
+}
+
+PoseAnswer AnimationController::PoseOf(const SceneObject &part, Vec3 &position, Quat &rotation, Vec3 &scale) {
+    const SceneObject *owner = &part;
+    for (int level = part.GetTransform().PosedFrom(); level > 0 && owner; --level)
+        owner = owner->Parent();
+    const AnimationController *controller = owner ? owner->Get<AnimationController>() : nullptr;
+    if (!controller || !controller->_posing)
+        return PoseAnswer::NotPosed;
+    std::size_t target = controller->_targetCount;
+    for (std::size_t i = 0; i < controller->_targetCount && target == controller->_targetCount; ++i)
+        if (Live(controller->TargetAt(i)) == &part)
+            target = i;
+    if (target == controller->_targetCount)
+        return PoseAnswer::NotPosed;
+    if (!_sharedPoses || controller->_shownClip < 0)
+        return PoseAnswer::AsStored;
+    const AnimationClip &clip = controller->_definition->clips[static_cast<std::size_t>(controller->_shownClip)];
+    for (std::size_t i = 0; i < clip.targets.size(); ++i) {
+        const AnimationClipTarget &parts = clip.targets[i];
+        if (static_cast<std::size_t>(parts.target) != target)
+            continue;
+        // What writing the pose would have set, over what is stored.
+        const AnimationPose &pose =
+            controller->_definition->ClipPoses(controller->_shownClip, controller->_shownTime, controller->_restSet)[i];
+        if (parts.position)
+            position = pose.position;
+        if (parts.rotation)
+            rotation = pose.rotation;
+        if (parts.scale)
+            scale = pose.scale;
+        return PoseAnswer::Posed;
+    }
+    return PoseAnswer::AsStored;
 }
 
 void AnimationController::OnCreate() {
@@ -292,6 +393,19 @@ void AnimationController::ApplyClip() {
         return;
     const float t = clip->loop ? _clipTime : std::min(_clipTime, clip->duration);
     const int index = _definition->states[static_cast<std::size_t>(_state)].clip;
+    if (_restSet >= 0 && _sharedPoses && _posing) {
+        // Drawn from the pose: only what is below the parts needs to know it changed.
+        std::uint32_t timeBits = 0;
+        std::uint32_t shownBits = 0;
+        std::memcpy(&timeBits, &t, sizeof timeBits);
+        std::memcpy(&shownBits, &_shownTime, sizeof shownBits);
+        if (index != _shownClip || timeBits != shownBits) {
+            _shownClip = index;
+            _shownTime = t;
+            GetTransform().DescendantsMoved();
+        }
+        return;
+    }
     if (_restSet >= 0 && _sharedPoses) {
         const AnimationPose *poses = _definition->ClipPoses(index, t, _restSet);
         for (std::size_t i = 0; i < clip->targets.size(); ++i) {
@@ -311,6 +425,7 @@ void AnimationController::RestoreClip() {
     const AnimationClip *clip = CurrentClip();
     if (!clip || !_bound)
         return;
+    _shownClip = -1;
     for (const AnimationClipTarget &part : clip->targets)
         Write(TargetAt(static_cast<std::size_t>(part.target)), part, AnimationPose{});
 }

@@ -15,11 +15,19 @@
 // - Off-screen (outside the engine's AnimationView) the state machine runs on but its parts are not written; a clip
 //   that moves the object itself always plays. The clips' offsets are shared by every controller of a definition,
 //   and so are the poses they write on parts that rest alike, as a template's copies do (ClipPoseCache).
+// - A crowd member whose parts rest as one of those shared sets, and below whose parts there is nothing but what
+//   only draws them (classes given to CountAsDrawing, at least one), does not write its parts at all: they are
+//   posed where they are drawn (Transform::SetPosedFrom). Their world values, and those of everything below them,
+//   read as they would had they been written; their local values read as their rest. Anything else below a part
+//   (a collider, something that spawns from where a part is) keeps the parts written, as do members matching no
+//   shared set and the one-by-one reference (SetSharedPoses(false)). What lies below the parts is judged as the
+//   controller binds them.
 // - Asking for a parameter the definition lacks is logged once per name and otherwise ignored.
 
 #include "platform/animation/AnimationDefinition.h"
 #include "platform/animation/AnimationPose.h"
 #include "platform/core/Behaviour.h"
+#include "platform/core/SceneObject.h"
 
 #include <array>
 #include <cstddef>
@@ -53,6 +61,10 @@ public:
     // Off, each controller composes the poses it writes itself rather than writing the ones its definition shares
     // (the reference the shared ones are checked against).
     static void SetSharedPoses(bool shared) { _sharedPoses = shared; }
+    // Components of this class (or derived from it) only draw their object from its world values.
+    static void CountAsDrawing(const ClassInfo &component);
+    // Whether the parts are posed where they are drawn rather than written.
+    bool PosesWhereDrawn() const { return _posing && _sharedPoses; }
 
     // At load: the controller file parses and every path it animates is a child of this object.
     Result<void> CheckContent() const;
@@ -79,6 +91,9 @@ private:
     Target &TargetAt(std::size_t index) {
         return _targetCount <= kInlineTargets ? _inlineTargets[index] : _moreTargets[index];
     }
+    const Target &TargetAt(std::size_t index) const {
+        return _targetCount <= kInlineTargets ? _inlineTargets[index] : _moreTargets[index];
+    }
 
     void LoadDefinition();
     void Bind();
@@ -90,6 +105,11 @@ private:
     bool Seen() const;
     void Write(const Target &target, const AnimationClipTarget &parts, const AnimationPose &offset) const;
     static void Place(const Target &target, const AnimationClipTarget &parts, const AnimationPose &pose);
+    // Whether every component below the parts only draws, and there is one.
+    bool OnlyDrawnBelowParts() const;
+    void Pose(bool posing);
+    // The pose source of posed parts (Transform::PoseSource).
+    static PoseAnswer PoseOf(const SceneObject &part, Vec3 &position, Quat &rotation, Vec3 &scale);
     const AnimationClip *CurrentClip() const;
 
     std::shared_ptr<const AnimationDefinition> _definition;
@@ -107,6 +127,11 @@ private:
     // The current clip moves the object itself (so it plays whether seen or not); set as the state begins.
     bool _clipMovesObject = false;
     float _clipTime = 0.0f;
+    // Posing: the clip and clip time the parts were last seen at, which is what they are drawn in (as written parts
+    // keep the last pose written), or no clip: standing as their transforms say.
+    bool _posing = false;
+    int _shownClip = -1;
+    float _shownTime = 0.0f;
     float _stateTime = 0.0f;
     bool _bound = false;
     bool _loadFailed = false;

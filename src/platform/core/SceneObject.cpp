@@ -34,11 +34,29 @@ void Transform::RefreshWorld() const {
     } else {
         const Transform &p = parent->GetTransform();
         parent->_childReadSinceMarked = true;
-        _worldPosition = p.PointToWorld(_localPosition);
-        _worldRotation = p.Rotation() * _localRotation;
-        _worldScale = p.LossyScale() * _localScale;
+        Vec3 position = _localPosition;
+        Quat rotation = _localRotation;
+        Vec3 scale = _localScale;
+        if (_object->_posedFrom != 0 &&
+            (!_poseSource || _poseSource(*_object, position, rotation, scale) == PoseAnswer::NotPosed))
+            _object->_posedFrom = 0;
+        _worldPosition = p.PointToWorld(position);
+        _worldRotation = p.Rotation() * rotation;
+        _worldScale = p.LossyScale() * scale;
         _worldStamp = std::max(_stamp, p.ChangeStamp());
     }
+}
+
+void Transform::SetPosedFrom(int levelsUp) {
+    GAME_ASSERT(levelsUp >= 0 && levelsUp <= 255, "a pose source lies 0 to 255 levels up");
+    _object->_posedFrom = static_cast<std::uint8_t>(levelsUp);
+    // Its world values (and its descendants') may be posed otherwise now.
+    if (!WorldStale())
+        MarkWorldStale();
+}
+
+int Transform::PosedFrom() const {
+    return _object->_posedFrom;
 }
 
 void Transform::MarkChildrenStale() {

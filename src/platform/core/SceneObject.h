@@ -18,6 +18,13 @@ class Scene;
 // A component asked for the engine of a scene made on its own: our bug, and fatal.
 [[noreturn]] void ReportNoContext();
 
+// What the source of a posed part's pose answers for it (Transform::SetPoseSource).
+enum class PoseAnswer : std::uint8_t {
+    Posed,    // the local values handed in now hold the pose the part is drawn with
+    AsStored, // the part is posed, but stands as its stored local values say
+    NotPosed, // nothing poses it (any more)
+};
+
 class Transform {
 public:
     Vec3 LocalPosition() const { return _localPosition; }
@@ -51,6 +58,20 @@ public:
     SceneObject &Object() const { return *_object; }
     SceneObject *Parent() const;
 
+    // A part posed where it is drawn rather than written (a crowd member's animated parts, AnimationController):
+    // its local values stay as stored (its rest), while its world values, and those of everything below it, are
+    // worked out from the pose its source gives, so that drawing it, or reading where it is, sees it as animated.
+    // Its change stamp does not move with the pose: what follows stamps (the physics' colliders) must not be posed.
+    // The source fills in the posed channels over the stored ones; one source serves every engine.
+    using PoseSource = PoseAnswer (*)(const SceneObject &part, Vec3 &position, Quat &rotation, Vec3 &scale);
+    static void SetPoseSource(PoseSource source) { _poseSource = source; }
+    // Posed by the source on the object `levelsUp` above this one (1 to 255), or no longer posed (0).
+    void SetPosedFrom(int levelsUp);
+    int PosedFrom() const;
+    // The pose of what lies below this object changed without a write: their world values are worked out again
+    // when next read.
+    void DescendantsMoved();
+
 private:
     friend class SceneObject;
     friend class Scene;
@@ -70,6 +91,7 @@ private:
     // Every change of any transform counts once: stamps are ordered by when their changes happened.
     static inline std::uint64_t _changeCounter = 0;
     bool WorldStale() const { return _worldStamp == kStale; }
+    static inline PoseSource _poseSource = nullptr;
 
     // A crowd holds one of these per object: the world values' staleness is told by their stamp, and whether a
     // child read them since they were marked is kept with the object's own flags.
@@ -159,6 +181,9 @@ private:
     bool _awake = false;
     // A child read the transform's world values since it was last marked stale (Transform::MarkWorldStale).
     mutable bool _childReadSinceMarked = false;
+    // How far above this object the source of its pose is, or 0 (Transform::SetPosedFrom). Found stale (the slot's
+    // last object was posed, or its source is gone), it is cleared on the next read of the world values.
+    mutable std::uint8_t _posedFrom = 0;
     // The scene's engine, copied when the scene hands out the object: a component reaches it in two loads.
     Engine *_context = nullptr;
     Transform _transform;
@@ -243,6 +268,10 @@ inline void Transform::SetNormalizedLocalRotation(Quat rotation) {
 inline void Transform::SetLocalScale(Vec3 scale) {
     _localScale = scale;
     Touch();
+}
+inline void Transform::DescendantsMoved() {
+    if (_object->_childReadSinceMarked)
+        MarkChildrenStale();
 }
 inline void Transform::SetPosition(Vec3 position) {
     if (IsRoot())

@@ -1,5 +1,6 @@
 #include "platform/graphics/SceneView.h"
 
+#include "platform/animation/AnimationController.h"
 #include "platform/core/Log.h"
 #include "platform/core/Math.h"
 #include "platform/core/SceneObject.h"
@@ -55,6 +56,16 @@ MeshId MeshFor(MeshShape shape) {
     }
     return MeshId{};
 }
+
+// What the scene view draws reads only its objects' world values, which a crowd's posed parts give as animated
+// without being written.
+[[maybe_unused]] const bool kDrawnFromWorldValues = [] {
+    AnimationController::CountAsDrawing(ClassOf<MeshRenderer>());
+    AnimationController::CountAsDrawing(ClassOf<BodyPart>());
+    AnimationController::CountAsDrawing(ClassOf<BodyRenderer>());
+    AnimationController::CountAsDrawing(ClassOf<BlobShadowCaster>());
+    return true;
+}();
 
 Vec3 Rgb(Color c) {
     return Vec3(c);

@@ -1,10 +1,18 @@
-// A crowd's animation: the offsets its members share per clip time, and members outside the view left unwritten.
+// A crowd's animation: the offsets its members share per clip time, members outside the view left unwritten, and
+// parts posed where they are drawn.
 
 #include "platform/animation/AnimationController.h"
 #include "platform/animation/AnimationView.h"
 #include "platform/animation/ClipPoseCache.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Math.h"
+#include "platform/gl/FrameDescription.h"
+#include "platform/graphics/BodyPart.h"
+#include "platform/graphics/BodyRenderer.h"
+#include "platform/graphics/MeshRenderer.h"
+#include "platform/graphics/SceneView.h"
+#include "platform/ui/UiSystem.h"
 
 #include <cmath>
 #include <cstdint>
@@ -223,21 +231,56 @@ constexpr const char *kThreeParts = R"({
   "states": {"Walk": {"clip": "walk"}}
 })";
 
+// Something below a part that is not only drawn: its member's parts are written.
+class HandMarker : public Component {
+    GAME_CLASS(HandMarker, Component)
+};
+GAME_REGISTER(HandMarker) {}
+
+void AppendBits(std::vector<std::uint32_t> &out, const float *values, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        out.push_back(bits);
+    }
+}
+
+void AppendPose(std::vector<std::uint32_t> &out, Vec3 position, Quat rotation, Vec3 scale) {
+    const float values[10] = {position.x, position.y, position.z, rotation.w, rotation.x,
+                              rotation.y, rotation.z, scale.x,    scale.y,    scale.z};
+    AppendBits(out, values, 10);
+}
+
 // A crowd played with and without the shared poses: members of several rest poses (more of them than a definition
 // shares), joining late, removed, disabled and enabled again, attacking, and walking in and out of a turning view.
-// Every part's pose, frame by frame, by bits.
+// Bare members (parts without components) have every part's local pose recorded, frame by frame, by bits. Dressed
+// ones carry a body, body parts and an eye below their animated parts, some of them also something that does not
+// only draw; for them what is recorded is what the scene view describes (every mesh's matrix, every shadow) and
+// every part's world values as the transform gives them.
 class SharedPoses : public ::testing::Test {
 protected:
     void TearDown() override { AnimationController::SetSharedPoses(true); }
 
-    static std::vector<std::uint32_t> Play(bool shared) {
+    struct Played {
+        std::vector<std::uint32_t> bits;
+        int posedMembers = 0;   // of the dressed ones, posed where drawn in the last frame
+        int writtenMembers = 0; // ... and written
+        int unwrittenPosed = 0; // frames in which a posed member's parts all still held their rest locally
+    };
+
+    static Played Play(bool shared, bool dressed) {
         AnimationController::SetSharedPoses(shared);
         Engine engine;
         Scene &scene = engine.GetScene();
         AnimationView view(engine);
+        ContentLibrary content(GAME_CONTENT_DIR);
+        UiSystem ui(engine);
+        SceneView drawing(engine, ui, content);
+        FrameDescription described;
         const std::shared_ptr<const AnimationDefinition> definitions[] = {Parse(kTwoParts), Parse(kThreeParts)};
         std::vector<SceneObject *> roots;
         std::vector<std::vector<SceneObject *>> parts;
+        std::vector<std::vector<AnimationPose>> rests;
         auto make = [&](int index) {
             const auto i = static_cast<float>(index);
             SceneObject &root = scene.CreateObject("Member" + std::to_string(index));
@@ -252,14 +295,37 @@ protected:
             arm.GetTransform().SetLocalScale(Vec3(1.0f + 0.05f * rest));
             SceneObject &hand = scene.CreateObject("Hand", &arm);
             hand.GetTransform().SetLocalRotation(EulerToQuat({0.0f, 0.0f, 7.0f * rest}));
+            std::vector<SceneObject *> own{&body, &arm, &hand};
+            if (dressed) {
+                body.Add<BodyRenderer>()->shadowRadius = 0.5f;
+                arm.Add<BodyPart>()->mesh = "capsule";
+                hand.Add<BodyPart>()->mesh = "sphere";
+                // Not animated itself, but below an animated part, rotated, under a squashed one.
+                SceneObject &eye = scene.CreateObject("Eye", &arm);
+                eye.GetTransform().SetLocalPosition({0.1f, 0.3f, 0.2f});
+                eye.GetTransform().SetLocalRotation(EulerToQuat({0.0f, 30.0f, 10.0f}));
+                eye.GetTransform().SetLocalScale({0.2f, 0.3f, 0.1f});
+                auto *mesh = eye.Add<MeshRenderer>();
+                mesh->mesh = "sphere";
+                mesh->castShadow = true;
+                own.push_back(&eye);
+                if (index % 5 == 4)
+                    hand.Add<HandMarker>();
+            }
             root.Add<AnimationController>()->SetDefinition(definitions[index % 2]);
             scene.Wake({&root});
             roots.push_back(&root);
-            parts.push_back({&body, &arm, &hand});
+            std::vector<AnimationPose> restPoses;
+            for (const SceneObject *part : own) {
+                const Transform &t = part->GetTransform();
+                restPoses.push_back({t.LocalPosition(), t.LocalRotation(), t.LocalScale()});
+            }
+            parts.push_back(std::move(own));
+            rests.push_back(std::move(restPoses));
         };
         for (int i = 0; i < 16; ++i)
             make(i);
-        std::vector<std::uint32_t> poses;
+        Played played;
         for (int frame = 0; frame < 300; ++frame) {
             const float yaw = 0.02f * static_cast<float>(frame);
             view.See(glm::perspectiveLH_NO(glm::radians(60.0f), 0.5f, 0.1f, 300.0f) *
@@ -278,38 +344,107 @@ protected:
                 roots[5]->Get<AnimationController>()->SetEnabled(false);
             if (frame == 150)
                 roots[5]->Get<AnimationController>()->SetEnabled(true);
+            // One member walks out of sight and back, through the middle of its state.
+            if (frame == 100 || frame == 130)
+                roots[6]->GetTransform().SetPosition(frame == 100 ? Vec3(0.0f, 0.0f, -200.0f) : Vec3(3, 0, 8));
             engine.RunFrame(kFrame);
+            if (dressed) {
+                drawing.Describe(described);
+                for (const MeshItem &item : described.meshes)
+                    AppendBits(played.bits, &item.model[0][0], 16);
+                for (const BlobShadow &shadow : described.shadows)
+                    AppendBits(played.bits, &shadow.position[0], 3);
+            }
+            played.posedMembers = 0;
+            played.writtenMembers = 0;
             for (std::size_t m = 0; m < roots.size(); ++m) {
                 if (!roots[m])
                     continue;
-                for (const SceneObject *part : parts[m]) {
-                    const Transform &t = part->GetTransform();
-                    const Vec3 position = t.LocalPosition();
-                    const Quat rotation = t.LocalRotation();
-                    const Vec3 scale = t.LocalScale();
-                    float values[10] = {position.x, position.y, position.z, rotation.w, rotation.x,
-                                        rotation.y, rotation.z, scale.x,    scale.y,    scale.z};
-                    for (float v : values) {
-                        std::uint32_t bits = 0;
-                        std::memcpy(&bits, &v, sizeof bits);
-                        poses.push_back(bits);
+                const bool posed = roots[m]->Get<AnimationController>()->PosesWhereDrawn();
+                (posed ? played.posedMembers : played.writtenMembers) += 1;
+                bool atRest = true;
+                for (std::size_t p = 0; p < parts[m].size(); ++p) {
+                    const Transform &t = parts[m][p]->GetTransform();
+                    if (dressed) {
+                        AppendPose(played.bits, t.Position(), t.Rotation(), t.LossyScale());
+                        // A member with a marker is written either way: its parts read as written.
+                        if (m % 5 == 4)
+                            AppendPose(played.bits, t.LocalPosition(), t.LocalRotation(), t.LocalScale());
+                        const AnimationPose &rest = rests[m][p];
+                        atRest = atRest && t.LocalPosition() == rest.position && t.LocalRotation() == rest.rotation &&
+                                 t.LocalScale() == rest.scale;
+                    } else {
+                        AppendPose(played.bits, t.LocalPosition(), t.LocalRotation(), t.LocalScale());
                     }
                 }
+                played.unwrittenPosed += posed && atRest ? 1 : 0;
             }
         }
-        return poses;
+        return played;
+    }
+
+    static void ExpectSame(const std::vector<std::uint32_t> &own, const std::vector<std::uint32_t> &shared) {
+        ASSERT_EQ(own.size(), shared.size());
+        std::size_t firstDifference = own.size();
+        for (std::size_t i = 0; i < own.size() && firstDifference == own.size(); ++i)
+            if (own[i] != shared[i])
+                firstDifference = i;
+        EXPECT_EQ(firstDifference, own.size()) << "value " << firstDifference << " differs";
     }
 };
 
 TEST_F(SharedPoses, GiveEveryMemberTheBitsItsOwnPosesWouldHave) {
-    const std::vector<std::uint32_t> own = Play(false);
-    const std::vector<std::uint32_t> shared = Play(true);
-    ASSERT_EQ(own.size(), shared.size());
-    std::size_t firstDifference = own.size();
-    for (std::size_t i = 0; i < own.size() && firstDifference == own.size(); ++i)
-        if (own[i] != shared[i])
-            firstDifference = i;
-    EXPECT_EQ(firstDifference, own.size()) << "value " << firstDifference << " differs";
+    const Played own = Play(false, false);
+    const Played shared = Play(true, false);
+    ExpectSame(own.bits, shared.bits);
+    // With nothing below their parts to draw, members write them.
+    EXPECT_EQ(shared.posedMembers, 0);
+}
+
+TEST_F(SharedPoses, PartsPosedWhereDrawnAreDrawnAndReadAsTheirWrittenPosesWouldBe) {
+    const Played own = Play(false, true);
+    const Played shared = Play(true, true);
+    ExpectSame(own.bits, shared.bits);
+    EXPECT_EQ(own.posedMembers, 0);
+    // Members of the four shared rest sets with nothing but drawing below their parts are posed, their parts left
+    // at rest; those of the other rest sets and those with a marker below a hand are written.
+    EXPECT_GT(shared.posedMembers, 4);
+    EXPECT_GT(shared.writtenMembers, 4);
+    EXPECT_GT(shared.unwrittenPosed, 300);
+}
+
+// A posed part's slot taken by a plain object: its world values are its own.
+TEST(PosedParts, ASlotAPosedPartLeftServesAPlainObject) {
+    Engine engine;
+    Scene &scene = engine.GetScene();
+    SceneObject &root = scene.CreateObject("Member");
+    SceneObject &body = scene.CreateObject("Body", &root);
+    body.GetTransform().SetLocalPosition({0, 1, 0});
+    body.Add<BodyRenderer>();
+    SceneObject &arm = scene.CreateObject("Arm", &body);
+    arm.Add<BodyPart>();
+    auto *animator = root.Add<AnimationController>();
+    animator->SetDefinition(Parse(kTwoParts));
+    scene.Wake({&root});
+    ASSERT_TRUE(animator->PosesWhereDrawn());
+    engine.RunFrame(kFrame);
+    engine.RunFrame(kFrame);
+    EXPECT_EQ(body.GetTransform().LocalPosition(), Vec3(0, 1, 0)) << "left unwritten";
+    EXPECT_NE(body.GetTransform().Position(), Vec3(0, 1, 0)) << "read as animated";
+    scene.Remove(root);
+    engine.RunFrame(kFrame);
+    // Slots are taken again last freed first: these land where the member's parts were.
+    SceneObject &holder = scene.CreateObject("Holder");
+    holder.GetTransform().SetPosition({5, 0, 0});
+    SceneObject *children[3];
+    for (SceneObject *&child : children) {
+        child = &scene.CreateObject("Child", &holder);
+        child->GetTransform().SetLocalPosition({0, 2, 0});
+    }
+    for (SceneObject *child : children) {
+        EXPECT_EQ(child->GetTransform().Position(), Vec3(5, 2, 0));
+        EXPECT_EQ(child->GetTransform().PosedFrom(), 0);
+    }
 }
 
 } // namespace
