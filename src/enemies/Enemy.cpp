@@ -110,10 +110,9 @@ bool Enemy::ChaseStep(Member &row, const Pass &pass) {
 void Enemy::TurnTowardsPlayer(Member &row, const Pass &pass) {
     platform::Transform &transform = row.object->GetTransform();
     const platform::Vec3 position = transform.Position();
-    const platform::Vec3 direction(pass.playerPosition.x - position.x, 0.0f, pass.playerPosition.z - position.z);
-    const platform::Quat target = platform::LookRotation(direction);
     const float factor = pass.frameTime * row.rotationSpeed;
-    transform.SetRotation(platform::Slerp(transform.Rotation(), target, factor));
+    transform.SetRotation(platform::SlerpTowardsLevel(transform.Rotation(), pass.playerPosition.x - position.x,
+                                                      pass.playerPosition.z - position.z, factor));
 }
 
 void Enemy::HitPlayer() {

@@ -30,6 +30,9 @@ inline Quat LookRotation(Vec3 forward, Vec3 up = Vec3(0.0f, 1.0f, 0.0f));
 
 // t is clamped to [0, 1]; always takes the shorter way round.
 inline Quat Slerp(Quat a, Quat b, float t);
+// Slerp(current, LookRotation(Vec3(x, 0, z)), t), to the last bit: the turn a crowd member takes towards its target on
+// the ground every frame, cheaper while it has only ever turned about +y.
+inline Quat SlerpTowardsLevel(Quat current, float x, float z, float t);
 // Turns at most maxDegrees towards to and never past it. maxDegrees <= 0 (negative included) returns from unchanged:
 // turning away is never what a caller of "towards" wants.
 Quat RotateTowards(Quat from, Quat to, float maxDegrees);
@@ -113,6 +116,47 @@ inline Quat Slerp(Quat a, Quat b, float t) {
         return detail::NormalizedOrIdentity(a + (near - a) * t);
     }
     return detail::SlerpOnArc(a, b, t);
+}
+
+// A turn about +y has exactly zero x and z. Their products add nothing to a length or a dot, dividing them changes no
+// bit, and blending two zeros gives a zero, so only w and y are worked and the zeros' signs are carried as Slerp
+// would carry them. Anything else (a tilted rotation, a direction LookRotation does not take the level way) goes the
+// general way.
+inline Quat SlerpTowardsLevel(Quat current, float x, float z, float t) {
+    const float length = std::sqrt(x * x + z * z);
+    if (current.x != 0.0f || current.z != 0.0f || !(length > kNormalizeEpsilon) || !std::isfinite(length))
+        return Slerp(current, LookRotation(Vec3(x, 0.0f, z)), t);
+    const Quat target = detail::LevelLookRotation(x, z, length);
+
+    float aw = 1.0f, ax = 0.0f, ay = 0.0f, az = 0.0f;
+    if (const float la = std::sqrt(current.w * current.w + current.y * current.y); la > detail::kQuatEpsilon) {
+        aw = current.w / la;
+        ax = current.x;
+        ay = current.y / la;
+        az = current.z;
+    }
+    float bw = 1.0f, by = 0.0f;
+    if (const float lb = std::sqrt(target.w * target.w + target.y * target.y); lb > detail::kQuatEpsilon) {
+        bw = target.w / lb;
+        by = target.y / lb;
+    }
+    t = Clamp01(t);
+    // Equal to Slerp's dot but for the sign of an exact zero, which neither test below sees.
+    const float cosine = aw * bw + ay * by;
+    if (!(std::fabs(cosine) > 0.99975f))
+        return detail::SlerpOnArc(Quat(aw, ax, ay, az), Quat(bw, 0.0f, by, 0.0f), t);
+    const bool flip = cosine < 0.0f;
+    const float nw = flip ? -bw : bw;
+    const float ny = flip ? -by : by;
+    const float nx = flip ? -0.0f : 0.0f;
+    const float rw = aw + (nw - aw) * t;
+    const float rx = ax + (nx - ax) * t;
+    const float ry = ay + (ny - ay) * t;
+    const float rz = az + (nx - az) * t;
+    const float lr = std::sqrt(rw * rw + ry * ry);
+    if (!(lr > detail::kQuatEpsilon))
+        return Quat(1.0f, 0.0f, 0.0f, 0.0f);
+    return Quat(rw / lr, rx, ry / lr, rz);
 }
 
 inline Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDistance) {
