@@ -65,8 +65,10 @@ void Enemy::OnFrame() {
 
 EnemyCrowd::Member &Enemy::CrowdRow() {
     if (!_crowd) {
-        _crowd = &EnemyCrowd::Of(Context().GetScene());
+        platform::Scene &scene = Context().GetScene();
+        _crowd = &EnemyCrowd::Of(scene);
         _crowdRow = _crowd->Add(*this, Object());
+        scene.SetStepGroup(*this, platform::Scene::Step::Frame, &_crowd->FrameGroup());
     }
     return _crowd->Row(_crowdRow);
 }
