@@ -103,9 +103,13 @@ bool Enemy::PlayerExists(const Member &row, const Pass &pass) {
 bool Enemy::ChaseStep(Member &row, const Pass &pass) {
     platform::Transform &transform = row.object->GetTransform();
     const platform::Vec3 position = transform.Position();
-    if (platform::Distance(position, pass.playerPosition) <= row.reach)
+    // Distance(position, player) is the length of this very offset: the move needs it once more, not measured again.
+    const platform::Vec3 offset = pass.playerPosition - position;
+    const float distance = glm::length(offset);
+    if (distance <= row.reach)
         return true;
-    transform.SetPosition(platform::MoveTowards(position, pass.playerPosition, row.moveSpeed * pass.frameTime));
+    transform.SetPosition(
+        platform::MoveTowards(position, pass.playerPosition, offset, distance, row.moveSpeed * pass.frameTime));
     return false;
 }
 

@@ -41,6 +41,9 @@ float Angle(Quat a, Quat b);
 
 // Moves along the straight line at most maxDistance, never past target. A negative maxDistance counts as 0.
 inline Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDistance);
+// The same, for a caller that already has offset = target - current and distance = Distance(current, target) (a
+// chase that measured its reach first).
+inline Vec3 MoveTowards(Vec3 current, Vec3 target, Vec3 offset, float distance, float maxDistance);
 inline float Distance(Vec3 a, Vec3 b);
 // Zero for vectors of length <= kNormalizeEpsilon, so callers never see NaN.
 Vec3 Normalized(Vec3 v);
@@ -161,7 +164,10 @@ inline Quat SlerpTowardsLevel(Quat current, float x, float z, float t) {
 
 inline Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDistance) {
     const Vec3 offset = target - current;
-    const float distance = glm::length(offset);
+    return MoveTowards(current, target, offset, glm::length(offset), maxDistance);
+}
+
+inline Vec3 MoveTowards(Vec3 current, Vec3 target, Vec3 offset, float distance, float maxDistance) {
     if (distance == 0.0f || distance <= maxDistance)
         return target;
     if (!(maxDistance > 0.0f))
