@@ -144,18 +144,32 @@ inline Quat SlerpTowardsLevel(Quat current, float x, float z, float t) {
         by = target.y / lb;
     }
     t = Clamp01(t);
-    // Equal to Slerp's dot but for the sign of an exact zero, which neither test below sees.
+    // Equal to Slerp's dot but for the sign of an exact zero, which none of the tests below sees.
     const float cosine = aw * bw + ay * by;
-    if (!(std::fabs(cosine) > 0.99975f))
+    if (std::isnan(cosine))
         return detail::SlerpOnArc(Quat(aw, ax, ay, az), Quat(bw, 0.0f, by, 0.0f), t);
     const bool flip = cosine < 0.0f;
     const float nw = flip ? -bw : bw;
     const float ny = flip ? -by : by;
     const float nx = flip ? -0.0f : 0.0f;
-    const float rw = aw + (nw - aw) * t;
-    const float rx = ax + (nx - ax) * t;
-    const float ry = ay + (ny - ay) * t;
-    const float rz = az + (nx - az) * t;
+    float rw, rx, ry, rz;
+    if (std::fabs(cosine) > 0.99975f) {
+        rw = aw + (nw - aw) * t;
+        rx = ax + (nx - ax) * t;
+        ry = ay + (ny - ay) * t;
+        rz = az + (nx - az) * t;
+    } else {
+        // glm::slerp's arc, which never reaches its own straight blend from here (the cosine is below 0.99975). The
+        // angle is at most 90 degrees, so sin(angle) is positive and the zeros stay zeros.
+        const float angle = std::acos(flip ? -cosine : cosine);
+        const float fromA = std::sin((1.0f - t) * angle);
+        const float towardsB = std::sin(t * angle);
+        const float sine = std::sin(angle);
+        rw = (aw * fromA + nw * towardsB) / sine;
+        rx = (ax * fromA + nx * towardsB) / sine;
+        ry = (ay * fromA + ny * towardsB) / sine;
+        rz = (az * fromA + nx * towardsB) / sine;
+    }
     const float lr = std::sqrt(rw * rw + ry * ry);
     if (!(lr > detail::kQuatEpsilon))
         return Quat(1.0f, 0.0f, 0.0f, 0.0f);
