@@ -6,6 +6,7 @@
 #include "enemies/EnemyBullet.h"
 #include "meta/StartProgress.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Math.h"
 #include "platform/runtime/Runtime.h"
 
 #include <algorithm>
@@ -123,6 +124,36 @@ BENCHMARK(BM_EnemiesChasing)
     ->ArgNames({"enemies", "shots"})
     ->Iterations(kMeasuredFrames)
     ->Unit(benchmark::kMillisecond);
+
+// The crowd's turn alone, a member a time towards a player circling among them, as the general Slerp towards
+// LookRotation (0) and as the level form the pass uses (1); both give the same bits, so only the time differs.
+void BM_CrowdTurn(benchmark::State &state) {
+    constexpr int kMembers = 5000;
+    constexpr float kTurnShare = 8.0f * kFrame;
+    const bool level = state.range(0) != 0;
+    std::vector<platform::Vec3> positions;
+    std::vector<platform::Quat> rotations(kMembers, platform::Quat(1.0f, 0.0f, 0.0f, 0.0f));
+    for (int i = 0; i < kMembers; ++i) {
+        const float f = static_cast<float>(i);
+        positions.emplace_back(20.0f * std::sin(0.7f * f), 0.0f, 20.0f * std::cos(1.3f * f));
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        const float angle = 0.01f * static_cast<float>(frame++);
+        const platform::Vec3 player(5.0f * std::sin(angle), 0.0f, 5.0f * std::cos(angle));
+        for (int i = 0; i < kMembers; ++i) {
+            const float x = player.x - positions[i].x;
+            const float z = player.z - positions[i].z;
+            const platform::Quat turned =
+                level ? platform::SlerpTowardsLevel(rotations[i], x, z, kTurnShare)
+                      : platform::Slerp(rotations[i], platform::LookRotation(platform::Vec3(x, 0.0f, z)), kTurnShare);
+            rotations[i] = glm::normalize(turned);
+        }
+        benchmark::DoNotOptimize(rotations.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kMembers);
+}
+BENCHMARK(BM_CrowdTurn)->Arg(0)->Arg(1)->ArgName("level")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

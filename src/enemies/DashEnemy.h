@@ -4,6 +4,8 @@
 
 #include "enemies/Enemy.h"
 
+#include <cstdint>
+
 namespace platform {
 class LineRenderer;
 } // namespace platform
@@ -44,6 +46,9 @@ private:
     void Attack();
     void LookAtPlayer(Member &row, const Pass &pass);
     void Dash(Member &row, const Pass &pass);
+    // *_lineRenderer, kept once found: a sibling stays the one while the object's list of components does
+    // (SceneObject::ComponentsVersion), so only then is the reference resolved again.
+    platform::LineRenderer &Line();
     void Death();
     platform::Routine DamageMaterial();
 
@@ -51,6 +56,8 @@ private:
     float _defaultSpeed = 0.0f;
     float _dashCooldownWaitTime = 0.0f;
     platform::Ref<platform::LineRenderer> _lineRenderer;
+    platform::LineRenderer *_line = nullptr;
+    std::uint32_t _lineComponents = 0;
     bool _isDash = false;
     bool _prepareToDash = false;
     bool _isDashTargetPointGenerated = false;

@@ -65,8 +65,10 @@ void Enemy::OnFrame() {
 
 EnemyCrowd::Member &Enemy::CrowdRow() {
     if (!_crowd) {
-        _crowd = &EnemyCrowd::Of(Context().GetScene());
+        platform::Scene &scene = Context().GetScene();
+        _crowd = &EnemyCrowd::Of(scene);
         _crowdRow = _crowd->Add(*this, Object());
+        scene.SetStepGroup(*this, platform::Scene::Step::Frame, &_crowd->FrameGroup());
     }
     return _crowd->Row(_crowdRow);
 }
@@ -101,19 +103,22 @@ bool Enemy::PlayerExists(const Member &row, const Pass &pass) {
 bool Enemy::ChaseStep(Member &row, const Pass &pass) {
     platform::Transform &transform = row.object->GetTransform();
     const platform::Vec3 position = transform.Position();
-    if (platform::Distance(position, pass.playerPosition) <= row.reach)
+    // Distance(position, player) is the length of this very offset: the move needs it once more, not measured again.
+    const platform::Vec3 offset = pass.playerPosition - position;
+    const float distance = glm::length(offset);
+    if (distance <= row.reach)
         return true;
-    transform.SetPosition(platform::MoveTowards(position, pass.playerPosition, row.moveSpeed * pass.frameTime));
+    transform.SetPosition(
+        platform::MoveTowards(position, pass.playerPosition, offset, distance, row.moveSpeed * pass.frameTime));
     return false;
 }
 
 void Enemy::TurnTowardsPlayer(Member &row, const Pass &pass) {
     platform::Transform &transform = row.object->GetTransform();
     const platform::Vec3 position = transform.Position();
-    const platform::Vec3 direction(pass.playerPosition.x - position.x, 0.0f, pass.playerPosition.z - position.z);
-    const platform::Quat target = platform::LookRotation(direction);
     const float factor = pass.frameTime * row.rotationSpeed;
-    transform.SetRotation(platform::Slerp(transform.Rotation(), target, factor));
+    transform.SetRotation(platform::SlerpTowardsLevel(transform.Rotation(), pass.playerPosition.x - position.x,
+                                                      pass.playerPosition.z - position.z, factor));
 }
 
 void Enemy::HitPlayer() {

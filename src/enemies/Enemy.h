@@ -55,8 +55,9 @@ public:
     void OnCreate() override;
     void OnEnable() override;
     void OnDisable() override;
-    // Runs the crowd's pass at the first enemy's frame step of each frame; the others have been stepped by then.
-    void OnFrame() override;
+    // Runs the crowd's pass at the first enemy's frame step of each frame; the others have been stepped by then, and
+    // the engine passes them by (EnemyCrowd::FrameGroup). Final: a kind's own frame work goes in its FrameStep.
+    void OnFrame() final;
 
 protected:
     using Member = EnemyCrowd::Member;

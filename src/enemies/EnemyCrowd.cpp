@@ -116,6 +116,7 @@ void EnemyCrowd::OnMemberFrame(int row) {
     if (_passFrame == _time->frameCount)
         return;
     _passFrame = _time->frameCount;
+    _frameGroup.steppedFrame = _passFrame;
     RunPass(_time->frameTime);
 }
 

@@ -13,13 +13,13 @@
 // table when the pass ends and is first stepped next frame, which is when its own frame step would first have run.
 
 #include "platform/core/Handle.h"
+#include "platform/core/Scene.h"
 #include "platform/core/Types.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace platform {
-class Scene;
 class SceneObject;
 struct Time;
 } // namespace platform
@@ -87,6 +87,9 @@ public:
     static bool Batched() { return _batched; }
     // Rows of enemies that exist (ready or not).
     std::size_t Size() const { return _members.size() + _joining.size() - _dropped; }
+    // The enemies' frame steps as one group: once the pass ran in a frame, the others' would do nothing, and the
+    // engine's walk passes them by.
+    const platform::Scene::StepGroup &FrameGroup() const { return _frameGroup; }
 
 private:
     bool Steps(const Member &member) const;
@@ -103,6 +106,7 @@ private:
     std::vector<Member> _joining;
     std::size_t _dropped = 0;
     std::int64_t _passFrame = -1;
+    platform::Scene::StepGroup _frameGroup;
     bool _inPass = false;
     static bool _batched;
 };

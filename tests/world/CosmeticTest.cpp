@@ -66,6 +66,37 @@ TEST_F(CosmeticTest, ADashTrailShowsOnlyDuringTheDashAndGoesWithItsEnemy) {
     EXPECT_FALSE(trail);
 }
 
+// The trail keeps the enemy it found: whatever takes that enemy away, or puts another in its object's place, the trail
+// must see it.
+TEST_F(CosmeticTest, ADashTrailGoesWhenItsEnemyDoesWhateverTakesItsPlace) {
+    enum class Loss { Object, Component, ObjectThenSlotTaken };
+    for (const Loss loss : {Loss::Object, Loss::Component, Loss::ObjectThenSlotTaken}) {
+        SCOPED_TRACE(static_cast<int>(loss));
+        platform::SceneObject *spawned = SpawnTemplate("enemies/Dash", {6.0f, 1.0f, 6.0f});
+        ASSERT_NE(spawned, nullptr);
+        const platform::ObjectRef trail = spawned->Child(1);
+        RunFrames(2);
+        ASSERT_TRUE(trail);
+        if (loss == Loss::Component)
+            scene().Remove(*spawned->Get<DashEnemy>());
+        else
+            scene().Remove(*spawned);
+        RunFrames(1);
+        platform::SceneObject *other = nullptr;
+        if (loss == Loss::ObjectThenSlotTaken) {
+            other = SpawnTemplate("enemies/Dash", {-6.0f, 1.0f, -6.0f});
+            ASSERT_EQ(other, spawned) << "the new enemy takes the freed object's memory";
+        }
+        RunFrames(2);
+        EXPECT_FALSE(trail);
+        if (other)
+            scene().Remove(*other);
+        else if (loss == Loss::Component)
+            scene().Remove(*spawned);
+        RunFrames(2);
+    }
+}
+
 TEST_F(CosmeticTest, ASoundObjectGoesFiveSecondsOfPlayAfterItWasMade) {
     // Spawned during a pause: the pause does not count.
     engine->SetTimeScale(0.0f);

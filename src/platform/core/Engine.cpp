@@ -153,7 +153,11 @@ void Engine::DeliverInput() {
 
 void Engine::RunFrameSteps() {
     const auto &behaviours = _scene.Behaviours(Scene::Step::Frame);
+    const auto &groups = _scene.StepGroups(Scene::Step::Frame);
+    const std::int64_t frame = _time.frameCount;
     for (std::size_t i = 0; i < behaviours.size(); ++i) {
+        if (const Scene::StepGroup *group = groups[i]; group && group->steppedFrame == frame)
+            continue;
         Behaviour *b = behaviours[i];
         if (b && b->_hadFirstFrame && b->IsActive())
             b->OnFrame();
@@ -162,7 +166,11 @@ void Engine::RunFrameSteps() {
 
 void Engine::RunLateFrameSteps() {
     const auto &behaviours = _scene.Behaviours(Scene::Step::LateFrame);
+    const auto &groups = _scene.StepGroups(Scene::Step::LateFrame);
+    const std::int64_t frame = _time.frameCount;
     for (std::size_t i = 0; i < behaviours.size(); ++i) {
+        if (const Scene::StepGroup *group = groups[i]; group && group->steppedFrame == frame)
+            continue;
         Behaviour *b = behaviours[i];
         if (b && b->_hadFirstFrame && b->IsActive())
             b->OnLateFrame();

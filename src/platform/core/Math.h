@@ -30,6 +30,9 @@ inline Quat LookRotation(Vec3 forward, Vec3 up = Vec3(0.0f, 1.0f, 0.0f));
 
 // t is clamped to [0, 1]; always takes the shorter way round.
 inline Quat Slerp(Quat a, Quat b, float t);
+// Slerp(current, LookRotation(Vec3(x, 0, z)), t), to the last bit: the turn a crowd member takes towards its target on
+// the ground every frame, cheaper while it has only ever turned about +y.
+inline Quat SlerpTowardsLevel(Quat current, float x, float z, float t);
 // Turns at most maxDegrees towards to and never past it. maxDegrees <= 0 (negative included) returns from unchanged:
 // turning away is never what a caller of "towards" wants.
 Quat RotateTowards(Quat from, Quat to, float maxDegrees);
@@ -38,6 +41,9 @@ float Angle(Quat a, Quat b);
 
 // Moves along the straight line at most maxDistance, never past target. A negative maxDistance counts as 0.
 inline Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDistance);
+// The same, for a caller that already has offset = target - current and distance = Distance(current, target) (a
+// chase that measured its reach first).
+inline Vec3 MoveTowards(Vec3 current, Vec3 target, Vec3 offset, float distance, float maxDistance);
 inline float Distance(Vec3 a, Vec3 b);
 // Zero for vectors of length <= kNormalizeEpsilon, so callers never see NaN.
 Vec3 Normalized(Vec3 v);
@@ -115,9 +121,67 @@ inline Quat Slerp(Quat a, Quat b, float t) {
     return detail::SlerpOnArc(a, b, t);
 }
 
+// A turn about +y has exactly zero x and z. Their products add nothing to a length or a dot, dividing them changes no
+// bit, and blending two zeros gives a zero, so only w and y are worked and the zeros' signs are carried as Slerp
+// would carry them. Anything else (a tilted rotation, a direction LookRotation does not take the level way) goes the
+// general way.
+inline Quat SlerpTowardsLevel(Quat current, float x, float z, float t) {
+    const float length = std::sqrt(x * x + z * z);
+    if (current.x != 0.0f || current.z != 0.0f || !(length > kNormalizeEpsilon) || !std::isfinite(length))
+        return Slerp(current, LookRotation(Vec3(x, 0.0f, z)), t);
+    const Quat target = detail::LevelLookRotation(x, z, length);
+
+    float aw = 1.0f, ax = 0.0f, ay = 0.0f, az = 0.0f;
+    if (const float la = std::sqrt(current.w * current.w + current.y * current.y); la > detail::kQuatEpsilon) {
+        aw = current.w / la;
+        ax = current.x;
+        ay = current.y / la;
+        az = current.z;
+    }
+    float bw = 1.0f, by = 0.0f;
+    if (const float lb = std::sqrt(target.w * target.w + target.y * target.y); lb > detail::kQuatEpsilon) {
+        bw = target.w / lb;
+        by = target.y / lb;
+    }
+    t = Clamp01(t);
+    // Equal to Slerp's dot but for the sign of an exact zero, which none of the tests below sees.
+    const float cosine = aw * bw + ay * by;
+    if (std::isnan(cosine))
+        return detail::SlerpOnArc(Quat(aw, ax, ay, az), Quat(bw, 0.0f, by, 0.0f), t);
+    const bool flip = cosine < 0.0f;
+    const float nw = flip ? -bw : bw;
+    const float ny = flip ? -by : by;
+    const float nx = flip ? -0.0f : 0.0f;
+    float rw, rx, ry, rz;
+    if (std::fabs(cosine) > 0.99975f) {
+        rw = aw + (nw - aw) * t;
+        rx = ax + (nx - ax) * t;
+        ry = ay + (ny - ay) * t;
+        rz = az + (nx - az) * t;
+    } else {
+        // glm::slerp's arc, which never reaches its own straight blend from here (the cosine is below 0.99975). The
+        // angle is at most 90 degrees, so sin(angle) is positive and the zeros stay zeros.
+        const float angle = std::acos(flip ? -cosine : cosine);
+        const float fromA = std::sin((1.0f - t) * angle);
+        const float towardsB = std::sin(t * angle);
+        const float sine = std::sin(angle);
+        rw = (aw * fromA + nw * towardsB) / sine;
+        rx = (ax * fromA + nx * towardsB) / sine;
+        ry = (ay * fromA + ny * towardsB) / sine;
+        rz = (az * fromA + nx * towardsB) / sine;
+    }
+    const float lr = std::sqrt(rw * rw + ry * ry);
+    if (!(lr > detail::kQuatEpsilon))
+        return Quat(1.0f, 0.0f, 0.0f, 0.0f);
+    return Quat(rw / lr, rx, ry / lr, rz);
+}
+
 inline Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDistance) {
     const Vec3 offset = target - current;
-    const float distance = glm::length(offset);
+    return MoveTowards(current, target, offset, glm::length(offset), maxDistance);
+}
+
+inline Vec3 MoveTowards(Vec3 current, Vec3 target, Vec3 offset, float distance, float maxDistance) {
     if (distance == 0.0f || distance <= maxDistance)
         return target;
     if (!(maxDistance > 0.0f))

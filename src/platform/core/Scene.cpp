@@ -182,6 +182,8 @@ void Scene::ReserveAhead(float share) {
     ahead(_behaviours);
     for (auto &list : _stepBehaviours)
         ahead(list);
+    for (int step = 0; step < 3; ++step)
+        _stepGroups[step].reserve(_stepBehaviours[step].capacity());
     ahead(_roots);
     ahead(_delayed);
     ahead(_pendingObjects);
@@ -239,8 +241,18 @@ void Scene::RegisterComponent(Component &component) {
                 continue;
             behaviour._stepIndex[step] = static_cast<int>(_stepBehaviours[step].size());
             _stepBehaviours[step].push_back(&behaviour);
+            _stepGroups[step].push_back(nullptr);
         }
     }
+}
+
+void Scene::SetStepGroup(Behaviour &behaviour, Step step, const StepGroup *group) {
+    const int index = behaviour._stepIndex[static_cast<int>(step)];
+    GAME_ASSERT(step != Step::PhysicsStep, "a physics step runs several times a frame: it takes no group");
+    GAME_ASSERT(index >= 0, "a behaviour joins the group of a step its class listens to");
+    if (step == Step::PhysicsStep || index < 0)
+        return;
+    _stepGroups[static_cast<int>(step)][static_cast<std::size_t>(index)] = group;
 }
 
 Component *Scene::FindSingle(const ClassInfo &info) const {
@@ -551,9 +563,18 @@ void Scene::CompactBehaviours() {
         _behaviours[i]->_behaviourIndex = static_cast<int>(i);
     for (int step = 0; step < 3; ++step) {
         auto &list = _stepBehaviours[step];
-        list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
-        for (std::size_t i = 0; i < list.size(); ++i)
-            list[i]->_stepIndex[step] = static_cast<int>(i);
+        auto &groups = _stepGroups[step];
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!list[i])
+                continue;
+            list[kept] = list[i];
+            groups[kept] = groups[i];
+            list[kept]->_stepIndex[step] = static_cast<int>(kept);
+            ++kept;
+        }
+        list.resize(kept);
+        groups.resize(kept);
     }
     _behaviourGaps = 0;
 }
@@ -576,9 +597,12 @@ void Scene::DestroyComponent(Component &component) {
         if (component.Reflected().IsBehaviour()) {
             auto &behaviour = static_cast<Behaviour &>(component);
             _behaviours[behaviour._behaviourIndex] = nullptr;
-            for (int step = 0; step < 3; ++step)
-                if (behaviour._stepIndex[step] >= 0)
-                    _stepBehaviours[step][behaviour._stepIndex[step]] = nullptr;
+            for (int step = 0; step < 3; ++step) {
+                if (behaviour._stepIndex[step] < 0)
+                    continue;
+                _stepBehaviours[step][behaviour._stepIndex[step]] = nullptr;
+                _stepGroups[step][behaviour._stepIndex[step]] = nullptr;
+            }
             ++_behaviourGaps;
         }
     }

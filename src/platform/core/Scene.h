@@ -6,6 +6,7 @@
 #include "platform/core/SceneObject.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,18 @@ public:
     // (removed ones read null, as above). Calling the others would do nothing.
     enum class Step { PhysicsStep, Frame, LateFrame };
     const std::vector<Behaviour *> &Behaviours(Step step) const { return _stepBehaviours[static_cast<int>(step)]; }
+    // Behaviours whose frame or late-frame step, once one of them has taken it in a frame, leaves the others nothing
+    // to do in it (a crowd whose first member steps every member in one pass). The one that takes it sets
+    // `steppedFrame` to the frame's count (Time::frameCount); the walk then passes the others by for the rest of that
+    // frame without calling them or visiting their memory, and every rule of the walk holds as if it had called them.
+    struct StepGroup {
+        std::int64_t steppedFrame = -1;
+    };
+    // Puts a behaviour whose class listens to `step` (Frame or LateFrame) in a group, or out of it with null. The
+    // group must outlive the behaviour's membership.
+    void SetStepGroup(Behaviour &behaviour, Step step, const StepGroup *group);
+    // Each step's groups, one entry per entry of Behaviours(step), null for a behaviour in none.
+    const std::vector<const StepGroup *> &StepGroups(Step step) const { return _stepGroups[static_cast<int>(step)]; }
     // Behaviours that started acting without having had their first-frame set-up, oldest first; the engine takes
     // them (and the list is left empty).
     void TakeAwaitingFirstFrame(std::vector<SlotId> &out) {
@@ -174,6 +187,7 @@ private:
     std::vector<std::vector<Component *>> _registries;
     std::vector<Behaviour *> _behaviours;
     std::vector<Behaviour *> _stepBehaviours[3];
+    std::vector<const StepGroup *> _stepGroups[3];
     // Removed behaviours and roots whose places in the lists are not closed yet.
     std::size_t _behaviourGaps = 0;
     std::vector<SlotId> _pendingObjects;

@@ -1,6 +1,7 @@
 #include "platform/core/Math.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
@@ -196,6 +197,74 @@ TEST(Slerp, ClampsTAndTakesTheShortWay) {
             ExpectSameRotation(Slerp(a, -b, t), EulerToQuat({0, degrees * t, 0}));
         }
     }
+}
+
+bool SameBits(Quat a, Quat b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+std::string ShowBits(Quat q) {
+    return "(" + std::to_string(q.w) + ", " + std::to_string(q.x) + ", " + std::to_string(q.y) + ", " +
+           std::to_string(q.z) + ")" + (std::signbit(q.x) ? " -x0" : "") + (std::signbit(q.z) ? " -z0" : "");
+}
+
+TEST(SlerpTowardsLevel, GivesTheGeneralTurnsBitsExactly) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char *name;
+        Quat current;
+        float x, z, t;
+    };
+    const Case cases[] = {
+        {"facing +z, target to the right", Quat(1, 0, 0, 0), 1.0f, 0.2f, 0.1333f},
+        {"already facing the target", LookRotation(Vec3(2, 0, 5)), 2.0f, 5.0f, 0.1333f},
+        {"opposite direction", Quat(1, 0, 0, 0), 0.0f, -4.0f, 0.1333f},
+        {"opposite, a hair off", Quat(1, 0, 0, 0), 1e-4f, -4.0f, 0.5f},
+        {"negated current (same rotation)", Quat(-0.8f, 0, -0.6f, 0), 3.0f, 1.0f, 0.25f},
+        {"signed zeros in current", Quat(0.6f, -0.0f, 0.8f, -0.0f), -1.0f, 0.5f, 0.1333f},
+        {"signed zeros, negative dot", Quat(-0.6f, -0.0f, -0.8f, -0.0f), 1.0f, 2.0f, 0.3f},
+        {"negative zero direction", Quat(0.6f, 0, 0.8f, 0), -0.0f, 1.0f, 0.1333f},
+        {"unnormalised current", Quat(2.0f, 0, 1.0f, 0), 1.0f, 1.0f, 0.1333f},
+        {"zero current", Quat(0, 0, 0, 0), 1.0f, 1.0f, 0.1333f},
+        {"tiny current", Quat(1e-7f, 0, 0, 0), 1.0f, 1.0f, 0.1333f},
+        {"zero direction", Quat(0.6f, 0, 0.8f, 0), 0.0f, 0.0f, 0.1333f},
+        {"direction too short", Quat(0.6f, 0, 0.8f, 0), 1e-6f, 1e-6f, 0.1333f},
+        {"huge direction", Quat(0.6f, 0, 0.8f, 0), 3e38f, 3e38f, 0.1333f},
+        {"factor 0", Quat(0.6f, 0, 0.8f, 0), -2.0f, 1.0f, 0.0f},
+        {"factor 1", Quat(0.6f, 0, 0.8f, 0), -2.0f, 1.0f, 1.0f},
+        {"factor above 1", Quat(0.6f, 0, 0.8f, 0), -2.0f, 1.0f, 7.0f},
+        {"negative factor", Quat(0.6f, 0, 0.8f, 0), -2.0f, 1.0f, -1.0f},
+        {"NaN factor", Quat(0.6f, 0, 0.8f, 0), -2.0f, 1.0f, nan},
+        {"NaN direction", Quat(0.6f, 0, 0.8f, 0), nan, 1.0f, 0.1333f},
+        {"infinite direction", Quat(0.6f, 0, 0.8f, 0), inf, 1.0f, 0.1333f},
+        {"tilted current goes the general way", EulerToQuat({10, 40, 5}), 1.0f, 3.0f, 0.1333f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Quat general = Slerp(c.current, LookRotation(Vec3(c.x, 0.0f, c.z)), c.t);
+        const Quat level = SlerpTowardsLevel(c.current, c.x, c.z, c.t);
+        EXPECT_TRUE(SameBits(level, general)) << "got " << ShowBits(level) << ", want " << ShowBits(general);
+    }
+    // A crowd member's turns frame after frame, fed back as Transform stores them, all the way round and either side
+    // of where close rotations blend straight.
+    Quat current(1, 0, 0, 0);
+    int differing = 0, blended = 0, onArc = 0;
+    for (int frame = 0; frame < 20000; ++frame) {
+        // The target jumps every 40 frames and drifts a little in between, so the turn both sweeps and settles.
+        const float angle = 0.37f * static_cast<float>(frame / 40) + 0.001f * static_cast<float>(frame % 97);
+        const float x = 10.0f * std::sin(angle), z = 10.0f * std::cos(angle);
+        const float t = frame % 5 == 0 ? 1.0f : 0.02f * static_cast<float>(frame % 11);
+        const Quat target = LookRotation(Vec3(x, 0.0f, z));
+        (std::fabs(glm::dot(current, target)) > 0.99975f ? blended : onArc) += 1;
+        const Quat general = Slerp(current, target, t);
+        if (!SameBits(SlerpTowardsLevel(current, x, z, t), general))
+            ++differing;
+        current = glm::normalize(general);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(blended, 1000);
+    EXPECT_GT(onArc, 1000);
 }
 
 TEST(Angle, MeasuresTheSmallestTurnPrecisely) {

@@ -233,6 +233,77 @@ TEST_F(SceneFixture, WalksKeepCreationOrderWhileTheGapsOfRemovalsWaitToClose) {
     EXPECT_EQ(names, alive) << "m3 is no root any more";
 }
 
+// A step group: the first member the walk calls in a frame takes the step for all (it marks the group) and the walk
+// passes the others by for the rest of that frame. Which member leads follows the walk's own rules as they stand when
+// it gets there: creation order among every behaviour, being active, having had the first-frame set-up.
+TEST_F(SceneFixture, AStepGroupIsTakenByTheFirstMemberTheWalkCalls) {
+    Scene::StepGroup group;
+    Scene::StepGroup late;
+    bool marks = true;
+    const auto join = [&](Probe &p) {
+        scene.SetStepGroup(p, Scene::Step::Frame, &group);
+        scene.SetStepGroup(p, Scene::Step::LateFrame, &late);
+        p.onFrame = [&](Probe &) {
+            if (marks)
+                group.steppedFrame = engine.GetTime().frameCount;
+        };
+    };
+    const auto member = [&](const char *label) -> Probe & {
+        Probe &p = MakeProbe(label);
+        join(p);
+        return p;
+    };
+    Probe &a = MakeProbe("a");
+    Probe &m1 = member("m1");
+    Probe &m2 = member("m2");
+    Probe &b = MakeProbe("b");
+    Probe &m3 = member("m3");
+    scene.Wake({&a.Object(), &m1.Object(), &m2.Object(), &b.Object(), &m3.Object()});
+    const auto stepped = [&](const char *step) {
+        engine.RunFrame(kFrame);
+        Strings out;
+        for (const std::string &call : Take())
+            if (call.ends_with(step))
+                out.push_back(call.substr(0, call.find('.')));
+        return out;
+    };
+    EXPECT_EQ(stepped(".frame"), (Strings{"a", "m1", "b"}));
+    marks = false;
+    EXPECT_EQ(stepped(".frame"), (Strings{"a", "m1", "m2", "b", "m3"})) << "unmarked, every member steps";
+    marks = true;
+    a.onFrame = [&](Probe &) { m1.Object().SetOwnActive(false); };
+    EXPECT_EQ(stepped(".frame"), (Strings{"a", "m2", "b"})) << "made inactive earlier in the walk, m1 is passed over";
+    a.onFrame = [&](Probe &) { scene.Remove(m2.Object()); };
+    EXPECT_EQ(stepped(".frame"), (Strings{"a", "m2", "b"})) << "removed in the walk, m2 steps until the frame ends";
+    a.onFrame = nullptr;
+    b.onFrame = [&](Probe &) {
+        Probe &n = MakeProbe("n");
+        join(n);
+        Wake(n.Object());
+    };
+    EXPECT_EQ(stepped(".frame"), (Strings{"a", "b", "m3"})) << "a member made after another behaviour leads";
+    b.onFrame = nullptr;
+    EXPECT_EQ(stepped(".frame"), (Strings{"a", "b", "m3"})) << "n, made in the walk, joined the group";
+    marks = false;
+    EXPECT_EQ(stepped(".frame"), (Strings{"a", "b", "m3", "n"}));
+    marks = true;
+    // Enough removals to close the places: the groups move with their behaviours.
+    m1.Object().SetOwnActive(true);
+    scene.Remove(a.Object());
+    scene.Remove(b.Object());
+    engine.RunFrame(kFrame);
+    Take();
+    EXPECT_EQ(stepped(".frame"), (Strings{"m1"}));
+    marks = false;
+    EXPECT_EQ(stepped(".frame"), (Strings{"m1", "m3", "n"}));
+    EXPECT_EQ(stepped(".late"), (Strings{"m1", "m3", "n"})) << "the late group was never taken";
+    late.steppedFrame = engine.GetTime().frameCount + 1;
+    EXPECT_EQ(stepped(".late"), Strings{}) << "taken for this frame before the walk, the late group is passed by";
+    scene.SetStepGroup(m3, Scene::Step::LateFrame, nullptr);
+    late.steppedFrame = engine.GetTime().frameCount + 1;
+    EXPECT_EQ(stepped(".late"), (Strings{"m3"})) << "out of the group again";
+}
+
 TEST_F(SceneFixture, RemovalTakesEffectAtFrameEndAndReferencesReadNone) {
     Probe &a = MakeProbe("a");
     Wake(a.Object());
