@@ -29,6 +29,7 @@ void BulletPhysicsWorld::ReserveAhead(float share) {
         grid.ReserveAhead(share);
     for (std::vector<int> &members : _impl->gridBodies)
         ReserveShareAhead(members, share);
+    ReserveShareAhead(_impl->savedMotions, share);
     _impl->broadphase->ReserveAhead(share);
     _impl->world->ReserveAhead(share);
     bullet::BulletMemoryPool::ReserveAhead(share);

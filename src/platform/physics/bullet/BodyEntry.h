@@ -36,15 +36,8 @@ struct BodyEntry {
     Vec3 scale{1.0f};
     int kind = kGhost;
     bool pending = false;
-    // Its grid when separation keeps it apart from its layer (index into the layer table's "separate"), else -1,
-    // and its collider's circle and half height there, kept here so that the pass reads one entry a body.
-    int separation = -1;
-    float separationRadius = 0.0f;
-    float separationHalfHeight = 0.0f;
+    // A dynamic body on a MoveToPosition: its velocities and force wait in the world's saved motions.
     bool movingDynamic = false;
-    btVector3 savedLinear{0, 0, 0};
-    btVector3 savedAngular{0, 0, 0};
-    btVector3 savedForce{0, 0, 0};
 };
 
 } // namespace platform::bullet

@@ -22,9 +22,10 @@ void BulletPhysicsWorld::Impl::BeginMove(BodyEntry &b) {
     b.movingDynamic = !b.applied.isKinematic;
     if (!b.movingDynamic)
         return;
-    b.savedLinear = body.getLinearVelocity();
-    b.savedAngular = body.getAngularVelocity();
-    b.savedForce = body.getTotalForce();
+    SavedMotion &saved = SavedMotionOf(static_cast<int>(&b - bodies.data()));
+    saved.linear = body.getLinearVelocity();
+    saved.angular = body.getAngularVelocity();
+    saved.force = body.getTotalForce();
     body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
     body.setMassProps(0.0f, btVector3(0, 0, 0));
     body.updateInertiaTensor();
@@ -41,10 +42,22 @@ void BulletPhysicsWorld::Impl::EndMove(BodyEntry &b, float seconds) {
         return;
     }
     ApplySettings(b);
+    SavedMotion &saved = SavedMotionOf(static_cast<int>(&b - bodies.data()));
     // The move itself leaves the velocity as it was; forces added for this step still count.
-    body.setLinearVelocity(b.savedLinear + b.savedForce * (body.getInvMass() * seconds));
-    body.setAngularVelocity(b.savedAngular);
+    body.setLinearVelocity(saved.linear + saved.force * (body.getInvMass() * seconds));
+    body.setAngularVelocity(saved.angular);
+    saved = savedMotions.back();
+    savedMotions.pop_back();
     member.Settle();
+}
+
+// An entry given back in the middle of a move leaves its motion here; the entry's next move takes the same place.
+SavedMotion &BulletPhysicsWorld::Impl::SavedMotionOf(int entry) {
+    for (SavedMotion &saved : savedMotions)
+        if (saved.entry == entry)
+            return saved;
+    savedMotions.push_back(SavedMotion{entry});
+    return savedMotions.back();
 }
 
 } // namespace platform

@@ -59,30 +59,26 @@ void BulletPhysicsWorld::Impl::Rebuild(int index) {
         crowd.resize(bodies.size());
     ApplySettings(b);
     b.kind = b.parts.empty() ? kGhost : (b.applied.isKinematic ? kKinematicSolid : kDynamicSolid);
-    b.separation = SeparationOf(b, layer);
-    if (b.separation >= 0) {
-        const ShapeDims &dims = colliders[b.parts[0]].dims;
-        b.separationRadius = dims.radius;
-        b.separationHalfHeight = dims.halfSegment + dims.radius;
-    }
+    const int separation = SeparationOf(b, layer);
     const btTransform pose = bodyPose * b.offset;
     b.body->setWorldTransform(pose);
     b.body->setInterpolationWorldTransform(pose);
     b.body->setUserIndex(b.parts.size() == 1 ? b.parts[0] : -1);
-    b.body->setUserIndex2(Encode(layer, b.kind, true, b.separation >= 0));
+    b.body->setUserIndex2(Encode(layer, b.kind, true, separation >= 0));
     b.body->setUserIndex3(index + 1);
     world->addRigidBody(b.body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
     // addRigidBody hands every dynamic body the world's gravity and puts kinematic ones to sleep.
     b.body->setGravity(b.applied.useGravity ? ToBullet(settings.gravity) : btVector3(0, 0, 0));
     b.body->forceActivationState(DISABLE_DEACTIVATION);
     b.inWorld = true;
-    if (b.separation >= 0) {
+    if (separation >= 0) {
+        const ShapeDims &dims = colliders[b.parts[0]].dims;
         CrowdMember &m = crowd[index];
         m.body = b.body.get();
         m.proxy = b.body->getBroadphaseHandle();
-        m.grid = b.separation;
-        m.radius = b.separationRadius;
-        m.halfHeight = b.separationHalfHeight;
+        m.grid = separation;
+        m.radius = dims.radius;
+        m.halfHeight = dims.halfSegment + dims.radius;
         m.moving = false;
         m.boxTurns = colliders[b.parts[0]].shape->getShapeType() == CAPSULE_SHAPE_PROXYTYPE;
         m.gravityForce = b.body->getGravity() * b.body->getLinearFactor();

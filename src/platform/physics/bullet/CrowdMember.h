@@ -13,9 +13,11 @@
 namespace platform::bullet {
 
 struct CrowdMember {
-    // While the member is not held: its Bullet pose, linear velocity and total force (with the linear factor
-    // applied, as applyCentralForce keeps it).
-    btTransform pose = btTransform::getIdentity();
+    // While the member is not held: its Bullet pose (basis rows, then origin, without the unused fourth lane of
+    // Bullet's vectors), linear velocity and total force (with the linear factor applied, as applyCentralForce
+    // keeps it).
+    float basis[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float origin[3] = {0, 0, 0};
     btVector3 linearVelocity{0, 0, 0};
     btVector3 totalForce{0, 0, 0};
     // What applyGravity adds to the force each step: the body's gravity times its linear factor.
@@ -38,26 +40,54 @@ struct CrowdMember {
     float decayStep = 0.0f;
     float linearDecay = 1.0f;
     float angularDecay = 1.0f;
-    bool fixedX = false;
-    bool fixedY = false;
-    bool fixedZ = false;
-    bool moving = false;
+    // One bit each: the table is one row per body entry, kept small.
+    bool fixedX : 1 = false;
+    bool fixedY : 1 = false;
+    bool fixedZ : 1 = false;
+    bool moving : 1 = false;
     // A capsule's box turns with the body's basis, a sphere's does not.
-    bool boxTurns = false;
+    bool boxTurns : 1 = false;
     // Its rotation is not frozen: Bullet keeps its state.
-    bool turns = false;
+    bool turns : 1 = false;
     // The body has its state (see above), not this row.
-    bool held = true;
+    bool held : 1 = true;
     // Not DISABLE_SIMULATION (nothing of the crowd sleeps).
-    bool active = true;
+    bool active : 1 = true;
     // Touched by a contact the solver handled this step (it has added the member's forces).
-    bool inContact = false;
+    bool inContact : 1 = false;
 
     // In the table and not held: the row is where its state is.
     bool InRow() const { return grid >= 0 && !held; }
-    // The pose wherever it is.
-    btTransform &Pose() { return held ? body->getWorldTransform() : pose; }
-    const btTransform &Pose() const { return held ? body->getWorldTransform() : pose; }
+    btTransform RowPose() const {
+        return btTransform(
+            btMatrix3x3(basis[0], basis[1], basis[2], basis[3], basis[4], basis[5], basis[6], basis[7], basis[8]),
+            RowOrigin());
+    }
+    btVector3 RowOrigin() const { return btVector3(origin[0], origin[1], origin[2]); }
+    void SetRowPose(const btTransform &pose) {
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                basis[row * 3 + column] = pose.getBasis()[row][column];
+        SetRowOrigin(pose.getOrigin());
+    }
+    void SetRowOrigin(const btVector3 &to) {
+        origin[0] = to.x();
+        origin[1] = to.y();
+        origin[2] = to.z();
+    }
+    // The origin wherever it is.
+    btVector3 Origin() const { return held ? body->getWorldTransform().getOrigin() : RowOrigin(); }
+    void SetOriginXZ(float x, float z) {
+        if (!held) {
+            origin[0] = x;
+            origin[2] = z;
+            return;
+        }
+        btVector3 &to = body->getWorldTransform().getOrigin();
+        to.setX(x);
+        to.setZ(z);
+    }
+    const void *PoseAddress() const { return held ? static_cast<const void *>(&body->getWorldTransform()) : origin; }
     btVector3 LinearFactor() const { return btVector3(fixedX ? 0 : 1, fixedY ? 0 : 1, fixedZ ? 0 : 1); }
 
     // The body gets the member's state for Bullet to read and write.
@@ -65,6 +95,7 @@ struct CrowdMember {
         if (!InRow())
             return;
         // Where a step on Bullet's own path sweeps its box from.
+        const btTransform pose = RowPose();
         body->setWorldTransform(pose);
         body->setInterpolationWorldTransform(pose);
         body->setLinearVelocity(linearVelocity);
@@ -77,7 +108,7 @@ struct CrowdMember {
     void Settle() {
         if (grid < 0 || !held || moving || turns || !body->getAngularVelocity().isZero())
             return;
-        pose = body->getWorldTransform();
+        SetRowPose(body->getWorldTransform());
         linearVelocity = body->getLinearVelocity();
         totalForce = body->getTotalForce();
         active = body->isActive();

@@ -136,7 +136,7 @@ void DynamicsWorld::predictUnconstraintMotion(btScalar timeStep) {
                 member.totalForce += member.gravityForce;
             DampRow(member, timeStep);
             if (m_forceUpdateAllAabbs || member.active)
-                UpdateMemberAabb(member, member.pose);
+                UpdateMemberAabb(member, member.RowPose());
             continue;
         }
         btRigidBody *body = member.body;
@@ -345,7 +345,7 @@ void DynamicsWorld::integrateTransforms(btScalar timeStep) {
             if (!inContact && member.inverseMass != 0)
                 member.linearVelocity = member.linearVelocity + member.totalForce * member.inverseMass * solverStep;
             if (member.active)
-                member.pose.getOrigin() += member.linearVelocity * timeStep;
+                member.SetRowOrigin(member.RowOrigin() + member.linearVelocity * timeStep);
             member.totalForce.setValue(0, 0, 0);
             continue;
         }

@@ -21,11 +21,11 @@ void BulletPhysicsWorld::Impl::Separate() {
     constexpr std::size_t kAhead = 4;
     for (std::size_t i = 0; i < crowd.size(); ++i) {
         if (i + kAhead < crowd.size() && crowd[i + kAhead].grid >= 0)
-            Prefetch(&crowd[i + kAhead].Pose());
+            Prefetch(crowd[i + kAhead].PoseAddress());
         const CrowdMember &m = crowd[i];
         if (m.grid < 0)
             continue;
-        const btVector3 &origin = m.Pose().getOrigin();
+        const btVector3 origin = m.Origin();
         // A body that has flown off to infinity or NaN is left to itself rather than spread to its neighbours.
         if (!std::isfinite(origin.x()) || !std::isfinite(origin.y()) || !std::isfinite(origin.z()))
             continue;
@@ -43,11 +43,8 @@ void BulletPhysicsWorld::Impl::Separate() {
     }
     for (std::size_t k = 0; k < grids.size(); ++k) {
         const std::vector<int> &members = gridBodies[k];
-        const float moved = grids[k].Solve(layers.separate[k].strength, [&](std::size_t j, float x, float z) {
-            btVector3 &origin = crowd[members[j]].Pose().getOrigin();
-            origin.setX(x);
-            origin.setZ(z);
-        });
+        const float moved = grids[k].Solve(
+            layers.separate[k].strength, [&](std::size_t j, float x, float z) { crowd[members[j]].SetOriginXZ(x, z); });
         queryMargin = std::max(queryMargin, moved);
     }
 }

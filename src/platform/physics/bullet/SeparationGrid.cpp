@@ -111,24 +111,18 @@ void SeparationGrid::Sort() {
         _slot[i] = s;
     }
 
-    Fit(_x, count);
-    Fit(_z, count);
+    Fit(_places, count);
     Fit(_bottom, count);
     Fit(_top, count);
-    Fit(_radius, count);
-    Fit(_inverseMass, count);
     Fit(_fixed, count);
     Fit(_sortedCellX, count);
     Fit(_sortedCellZ, count);
     for (std::size_t s = 0; s < count; ++s) {
         const std::uint32_t i = _original[s];
         const SeparationBody &body = _bodies[i];
-        _x[s] = body.x;
-        _z[s] = body.z;
+        _places[s] = Place{body.x, body.z, body.radius, body.inverseMass};
         _bottom[s] = body.bottom;
         _top[s] = body.top;
-        _radius[s] = body.radius;
-        _inverseMass[s] = body.inverseMass;
         _fixed[s] = static_cast<std::uint8_t>((body.fixedX ? kFixedX : 0) | (body.fixedZ ? kFixedZ : 0));
         _sortedCellX[s] = _cellX[i];
         _sortedCellZ[s] = _cellZ[i];
@@ -154,8 +148,8 @@ inline void SeparationGrid::Push(std::uint32_t a, std::uint32_t b, float dx, flo
         nz = std::sin(angle);
     }
     const float push = strength * (reach - distance);
-    const float massA = _inverseMass[a];
-    const float massB = _inverseMass[b];
+    const float massA = _places[a].inverseMass;
+    const float massB = _places[b].inverseMass;
     const std::uint8_t fixedA = _fixed[a];
     const std::uint8_t fixedB = _fixed[b];
     if ((fixedA | fixedB) == 0) {
@@ -164,8 +158,8 @@ inline void SeparationGrid::Push(std::uint32_t a, std::uint32_t b, float dx, flo
         const float share = push / (massA + massB);
         ax -= nx * share * massA;
         az -= nz * share * massA;
-        _x[b] += nx * share * massB;
-        _z[b] += nz * share * massB;
+        _places[b].x += nx * share * massB;
+        _places[b].z += nz * share * massB;
     } else {
         // Per axis, the lighter body moves further; a body frozen on an axis leaves that axis's share to the other.
         const auto pushAlong = [&](float &coordinateA, float &coordinateB, float normal, std::uint8_t frozen) {
@@ -177,11 +171,11 @@ inline void SeparationGrid::Push(std::uint32_t a, std::uint32_t b, float dx, flo
             coordinateA -= share * weightA;
             coordinateB += share * weightB;
         };
-        pushAlong(ax, _x[b], nx, kFixedX);
-        pushAlong(az, _z[b], nz, kFixedZ);
+        pushAlong(ax, _places[b].x, nx, kFixedX);
+        pushAlong(az, _places[b].z, nz, kFixedZ);
     }
-    _x[a] = ax;
-    _z[a] = az;
+    _places[a].x = ax;
+    _places[a].z = az;
 }
 
 // Small bodies (no wider than a cell) meet each other in the cells after their own: the rest of their cell, the next
@@ -199,7 +193,7 @@ bool SeparationGrid::Push(float strength) {
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::int32_t cx = _sortedCellX[i];
         const std::int32_t cz = _sortedCellZ[i];
-        if (_radius[i] <= _smallRadius) {
+        if (_places[i].radius <= _smallRadius) {
             if (_dense) {
                 const std::int32_t x = cx - _minX;
                 const std::int32_t row = cz - _minZ;
@@ -219,7 +213,7 @@ bool SeparationGrid::Push(float strength) {
             }
             continue;
         }
-        const int reach = std::max(1, static_cast<int>(std::ceil(2.0f * _radius[i] * inverseCell)));
+        const int reach = std::max(1, static_cast<int>(std::ceil(2.0f * _places[i].radius * inverseCell)));
         if (_dense) {
             const std::int32_t x0 = std::max(cx - reach - _minX, 0);
             const std::int32_t x1 = std::min(cx + reach - _minX, _width - 1);
@@ -241,19 +235,19 @@ bool SeparationGrid::Push(float strength) {
 // The test that rejects most candidates comes first, on values held in registers; only real overlaps are pushed, with
 // what the test worked out.
 void SeparationGrid::ResolveSmall(std::uint32_t i, std::uint32_t begin, std::uint32_t end, float strength) {
-    const float *radii = _radius.data();
-    const float *xs = _x.data();
-    const float *zs = _z.data();
-    const float radius = radii[i];
+    const Place *places = _places.data();
+    const float radius = places[i].radius;
     const float smallRadius = _smallRadius;
-    float x = xs[i];
-    float z = zs[i];
+    float x = places[i].x;
+    float z = places[i].z;
     for (std::uint32_t j = begin; j < end; ++j) {
-        const float dx = xs[j] - x;
-        const float dz = zs[j] - z;
+        const Place &other = places[j];
+        const float dx = other.x - x;
+        const float dz = other.z - z;
         const float squared = dx * dx + dz * dz;
-        const float reach = radius + radii[j];
-        if (!(squared < reach * reach) || radii[j] > smallRadius)
+        const float reach = radius + other.radius;
+        // One branch for both tests: which candidates overlap is hard to predict.
+        if (!((squared < reach * reach) & !(other.radius > smallRadius)))
             continue;
         Push(i, j, dx, dz, squared, reach, strength, x, z);
     }
@@ -264,7 +258,7 @@ void SeparationGrid::ResolveSmallBucket(std::uint32_t i, std::int32_t cx, std::i
     const std::uint32_t bucket = Bucket(cx, cz);
     for (std::uint32_t j = _start[bucket]; j < _start[bucket + 1]; ++j) {
         // Other cells share the bucket.
-        if (_sortedCellX[j] != cx || _sortedCellZ[j] != cz || (ownCell && j <= i) || _radius[j] > _smallRadius)
+        if (_sortedCellX[j] != cx || _sortedCellZ[j] != cz || (ownCell && j <= i) || _places[j].radius > _smallRadius)
             continue;
         Resolve(i, j, strength);
     }
@@ -272,11 +266,11 @@ void SeparationGrid::ResolveSmallBucket(std::uint32_t i, std::int32_t cx, std::i
 
 void SeparationGrid::ResolveLarge(std::uint32_t i, std::uint32_t begin, std::uint32_t end, std::int32_t cx,
                                   std::int32_t cz, bool checkCell, float strength) {
-    const float radius = _radius[i];
+    const float radius = _places[i].radius;
     for (std::uint32_t j = begin; j < end; ++j) {
         if (checkCell && (_sortedCellX[j] != cx || _sortedCellZ[j] != cz))
             continue;
-        const float other = _radius[j];
+        const float other = _places[j].radius;
         if (j == i || (other > _smallRadius && (other > radius || (other == radius && j < i))))
             continue;
         Resolve(i, j, strength);
@@ -284,12 +278,12 @@ void SeparationGrid::ResolveLarge(std::uint32_t i, std::uint32_t begin, std::uin
 }
 
 void SeparationGrid::Resolve(std::uint32_t a, std::uint32_t b, float strength) {
-    float ax = _x[a];
-    float az = _z[a];
-    const float dx = _x[b] - ax;
-    const float dz = _z[b] - az;
+    float ax = _places[a].x;
+    float az = _places[a].z;
+    const float dx = _places[b].x - ax;
+    const float dz = _places[b].z - az;
     const float squared = dx * dx + dz * dz;
-    const float reach = _radius[a] + _radius[b];
+    const float reach = _places[a].radius + _places[b].radius;
     // Written so that NaN positions push nothing.
     if (!(squared < reach * reach))
         return;
@@ -305,12 +299,9 @@ void SeparationGrid::ReserveAhead(float share) {
     ahead(_slot);
     ahead(_start);
     ahead(_original);
-    ahead(_x);
-    ahead(_z);
+    ahead(_places);
     ahead(_bottom);
     ahead(_top);
-    ahead(_radius);
-    ahead(_inverseMass);
     ahead(_fixed);
     ahead(_sortedCellX);
     ahead(_sortedCellZ);

@@ -90,14 +90,18 @@ private:
     // Bodies of at most this radius (half a cell) are small.
     float _smallRadius = 0.0f;
     std::vector<std::uint32_t> _start;
-    // The bodies in key order, the working copy the pass moves (one array per field, read together).
+    // What the candidate test and the push read of a sorted body, side by side: one load of a line for the test.
+    struct Place {
+        float x;
+        float z;
+        float radius;
+        float inverseMass;
+    };
+    // The bodies in key order, the working copy the pass moves.
     std::vector<std::uint32_t> _original;
-    std::vector<float> _x;
-    std::vector<float> _z;
+    std::vector<Place> _places;
     std::vector<float> _bottom;
     std::vector<float> _top;
-    std::vector<float> _radius;
-    std::vector<float> _inverseMass;
     std::vector<std::uint8_t> _fixed;
     std::vector<std::int32_t> _sortedCellX;
     std::vector<std::int32_t> _sortedCellZ;
@@ -111,12 +115,13 @@ template <typename Moved> float SeparationGrid::Solve(float strength, Moved &&mo
         const std::uint32_t s = _slot[j];
         const SeparationBody &body = _bodies[j];
         // Compared as bits: a push of nothing may still turn -0 into +0, and the body must get that as well.
-        if (SameBits(_x[s], body.x) && SameBits(_z[s], body.z))
+        const Place &place = _places[s];
+        if (SameBits(place.x, body.x) && SameBits(place.z, body.z))
             continue;
-        const float dx = _x[s] - body.x;
-        const float dz = _z[s] - body.z;
+        const float dx = place.x - body.x;
+        const float dz = place.z - body.z;
         most = std::max(most, dx * dx + dz * dz);
-        moved(j, _x[s], _z[s]);
+        moved(j, place.x, place.z);
     }
     return std::sqrt(most);
 }

@@ -49,17 +49,17 @@ void BulletPhysicsWorld::Impl::Teleport(BodyEntry &b) {
     const btTransform pose =
         b.offsetIsShift ? ShiftedPose(object, b.offset.getOrigin()) : ObjectPose(object) * b.offset;
     if (CrowdMember *m = RowOf(static_cast<int>(&b - bodies.data()))) {
-        m->pose = pose;
+        m->SetRowPose(pose);
         return;
     }
     b.body->setWorldTransform(pose);
     b.body->setInterpolationWorldTransform(pose);
 }
 
-const btTransform &BulletPhysicsWorld::Impl::PoseOf(const BodyEntry &b) const {
+btTransform BulletPhysicsWorld::Impl::PoseOf(const BodyEntry &b) const {
     const auto index = static_cast<std::size_t>(&b - bodies.data());
     if (index < crowd.size() && crowd[index].InRow())
-        return crowd[index].pose;
+        return crowd[index].RowPose();
     return b.body->getWorldTransform();
 }
 
@@ -171,7 +171,7 @@ void BulletPhysicsWorld::Impl::SyncOwnObjectsBeforeStep() {
 // The body's pose goes to its transform, and the stamps taken after the write keep it from counting as a move.
 // Inline, as the loop below calls it for every dynamic body on every step.
 inline void BulletPhysicsWorld::Impl::WriteBack(BodyEntry &b) {
-    const btTransform &bodyPose = PoseOf(b);
+    const btTransform bodyPose = PoseOf(b);
     Transform &t = b.rigidBody->GetTransform();
     if (b.applied.AllRotationFrozen() && b.offsetIsShift) {
         // A crowd member that neither moved nor was pushed keeps its transform (and its stamp, so that neither

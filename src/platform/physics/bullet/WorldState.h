@@ -21,6 +21,7 @@
 #include "platform/physics/bullet/GrowingSolver.h"
 #include "platform/physics/bullet/HotCollider.h"
 #include "platform/physics/bullet/PairFilter.h"
+#include "platform/physics/bullet/SavedMotion.h"
 #include "platform/physics/bullet/SeparationGrid.h"
 
 #include <btBulletCollisionCommon.h>
@@ -79,13 +80,15 @@ struct BulletPhysicsWorld::Impl {
     void SyncBodiesAfterStep(float seconds);
     void WriteBack(bullet::BodyEntry &b);
     // A body's Bullet pose: a crowd member's row, or its btRigidBody.
-    const btTransform &PoseOf(const bullet::BodyEntry &b) const;
+    btTransform PoseOf(const bullet::BodyEntry &b) const;
     // The crowd row of an entry whose state is in it, else null (the btRigidBody has it).
     bullet::CrowdMember *RowOf(int index);
 
     // BodyMoves.cpp: RigidBody::MoveToPosition, stepped as a kinematic move.
     void BeginMove(bullet::BodyEntry &b);
     void EndMove(bullet::BodyEntry &b, float seconds);
+    // The saved motion of an entry's move, made if there is none.
+    bullet::SavedMotion &SavedMotionOf(int entry);
 
     // Separation.cpp: the separated layers' bodies pushed apart after Bullet's step.
     void Separate();
@@ -168,6 +171,8 @@ struct BulletPhysicsWorld::Impl {
     std::vector<std::vector<int>> gridBodies;
     // One slot per body entry; the crowd's members have a grid, and most of them their pose, velocity and force.
     std::vector<bullet::CrowdMember> crowd;
+    // The dynamic bodies on a MoveToPosition: what they get back when it ends.
+    std::vector<bullet::SavedMotion> savedMotions;
     // How far a body may be from where the broadphase last saw it (the step's motion and separation's push): queries
     // widen their broadphase search by it.
     float queryMargin = 0.0f;
