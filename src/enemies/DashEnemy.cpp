@@ -44,7 +44,7 @@ void DashEnemy::FrameStep(Member &row, const Pass &pass) {
     if (PlayerExists(row, pass)) {
         const platform::Vec3 lift(0.0f, kLineLift, 0.0f);
         const platform::Transform &transform = row.object->GetTransform();
-        platform::LineRenderer &line = self.Line();
+        platform::LineRenderer &line = self._line.Live(self._lineRenderer);
         line.SetPosition(0, transform.Position() + lift);
         line.SetPosition(1, pass.playerPosition + lift);
         if (!self._isDash)
@@ -65,7 +65,7 @@ void DashEnemy::Dash(Member &row, const Pass &pass) {
     platform::AnimationController *animator = Sibling<platform::AnimationController>();
     if (!_isDashTargetPointGenerated) {
         LookAtPlayer(row, pass);
-        Line().SetShown(true);
+        _line.Live(_lineRenderer).SetShown(true);
         animator->SetTrigger("Idle");
         animator->SetBool("isRunning", false);
         _prepareToDash = true;
@@ -79,7 +79,7 @@ void DashEnemy::Dash(Member &row, const Pass &pass) {
     }
     moveSpeed = dashSpeed;
     row.moveSpeed = moveSpeed;
-    Line().SetShown(false);
+    _line.Live(_lineRenderer).SetShown(false);
     animator->SetBool("isRunning", true);
     platform::Transform &transform = row.object->GetTransform();
     transform.SetPosition(platform::MoveTowards(transform.Position(), dashTargetPoint, moveSpeed * pass.frameTime));
@@ -95,14 +95,6 @@ void DashEnemy::Dash(Member &row, const Pass &pass) {
         _isDashCooldown = true;
         _startDash = false;
     }
-}
-
-platform::LineRenderer &DashEnemy::Line() {
-    if (!_line || Object().ComponentsVersion() != _lineComponents) {
-        _line = &*_lineRenderer;
-        _lineComponents = Object().ComponentsVersion();
-    }
-    return *_line;
 }
 
 void DashEnemy::TakeDamage(float damage) {

@@ -3,8 +3,7 @@
 // when the telegraph ended, then waits out a dash cooldown.
 
 #include "enemies/Enemy.h"
-
-#include <cstdint>
+#include "platform/core/KeptRef.h"
 
 namespace platform {
 class LineRenderer;
@@ -46,9 +45,6 @@ private:
     void Attack();
     void LookAtPlayer(Member &row, const Pass &pass);
     void Dash(Member &row, const Pass &pass);
-    // *_lineRenderer, kept once found: a sibling stays the one while the object's list of components does
-    // (SceneObject::ComponentsVersion), so only then is the reference resolved again.
-    platform::LineRenderer &Line();
     void Death();
     platform::Routine DamageMaterial();
 
@@ -56,8 +52,8 @@ private:
     float _defaultSpeed = 0.0f;
     float _dashCooldownWaitTime = 0.0f;
     platform::Ref<platform::LineRenderer> _lineRenderer;
-    platform::LineRenderer *_line = nullptr;
-    std::uint32_t _lineComponents = 0;
+    // *_lineRenderer, read every frame.
+    platform::KeptRef<platform::LineRenderer> _line;
     bool _isDash = false;
     bool _prepareToDash = false;
     bool _isDashTargetPointGenerated = false;

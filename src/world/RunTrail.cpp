@@ -37,7 +37,7 @@ void RunTrail::OnFrame() {
             PlaceUnder(GetTransform(), player->GetTransform().Position());
     if (!followEnemy)
         return;
-    const DashEnemy *enemy = FollowedEnemy();
+    const DashEnemy *enemy = _followed.Get(_dashEnemy);
     if (!enemy) {
         Context().GetScene().Remove(Object());
         return;
@@ -53,19 +53,6 @@ platform::SceneObject &RunTrail::ShownPart() {
         _shownPartId = _shownPart->Id();
     }
     return *_shownPart;
-}
-
-const DashEnemy *RunTrail::FollowedEnemy() {
-    if (_followed && _followedObject->Id() == _followedObjectId &&
-        _followedObject->ComponentsVersion() == _followedComponents)
-        return _followed;
-    _followed = _dashEnemy.Get();
-    if (_followed) {
-        _followedObject = &_followed->Object();
-        _followedObjectId = _followedObject->Id();
-        _followedComponents = _followedObject->ComponentsVersion();
-    }
-    return _followed;
 }
 
 platform::Result<void> RunTrail::CheckContent() const {

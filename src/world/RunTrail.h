@@ -2,8 +2,7 @@
 // A trail kept just above the ground under the player or under a dashing enemy (shown only while it dashes).
 
 #include "platform/core/Behaviour.h"
-
-#include <cstdint>
+#include "platform/core/KeptRef.h"
 
 class PlayerMovement;
 class DashEnemy;
@@ -23,16 +22,11 @@ private:
     // The visible trail (child 0), kept once found: nothing re-parents it, so only once it is gone is it looked up
     // again.
     platform::SceneObject &ShownPart();
-    // The enemy _dashEnemy names, kept once found: while its object keeps its id and its list of components
-    // (SceneObject::ComponentsVersion) it is still the one, so only then is the reference resolved again.
-    const DashEnemy *FollowedEnemy();
 
     platform::Ref<PlayerMovement> _playerMovement;
     platform::SceneObject *_shownPart = nullptr;
     platform::SlotId _shownPartId;
     platform::Ref<DashEnemy> _dashEnemy;
-    const DashEnemy *_followed = nullptr;
-    const platform::SceneObject *_followedObject = nullptr;
-    platform::SlotId _followedObjectId;
-    std::uint32_t _followedComponents = 0;
+    // The enemy _dashEnemy names, read every frame.
+    platform::KeptRef<DashEnemy> _followed;
 };

@@ -258,20 +258,26 @@ TEST_F(ViewFixture, TheCrowdAndTinyFormsKeepEachPiecesPlaceSizeAndColour) {
         EXPECT_NEAR(glm::length(vertex.normal), 1.0f, 1e-4f);
 }
 
+// Imps casting shadows, as seen from z = -5 by the tests below: one near, one in the middle, eight far in a row.
+std::string ShadowedImps() {
+    const auto shadowed = [](std::string imp) {
+        const std::string body = R"("material": "Red"})";
+        return imp.replace(imp.find(body), body.size(), R"("material": "Red", "shadowRadius": 0.5})");
+    };
+    std::string imps = shadowed(Imp("Near", Vec3(0, 0, -3.5f))) + "," + shadowed(Imp("Middle", Vec3(1, 0, 1)));
+    for (int i = 0; i < 8; ++i)
+        imps += "," + shadowed(Imp("Far" + std::to_string(i), Vec3(static_cast<float>(i) - 3.5f, 0, 40.0f)));
+    return imps;
+}
+
 // A body drawn tiny leaves its shadow out, and the renderer is told to draw it tiny; nearer bodies keep theirs.
 TEST_F(ViewFixture, BodiesDrawnTinyCastNoShadow) {
     Result<Renderer> renderer = Renderer::CreateHeadless(72, 128);
     if (!renderer)
         GTEST_SKIP() << "no GL context here: " << renderer.Fault().message;
-    auto shadowed = [](std::string imp) {
-        const std::string body = R"("material": "Red"})";
-        return imp.replace(imp.find(body), body.size(), R"("material": "Red", "shadowRadius": 0.5})");
-    };
     // Seen from z = -5, about 55 pixels across its radius near, 14 in the middle (drawn whole, not tiny), 2 far.
-    std::string objects = R"({"name": "Camera", "position": [0, 0, -5], "components": [{"class": "Camera"}]},)" +
-                          shadowed(Imp("Near", Vec3(0, 0, -3.5f))) + "," + shadowed(Imp("Middle", Vec3(1, 0, 1)));
-    for (int i = 0; i < 8; ++i)
-        objects += "," + shadowed(Imp("Far" + std::to_string(i), Vec3(static_cast<float>(i) - 3.5f, 0, 40.0f)));
+    const std::string objects =
+        R"({"name": "Camera", "position": [0, 0, -5], "components": [{"class": "Camera"}]},)" + ShadowedImps();
     Build(objects);
     view.SetRenderer(&*renderer);
     FrameDescription frame;
@@ -343,16 +349,10 @@ TEST_F(ViewFixture, TinyBodiesUnderTheImpostorSizeDrawAsPicturesThatStillFlash) 
     Result<Renderer> renderer = Renderer::CreateHeadless(72, 128);
     if (!renderer)
         GTEST_SKIP() << "no GL context here: " << renderer.Fault().message;
-    auto shadowed = [](std::string imp) {
-        const std::string body = R"("material": "Red"})";
-        return imp.replace(imp.find(body), body.size(), R"("material": "Red", "shadowRadius": 0.5})");
-    };
     // As above: about 55 pixels across its radius near, 14 in the middle (drawn whole, not tiny), 2 far.
-    std::string objects = R"({"name": "Camera", "position": [0, 0, -5],
+    const std::string objects = R"({"name": "Camera", "position": [0, 0, -5],
                               "components": [{"class": "Camera", "impostorBelowPixels": 6}]},)" +
-                          shadowed(Imp("Near", Vec3(0, 0, -3.5f))) + "," + shadowed(Imp("Middle", Vec3(1, 0, 1)));
-    for (int i = 0; i < 8; ++i)
-        objects += "," + shadowed(Imp("Far" + std::to_string(i), Vec3(static_cast<float>(i) - 3.5f, 0, 40.0f)));
+                                ShadowedImps();
     Build(objects);
     view.SetRenderer(&*renderer);
     FrameDescription frame;
